@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tc::platform {
+
+enum class LogLevel { Info, Warning, Error, Exception };
+
+// Where the engine log goes. The default writes to standard error; tests install a capture.
+class ILogSink {
+ public:
+  virtual ~ILogSink() = default;
+  virtual void Write(LogLevel level, std::string_view line) = 0;
+};
+
+// The engine log: plain lines at a level. Formatting happens above it.
+class Log {
+ public:
+  static void Info(std::string_view line) { Write(LogLevel::Info, line); }
+  static void Warning(std::string_view line) { Write(LogLevel::Warning, line); }
+  static void Error(std::string_view line) { Write(LogLevel::Error, line); }
+  static void Exception(std::string_view line) { Write(LogLevel::Exception, line); }
+  static void Write(LogLevel level, std::string_view line);
+
+  // Installs a sink and returns the previous one (null means the default sink).
+  static ILogSink* SetSink(ILogSink* sink);
+};
+
+// Keeps every line written while it is installed; restores the previous sink when destroyed.
+class LogCapture : public ILogSink {
+ public:
+  struct Line {
+    LogLevel level;
+    std::string text;
+  };
+
+  LogCapture();
+  ~LogCapture() override;
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  void Write(LogLevel level, std::string_view line) override;
+
+  const std::vector<Line>& Lines() const { return lines_; }
+  bool Contains(std::string_view fragment) const;
+  int Count(LogLevel level) const;
+  void Clear() { lines_.clear(); }
+
+ private:
+  std::vector<Line> lines_;
+  ILogSink* previous_;
+};
+
+}  // namespace tc::platform

@@ -1,0 +1,362 @@
+#include "runtime/Format.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/engine/Log.h"
+
+namespace tc {
+
+namespace {
+
+using Kind = FormatArg::Kind;
+
+bool IsNumeric(const FormatArg& v) {
+  return v.kind() == Kind::Int || v.kind() == Kind::UInt || v.kind() == Kind::Float ||
+         v.kind() == Kind::Double;
+}
+
+bool IsIntegral(const FormatArg& v) { return v.kind() == Kind::Int || v.kind() == Kind::UInt; }
+
+double ToDouble(const FormatArg& v) {
+  switch (v.kind()) {
+    case Kind::Int:
+      return static_cast<double>(v.AsInt());
+    case Kind::UInt:
+      return static_cast<double>(v.AsUInt());
+    default:
+      return v.AsDouble();
+  }
+}
+
+// Magnitude digits of an integer and whether it is negative.
+std::string IntDigits(const FormatArg& v, bool& negative) {
+  uint64_t magnitude = 0;
+  negative = false;
+  if (v.kind() == Kind::Int) {
+    const int64_t i = v.AsInt();
+    negative = i < 0;
+    magnitude = negative ? uint64_t(0) - static_cast<uint64_t>(i) : static_cast<uint64_t>(i);
+  } else {
+    magnitude = v.AsUInt();
+  }
+  return std::to_string(magnitude);
+}
+
+std::string Group(std::string_view digits) {
+  std::string out;
+  const size_t n = digits.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// |value| with exactly `decimals` decimals, correctly rounded.
+std::string Fixed(double value, int decimals) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
+  return buf;
+}
+
+std::string NonFinite(double d) {
+  if (std::isnan(d)) return "NaN";
+  return d < 0 ? "-Infinity" : "Infinity";
+}
+
+// Shortest text that reads back as the same value, with the exponent form for very large and
+// very small magnitudes.
+std::string Shortest(double d, bool single) {
+  if (!std::isfinite(d)) return NonFinite(d);
+  if (d == 0) return std::signbit(d) ? "-0" : "0";
+  char buf[64];
+  const auto res = single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(d),
+                                          std::chars_format::scientific)
+                          : std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string sci(buf, res.ptr);
+  const bool negative = sci[0] == '-';
+  if (negative) sci.erase(0, 1);
+  const size_t e = sci.find('e');
+  const int exponent = std::atoi(sci.c_str() + e + 1);
+  std::string digits;
+  for (size_t i = 0; i < e; ++i) {
+    if (sci[i] != '.') digits += sci[i];
+  }
+  std::string out = negative ? "-" : "";
+  if (exponent >= 15 || exponent < -4) {
+    out += digits[0];
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    char ex[16];
+    std::snprintf(ex, sizeof ex, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    return out + ex;
+  }
+  if (exponent < 0) {
+    return out + "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+  }
+  const size_t intLen = static_cast<size_t>(exponent) + 1;
+  if (digits.size() <= intLen) return out + digits + std::string(intLen - digits.size(), '0');
+  return out + digits.substr(0, intLen) + "." + digits.substr(intLen);
+}
+
+std::string Plain(const FormatArg& v) {
+  switch (v.kind()) {
+    case Kind::Null:
+      return "";
+    case Kind::Bool:
+      return v.AsInt() ? "True" : "False";
+    case Kind::Int:
+    case Kind::UInt: {
+      bool negative = false;
+      std::string digits = IntDigits(v, negative);
+      return negative ? "-" + digits : digits;
+    }
+    case Kind::Float:
+      return Shortest(v.AsDouble(), true);
+    case Kind::Double:
+      return Shortest(v.AsDouble(), false);
+    case Kind::String:
+      return v.AsString();
+  }
+  return "";
+}
+
+std::string Scientific(double d, int precision, char letter) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.*e", precision, d);
+  std::string s = buf;
+  const size_t e = s.find('e');
+  const char sign = s[e + 1];
+  std::string exp = s.substr(e + 2);
+  while (exp.size() < 3) exp = "0" + exp;
+  return s.substr(0, e) + letter + sign + exp;
+}
+
+// A custom numeric pattern such as "0.00", "#,##0" or "00": digit placeholders with literal
+// text before and after them.
+std::string Custom(const FormatArg& v, std::string_view pattern) {
+  const size_t first = pattern.find_first_of("0#");
+  if (first == std::string_view::npos) return std::string(pattern);
+  const size_t last = pattern.find_last_of("0#.,");
+  const std::string_view prefix = pattern.substr(0, first);
+  const std::string_view body = pattern.substr(first, last - first + 1);
+  const std::string_view suffix = pattern.substr(last + 1);
+  const bool percent = pattern.find('%') != std::string_view::npos;
+
+  const size_t dot = body.find('.');
+  const std::string_view intPart = body.substr(0, dot);
+  const std::string_view fracPart =
+      dot == std::string_view::npos ? std::string_view{} : body.substr(dot + 1);
+  int minInt = 0;
+  bool grouping = false;
+  for (char c : intPart) {
+    minInt += c == '0';
+    grouping |= c == ',';
+  }
+  int minFrac = 0;
+  int maxFrac = 0;
+  for (char c : fracPart) {
+    if (c == '0') minFrac = ++maxFrac;
+    if (c == '#') ++maxFrac;
+  }
+
+  double d = ToDouble(v);
+  if (percent) d *= 100;
+  std::string fixed = Fixed(d, maxFrac);
+  const size_t point = fixed.find('.');
+  std::string whole = fixed.substr(0, point);
+  std::string frac = point == std::string::npos ? "" : fixed.substr(point + 1);
+  while (static_cast<int>(frac.size()) > minFrac && !frac.empty() && frac.back() == '0') {
+    frac.pop_back();
+  }
+  if (whole == "0" && minInt == 0) whole.clear();
+  while (static_cast<int>(whole.size()) < minInt) whole = "0" + whole;
+  if (grouping) whole = Group(whole);
+  bool allZero = true;
+  for (char c : whole + frac) allZero &= c == '0';
+  std::string number = whole + (frac.empty() ? "" : "." + frac);
+  const bool negative = d < 0 && !allZero;
+  return std::string(prefix) + (negative ? "-" : "") + number + std::string(suffix);
+}
+
+void Warn(std::string_view what, std::string_view text) {
+  platform::Log::Error(std::string("Format: ") + std::string(what) + " in \"" + std::string(text) +
+                       "\"");
+}
+
+}  // namespace
+
+std::string FormatValue(const FormatArg& value, std::string_view spec) {
+  if (spec.empty() || !IsNumeric(value)) return Plain(value);
+  const double d = ToDouble(value);
+  if (!std::isfinite(d)) return NonFinite(d);
+
+  const char letter = spec[0];
+  const bool standard =
+      std::isalpha(static_cast<unsigned char>(letter)) && spec.size() <= 3 &&
+      spec.substr(1).find_first_not_of("0123456789") == std::string_view::npos;
+  if (!standard) return Custom(value, spec);
+
+  const bool hasPrecision = spec.size() > 1;
+  const int precision = hasPrecision ? std::atoi(std::string(spec.substr(1)).c_str()) : -1;
+  const std::string sign = d < 0 ? "-" : "";
+  switch (letter) {
+    case 'D':
+    case 'd': {
+      if (!IsIntegral(value)) break;
+      bool negative = false;
+      std::string digits = IntDigits(value, negative);
+      while (static_cast<int>(digits.size()) < precision) digits = "0" + digits;
+      return (negative ? "-" : "") + digits;
+    }
+    case 'X':
+    case 'x': {
+      if (!IsIntegral(value)) break;
+      const uint64_t bits =
+          value.kind() == Kind::Int ? static_cast<uint64_t>(value.AsInt()) : value.AsUInt();
+      char buf[32];
+      std::snprintf(buf, sizeof buf, letter == 'X' ? "%llX" : "%llx",
+                    static_cast<unsigned long long>(bits));
+      std::string digits = buf;
+      while (static_cast<int>(digits.size()) < precision) digits = "0" + digits;
+      return digits;
+    }
+    case 'F':
+    case 'f': {
+      const std::string s = Fixed(d, hasPrecision ? precision : 2);
+      return (d < 0 && s.find_first_not_of("0.") != std::string::npos ? "-" : "") + s;
+    }
+    case 'N':
+    case 'n': {
+      const std::string s = Fixed(d, hasPrecision ? precision : 2);
+      const size_t point = s.find('.');
+      const std::string grouped =
+          Group(s.substr(0, point)) + (point == std::string::npos ? "" : s.substr(point));
+      return (d < 0 && s.find_first_not_of("0.") != std::string::npos ? "-" : "") + grouped;
+    }
+    case 'P':
+    case 'p': {
+      const std::string s = Fixed(d * 100, hasPrecision ? precision : 2);
+      return (d < 0 && s.find_first_not_of("0.") != std::string::npos ? "-" : "") + s + "%";
+    }
+    case 'E':
+    case 'e':
+      return Scientific(d, hasPrecision ? precision : 6, letter);
+    case 'G':
+    case 'g':
+    case 'R':
+    case 'r':
+      return Plain(value);
+    default:
+      break;
+  }
+  Warn("unknown format specifier", spec);
+  return Plain(value);
+}
+
+std::string FormatSpan(std::string_view format, std::span<const FormatArg> args) {
+  std::string out;
+  out.reserve(format.size() + 16);
+  bool warned = false;
+  auto malformed = [&](std::string_view why) {
+    if (!warned) Warn(why, format);
+    warned = true;
+  };
+
+  size_t i = 0;
+  const size_t n = format.size();
+  while (i < n) {
+    const char c = format[i];
+    if (c == '}') {
+      if (i + 1 < n && format[i + 1] == '}') ++i;
+      else malformed("unmatched '}'");
+      out += '}';
+      ++i;
+      continue;
+    }
+    if (c != '{') {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 < n && format[i + 1] == '{') {
+      out += '{';
+      i += 2;
+      continue;
+    }
+    // A format item: find its end first so a broken one can be written as it stands.
+    const size_t close = format.find('}', i + 1);
+    const size_t nextOpen = format.find('{', i + 1);
+    if (close == std::string_view::npos || (nextOpen != std::string_view::npos && nextOpen < close)) {
+      malformed("unterminated format item");
+      out += '{';
+      ++i;
+      continue;
+    }
+    const std::string_view item = format.substr(i + 1, close - i - 1);
+    const std::string_view raw = format.substr(i, close - i + 1);
+    i = close + 1;
+
+    size_t p = 0;
+    size_t index = 0;
+    bool haveIndex = false;
+    while (p < item.size() && std::isdigit(static_cast<unsigned char>(item[p]))) {
+      index = index * 10 + static_cast<size_t>(item[p] - '0');
+      haveIndex = true;
+      if (index > 1000000) break;
+      ++p;
+    }
+    while (p < item.size() && item[p] == ' ') ++p;
+    int alignment = 0;
+    bool ok = haveIndex;
+    if (ok && p < item.size() && item[p] == ',') {
+      ++p;
+      while (p < item.size() && item[p] == ' ') ++p;
+      bool left = false;
+      if (p < item.size() && item[p] == '-') {
+        left = true;
+        ++p;
+      }
+      const size_t start = p;
+      while (p < item.size() && std::isdigit(static_cast<unsigned char>(item[p]))) {
+        alignment = alignment * 10 + (item[p] - '0');
+        if (alignment > 10000) alignment = 10000;
+        ++p;
+      }
+      ok = p > start;
+      if (left) alignment = -alignment;
+      while (p < item.size() && item[p] == ' ') ++p;
+    }
+    std::string_view spec;
+    if (ok && p < item.size()) {
+      if (item[p] == ':') {
+        spec = item.substr(p + 1);
+      } else {
+        ok = false;
+      }
+    }
+    if (!ok) {
+      malformed("malformed format item");
+      out += raw;
+      continue;
+    }
+    if (index >= args.size()) {
+      malformed("format item without an argument");
+      out += raw;
+      continue;
+    }
+    std::string text = FormatValue(args[index], spec);
+    const size_t width = static_cast<size_t>(std::abs(alignment));
+    if (text.size() < width) {
+      const std::string pad(width - text.size(), ' ');
+      text = alignment > 0 ? pad + text : text + pad;
+    }
+    out += text;
+  }
+  return out;
+}
+
+}  // namespace tc

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace tc {
+
+template <class T>
+concept HasToString = requires(const T& v) {
+  { ToString(v) } -> std::convertible_to<std::string>;
+};
+
+// One argument of a composite format. Enumerations and records that have a ToString found
+// by argument-dependent lookup are written by it; other enumerations by their number.
+class FormatArg {
+ public:
+  enum class Kind { Null, Bool, Int, UInt, Float, Double, String };
+
+  FormatArg() = default;
+  FormatArg(std::nullptr_t) {}
+  FormatArg(bool v) : kind_(Kind::Bool), i_(v) {}
+  FormatArg(char c) : kind_(Kind::String), s_(1, c) {}
+  template <std::signed_integral I>
+    requires(!std::same_as<I, char>)
+  FormatArg(I v) : kind_(Kind::Int), i_(v) {}
+  template <std::unsigned_integral U>
+    requires(!std::same_as<U, bool>)
+  FormatArg(U v) : kind_(Kind::UInt), u_(v) {}
+  FormatArg(float v) : kind_(Kind::Float), d_(v) {}
+  FormatArg(double v) : kind_(Kind::Double), d_(v) {}
+  FormatArg(const char* v) : kind_(v ? Kind::String : Kind::Null), s_(v ? v : "") {}
+  FormatArg(std::string_view v) : kind_(Kind::String), s_(v) {}
+  FormatArg(const std::string& v) : kind_(Kind::String), s_(v) {}
+  template <class T>
+    requires HasToString<T> && (!std::is_arithmetic_v<T>)
+  FormatArg(const T& v) : kind_(Kind::String), s_(ToString(v)) {}
+  template <class E>
+    requires std::is_enum_v<E> && (!HasToString<E>)
+  FormatArg(E v) : FormatArg(static_cast<std::underlying_type_t<E>>(v)) {}
+
+  Kind kind() const { return kind_; }
+  int64_t AsInt() const { return i_; }
+  uint64_t AsUInt() const { return u_; }
+  double AsDouble() const { return d_; }
+  const std::string& AsString() const { return s_; }
+
+ private:
+  Kind kind_ = Kind::Null;
+  int64_t i_ = 0;
+  uint64_t u_ = 0;
+  double d_ = 0;
+  std::string s_;
+};
+
+// Composite formatting in the .NET manner: "{index[,alignment][:format]}", "{{" and "}}".
+// Never throws: a malformed item or a missing argument is written as it stands and logged.
+std::string FormatSpan(std::string_view format, std::span<const FormatArg> args);
+
+// One value with a .NET format string such as "D3", "F2", "P2", "x2", "N0" or "0.00".
+std::string FormatValue(const FormatArg& value, std::string_view spec);
+
+template <class... Args>
+std::string Format(std::string_view format, const Args&... args) {
+  if constexpr (sizeof...(Args) == 0) {
+    return FormatSpan(format, {});
+  } else {
+    const FormatArg list[] = {FormatArg(args)...};
+    return FormatSpan(format, list);
+  }
+}
+
+}  // namespace tc
