@@ -1,20 +1,4 @@
 #pragma once
 
-// Counts calls of the global operator new in a benchmark binary. Include in exactly one file.
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-inline std::atomic<long> gAllocations{0};
-
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+// Counts calls of the global operator new in a benchmark binary (AllocCounter.cpp replaces it).
+long AllocationCount();

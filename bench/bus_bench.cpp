@@ -32,9 +32,9 @@ void BM_Bus_Broadcast(benchmark::State& state) {
   std::vector<Listener> listeners(static_cast<size_t>(state.range(0)));
   for (auto& l : listeners) tc::EventManager::Subscribe<&Listener::OnPing>(&l);
   tc::EventManager::Broadcast(EvPing{1});  // builds the snapshot once
-  const long before = gAllocations.load();
+  const long before = AllocationCount();
   for (auto _ : state) tc::EventManager::Broadcast(EvPing{1});
-  const long allocs = gAllocations.load() - before;
+  const long allocs = AllocationCount() - before;
   state.counters["allocs_per_dispatch"] =
       static_cast<double>(allocs) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * state.range(0));

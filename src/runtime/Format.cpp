@@ -1,5 +1,6 @@
 #include "runtime/Format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -46,6 +47,15 @@ std::string IntDigits(const FormatArg& v, bool& negative) {
   return std::to_string(magnitude);
 }
 
+std::string WithSign(bool negative, std::string digits) {
+  if (negative) digits.insert(digits.begin(), '-');
+  return digits;
+}
+
+void PadLeft(std::string& digits, size_t width) {
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+}
+
 std::string Group(std::string_view digits) {
   std::string out;
   const size_t n = digits.size();
@@ -89,7 +99,10 @@ std::string Shortest(double d, bool single) {
   std::string out = negative ? "-" : "";
   if (exponent >= 15 || exponent < -4) {
     out += digits[0];
-    if (digits.size() > 1) out += "." + digits.substr(1);
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
     char ex[16];
     std::snprintf(ex, sizeof ex, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
     return out + ex;
@@ -112,7 +125,7 @@ std::string Plain(const FormatArg& v) {
     case Kind::UInt: {
       bool negative = false;
       std::string digits = IntDigits(v, negative);
-      return negative ? "-" + digits : digits;
+      return WithSign(negative, std::move(digits));
     }
     case Kind::Float:
       return Shortest(v.AsDouble(), true);
@@ -131,7 +144,7 @@ std::string Scientific(double d, int precision, char letter) {
   const size_t e = s.find('e');
   const char sign = s[e + 1];
   std::string exp = s.substr(e + 2);
-  while (exp.size() < 3) exp = "0" + exp;
+  PadLeft(exp, 3);
   return s.substr(0, e) + letter + sign + exp;
 }
 
@@ -173,11 +186,12 @@ std::string Custom(const FormatArg& v, std::string_view pattern) {
     frac.pop_back();
   }
   if (whole == "0" && minInt == 0) whole.clear();
-  while (static_cast<int>(whole.size()) < minInt) whole = "0" + whole;
+  PadLeft(whole, static_cast<size_t>(minInt));
   if (grouping) whole = Group(whole);
   bool allZero = true;
   for (char c : whole + frac) allZero &= c == '0';
-  std::string number = whole + (frac.empty() ? "" : "." + frac);
+  std::string number = whole;
+  if (!frac.empty()) number.append(".").append(frac);
   const bool negative = d < 0 && !allZero;
   return std::string(prefix) + (negative ? "-" : "") + number + std::string(suffix);
 }
@@ -202,15 +216,14 @@ std::string FormatValue(const FormatArg& value, std::string_view spec) {
 
   const bool hasPrecision = spec.size() > 1;
   const int precision = hasPrecision ? std::atoi(std::string(spec.substr(1)).c_str()) : -1;
-  const std::string sign = d < 0 ? "-" : "";
   switch (letter) {
     case 'D':
     case 'd': {
       if (!IsIntegral(value)) break;
       bool negative = false;
       std::string digits = IntDigits(value, negative);
-      while (static_cast<int>(digits.size()) < precision) digits = "0" + digits;
-      return (negative ? "-" : "") + digits;
+      PadLeft(digits, static_cast<size_t>(std::max(precision, 0)));
+      return WithSign(negative, std::move(digits));
     }
     case 'X':
     case 'x': {
@@ -221,13 +234,13 @@ std::string FormatValue(const FormatArg& value, std::string_view spec) {
       std::snprintf(buf, sizeof buf, letter == 'X' ? "%llX" : "%llx",
                     static_cast<unsigned long long>(bits));
       std::string digits = buf;
-      while (static_cast<int>(digits.size()) < precision) digits = "0" + digits;
+      PadLeft(digits, static_cast<size_t>(std::max(precision, 0)));
       return digits;
     }
     case 'F':
     case 'f': {
       const std::string s = Fixed(d, hasPrecision ? precision : 2);
-      return (d < 0 && s.find_first_not_of("0.") != std::string::npos ? "-" : "") + s;
+      return WithSign(d < 0 && s.find_first_not_of("0.") != std::string::npos, s);
     }
     case 'N':
     case 'n': {
@@ -235,12 +248,12 @@ std::string FormatValue(const FormatArg& value, std::string_view spec) {
       const size_t point = s.find('.');
       const std::string grouped =
           Group(s.substr(0, point)) + (point == std::string::npos ? "" : s.substr(point));
-      return (d < 0 && s.find_first_not_of("0.") != std::string::npos ? "-" : "") + grouped;
+      return WithSign(d < 0 && s.find_first_not_of("0.") != std::string::npos, grouped);
     }
     case 'P':
     case 'p': {
       const std::string s = Fixed(d * 100, hasPrecision ? precision : 2);
-      return (d < 0 && s.find_first_not_of("0.") != std::string::npos ? "-" : "") + s + "%";
+      return WithSign(d < 0 && s.find_first_not_of("0.") != std::string::npos, s + "%");
     }
     case 'E':
     case 'e':
