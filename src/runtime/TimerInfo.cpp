@@ -4,14 +4,6 @@
 
 namespace tc {
 
-void TimerInfo::OnUpdate() {
-  if (HasUpdate()) onUpdateOrNull_(*this);
-}
-
-int64_t TimerInfo::ElapsedTime() const { return std::max<int64_t>(0, Reading() - startTime_); }
-
-int64_t TimerInfo::EstimatedTime() const { return std::max<int64_t>(0, endTime_ - Reading()); }
-
 float TimerInfo::Progress() const {
   const int64_t span = endTime_ - startTime_;
   if (span < 1) return 1.f;

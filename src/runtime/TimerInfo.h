@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -26,10 +27,12 @@ class TimerInfo {
   TimerInfo& operator=(const TimerInfo&) = delete;
 
   // Runs the update callback, if any, with this record.
-  void OnUpdate();
+  void OnUpdate() {
+    if (HasUpdate()) onUpdateOrNull_(*this);
+  }
 
-  int64_t ElapsedTime() const;
-  int64_t EstimatedTime() const;
+  int64_t ElapsedTime() const { return std::max<int64_t>(0, Reading() - startTime_); }
+  int64_t EstimatedTime() const { return std::max<int64_t>(0, endTime_ - Reading()); }
   int64_t Duration() const { return endTime_ - startTime_; }
   float Progress() const;
   float InverseProgress() const;

@@ -1,5 +1,7 @@
 #include "runtime/TimerUtils.h"
 
+#include <utility>
+
 #include "runtime/Format.h"
 
 namespace tc {

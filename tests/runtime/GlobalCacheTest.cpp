@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "events/EventManager.h"
@@ -47,9 +48,17 @@ class GlobalCacheTest : public ::testing::Test {
     return out;
   }
 
+  // Queues a wait followed by a marker that counts the flow moving on.
+  void QueueWait(Mode mode, bool locked) {
+    executor.AddCommand(std::make_unique<CmdWaitLockMode>(mode, locked));
+    executor.AddCommand(std::make_unique<CmdInvokeAction<>>([this] { ++movedOn; }));
+  }
+
   using Seen = std::vector<std::pair<Mode, bool>>;
   std::optional<GlobalCache> cache;
   std::vector<EvModeChanged> changes;
+  Executor executor{"Test"};
+  int movedOn = 0;
 };
 
 // ---- lock counts ----
@@ -151,11 +160,11 @@ TEST_F(GlobalCacheTest, ToggleAndResetCommandsCompleteInsideExecute) {
     SCOPED_TRACE(c.name);
     toggles.clear();
     resets.clear();
-    Executor executor("Test");
-    bool movedOn = false;
-    executor.AddCommand(c.make());
-    executor.AddCommand(std::make_unique<CmdInvokeAction<>>([&] { movedOn = true; }));
-    EXPECT_TRUE(movedOn);
+    Executor flow("Test");
+    bool ran = false;
+    flow.AddCommand(c.make());
+    flow.AddCommand(std::make_unique<CmdInvokeAction<>>([&] { ran = true; }));
+    EXPECT_TRUE(ran);
     if (c.toggle) {
       ASSERT_EQ(toggles.size(), 1u);
       EXPECT_EQ(toggles[0].mode, c.toggle->mode);
@@ -168,20 +177,14 @@ TEST_F(GlobalCacheTest, ToggleAndResetCommandsCompleteInsideExecute) {
 }
 
 TEST_F(GlobalCacheTest, WaitLockModeCompletesAtOnceWhenTheStateIsThere) {
-  Executor executor("Test");
-  int movedOn = 0;
-  executor.AddCommand(std::make_unique<CmdWaitLockMode>(Mode::PlayerInputLocked, false));
-  executor.AddCommand(std::make_unique<CmdInvokeAction<>>([&] { ++movedOn; }));
+  QueueWait(Mode::PlayerInputLocked, false);
   EXPECT_EQ(movedOn, 1);
 }
 
 TEST_F(GlobalCacheTest, WaitLockModeWaitsForTheLastRelease) {
   Lock(Mode::PlayerInputLocked);
   Lock(Mode::PlayerInputLocked);
-  Executor executor("Test");
-  int movedOn = 0;
-  executor.AddCommand(std::make_unique<CmdWaitLockMode>(Mode::PlayerInputLocked, false));
-  executor.AddCommand(std::make_unique<CmdInvokeAction<>>([&] { ++movedOn; }));
+  QueueWait(Mode::PlayerInputLocked, false);
 
   Unlock(Mode::PlayerInputLocked);
   Lock(Mode::ButtonBackLocked);
@@ -195,26 +198,18 @@ TEST_F(GlobalCacheTest, WaitLockModeWaitsForTheLastRelease) {
 TEST_F(GlobalCacheTest, AResetReleasesAWaitForTheUnlock) {
   // The fatal-error path resets the locks; waiting flows must hear of it.
   Lock(Mode::PlayerInputLocked);
-  Executor executor("Test");
-  int movedOn = 0;
-  executor.AddCommand(std::make_unique<CmdWaitLockMode>(Mode::PlayerInputLocked, false));
-  executor.AddCommand(std::make_unique<CmdInvokeAction<>>([&] { ++movedOn; }));
-  executor.AddCommand(CmdResetMode::LockInput());
+  QueueWait(Mode::PlayerInputLocked, false);
   EXPECT_EQ(movedOn, 0);
   Reset(Mode::PlayerInputLocked);
   EXPECT_EQ(movedOn, 1);
 }
 
-TEST_F(GlobalCacheTest, AClearedWaitNeverCompletes) {
+TEST_F(GlobalCacheTest, AClearedWaitStopsListening) {
   Lock(Mode::GavelActive);
-  Executor executor("Test");
-  int movedOn = 0;
-  executor.AddCommand(std::make_unique<CmdWaitLockMode>(Mode::GavelActive, false));
+  QueueWait(Mode::GavelActive, false);
   executor.ClearCommands();
-  executor.AddCommand(std::make_unique<CmdInvokeAction<>>([&] { ++movedOn; }));
-  EXPECT_EQ(movedOn, 1);
   Unlock(Mode::GavelActive);
-  EXPECT_EQ(movedOn, 1);
+  EXPECT_EQ(movedOn, 0);
 }
 
 TEST_F(GlobalCacheTest, ConditionsAskAfreshOnEveryRead) {

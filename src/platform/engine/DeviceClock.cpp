@@ -42,22 +42,24 @@ int64_t SystemDeviceClock::LocalNowMs() const {
   using namespace std::chrono;
   const int64_t utcMs =
       startUtcMs_ + duration_cast<milliseconds>(steady_clock::now() - startSteady_).count();
-  const time_t seconds = FloorSeconds(utcMs);
-  std::tm local{};
-  if (!localtime_r(&seconds, &local)) return utcMs;
-  return utcMs + static_cast<int64_t>(local.tm_gmtoff) * 1000;
+  return utcMs + OffsetAtUtcMs(utcMs);
 }
 
 int64_t SystemDeviceClock::UtcOffsetMs(int64_t localMs) const {
-  // Read the wall time's fields as if it were UTC, then let the zone rules say which UTC
-  // instant shows those fields locally.
-  const time_t wall = FloorSeconds(localMs);
-  std::tm fields{};
-  if (!gmtime_r(&wall, &fields)) return 0;
-  fields.tm_isdst = -1;
-  const time_t utc = mktime(&fields);
-  if (utc == static_cast<time_t>(-1)) return 0;
-  return (static_cast<int64_t>(wall) - static_cast<int64_t>(utc)) * 1000;
+  // The UTC instant that shows this wall time: guess with the offset at the wall time read as
+  // UTC, then correct once with the offset at the guess (enough across one DST change).
+  const int64_t guess = OffsetAtUtcMs(localMs);
+  const int64_t corrected = OffsetAtUtcMs(localMs - guess);
+  if (corrected == guess) return guess;
+  return OffsetAtUtcMs(localMs - corrected);
+}
+
+// localtime_r, unlike mktime, does not look at the zone files again on every call.
+int64_t SystemDeviceClock::OffsetAtUtcMs(int64_t utcMs) {
+  const time_t seconds = FloorSeconds(utcMs);
+  std::tm local{};
+  if (!localtime_r(&seconds, &local)) return 0;
+  return static_cast<int64_t>(local.tm_gmtoff) * 1000;
 }
 
 }  // namespace tc::platform

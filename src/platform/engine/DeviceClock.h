@@ -35,6 +35,8 @@ class SystemDeviceClock final : public IDeviceClock {
   int64_t UtcOffsetMs(int64_t localMs) const override;
 
  private:
+  static int64_t OffsetAtUtcMs(int64_t utcMs);
+
   int64_t startUtcMs_;
   std::chrono::steady_clock::time_point startSteady_;
 };
