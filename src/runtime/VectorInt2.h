@@ -202,9 +202,10 @@ std::string ToString(const VectorInt2& v, std::string_view format);
 
 }  // namespace tc
 
+// For hashed containers, mixing both components (see std::hash<tc::VectorInt3>).
 template <>
 struct std::hash<tc::VectorInt2> {
   size_t operator()(const tc::VectorInt2& v) const noexcept {
-    return static_cast<size_t>(static_cast<uint32_t>(v.GetHashCode()));
+    return std::hash<tc::VectorInt3>{}(tc::VectorInt3(v.x, v.y, 0));
   }
 };

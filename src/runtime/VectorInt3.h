@@ -245,9 +245,15 @@ std::string ToString(const VectorInt3& v, std::string_view format);
 
 }  // namespace tc
 
+// For hashed containers. GetHashCode keeps its stored formula, but it folds small grids onto
+// a few values (x ^ y << 2 makes (4, 0, 0) and (0, 1, 0) collide), so containers mix all
+// three components instead.
 template <>
 struct std::hash<tc::VectorInt3> {
   size_t operator()(const tc::VectorInt3& v) const noexcept {
-    return static_cast<size_t>(static_cast<uint32_t>(v.GetHashCode()));
+    uint64_t h = static_cast<uint32_t>(v.x) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint32_t>(v.y) * 0xC2B2AE3D27D4EB4Full;
+    h ^= static_cast<uint32_t>(v.z) * 0x165667B19E3779F9ull;
+    return static_cast<size_t>(h ^ (h >> 31));
   }
 };
