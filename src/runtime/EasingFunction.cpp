@@ -383,27 +383,22 @@ float F::EaseInOutElasticD(float start, float end, float value) {
 
 namespace {
 
-constexpr EasingFunction::Function kEquations[] = {
-    F::EaseInQuad,    F::EaseOutQuad,    F::EaseInOutQuad,    F::EaseInCubic,
-    F::EaseOutCubic,  F::EaseInOutCubic, F::EaseInQuart,      F::EaseOutQuart,
-    F::EaseInOutQuart, F::EaseInQuint,   F::EaseOutQuint,     F::EaseInOutQuint,
-    F::EaseInSine,    F::EaseOutSine,    F::EaseInOutSine,    F::EaseInExpo,
-    F::EaseOutExpo,   F::EaseInOutExpo,  F::EaseInCirc,       F::EaseOutCirc,
-    F::EaseInOutCirc, F::Linear,         F::Spring,           F::EaseInBounce,
-    F::EaseOutBounce, F::EaseInOutBounce, F::EaseInBack,      F::EaseOutBack,
-    F::EaseInOutBack, F::EaseInElastic,  F::EaseOutElastic,   F::EaseInOutElastic,
-};
-
-constexpr EasingFunction::Function kRates[] = {
-    F::EaseInQuadD,    F::EaseOutQuadD,    F::EaseInOutQuadD,    F::EaseInCubicD,
-    F::EaseOutCubicD,  F::EaseInOutCubicD, F::EaseInQuartD,      F::EaseOutQuartD,
-    F::EaseInOutQuartD, F::EaseInQuintD,   F::EaseOutQuintD,     F::EaseInOutQuintD,
-    F::EaseInSineD,    F::EaseOutSineD,    F::EaseInOutSineD,    F::EaseInExpoD,
-    F::EaseOutExpoD,   F::EaseInOutExpoD,  F::EaseInCircD,       F::EaseOutCircD,
-    F::EaseInOutCircD, F::LinearD,         F::SpringD,           F::EaseInBounceD,
-    F::EaseOutBounceD, F::EaseInOutBounceD, F::EaseInBackD,      F::EaseOutBackD,
-    F::EaseInOutBackD, F::EaseInElasticD,  F::EaseOutElasticD,   F::EaseInOutElasticD,
-};
+// In the order of the Ease values.
+#define TC_EASING_CURVES(X)                                                                    \
+  X(EaseInQuad) X(EaseOutQuad) X(EaseInOutQuad) X(EaseInCubic) X(EaseOutCubic)                \
+  X(EaseInOutCubic) X(EaseInQuart) X(EaseOutQuart) X(EaseInOutQuart) X(EaseInQuint)           \
+  X(EaseOutQuint) X(EaseInOutQuint) X(EaseInSine) X(EaseOutSine) X(EaseInOutSine)             \
+  X(EaseInExpo) X(EaseOutExpo) X(EaseInOutExpo) X(EaseInCirc) X(EaseOutCirc)                  \
+  X(EaseInOutCirc) X(Linear) X(Spring) X(EaseInBounce) X(EaseOutBounce) X(EaseInOutBounce)    \
+  X(EaseInBack) X(EaseOutBack) X(EaseInOutBack) X(EaseInElastic) X(EaseOutElastic)            \
+  X(EaseInOutElastic)
+#define TC_EQUATION(name) &F::name,
+#define TC_RATE(name) &F::name##D,
+constexpr EasingFunction::Function kEquations[] = {TC_EASING_CURVES(TC_EQUATION)};
+constexpr EasingFunction::Function kRates[] = {TC_EASING_CURVES(TC_RATE)};
+#undef TC_RATE
+#undef TC_EQUATION
+#undef TC_EASING_CURVES
 
 static_assert(std::size(kEquations) == 32 && std::size(kRates) == 32);
 

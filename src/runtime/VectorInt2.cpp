@@ -29,6 +29,20 @@ VectorInt2 VectorInt2::InverseScale(const platform::Vector2& a, const platform::
   return VectorInt2(q);
 }
 
+void VectorInt2Walk::Step(const VectorInt2& step, VectorInt2& cell) {
+  cell.y = MathUtils::WrapAdd(cell.y, step.y);
+}
+
+bool VectorInt2Walk::Settle(const VectorInt2& start, const VectorInt2& end,
+                            const VectorInt2& step, VectorInt2& cell) {
+  for (;;) {
+    if (cell.x >= end.x) return false;
+    if (cell.y < end.y) return true;
+    cell.x = MathUtils::WrapAdd(cell.x, step.x);
+    cell.y = start.y;
+  }
+}
+
 std::string ToString(const VectorInt2& v) { return Format("({0:D}, {1:D})", v.x, v.y); }
 
 std::string ToString(const VectorInt2& v, std::string_view format) {

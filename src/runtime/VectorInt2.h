@@ -3,20 +3,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 
 #include "platform/engine/Vector.h"
+#include "runtime/CellRange.h"
 #include "runtime/Direction.h"
 #include "runtime/MathUtils.h"
+#include "runtime/VectorComponent.h"
 #include "runtime/VectorInt3.h"
 
 namespace tc {
 
-class VectorInt2Range;
+struct VectorInt2;
+// x outer, y inner, each while below end (no step-sign rule).
+struct VectorInt2Walk {
+  static void Step(const VectorInt2& step, VectorInt2& cell);
+  static bool Settle(const VectorInt2& start, const VectorInt2& end, const VectorInt2& step,
+                     VectorInt2& cell);
+};
+using VectorInt2Range = CellRange<VectorInt2, VectorInt2Walk>;
 
 // The flat sibling of VectorInt3, with the same wrapping int32 arithmetic.
 struct VectorInt2 {
@@ -40,21 +46,7 @@ struct VectorInt2 {
 
   // Index 0, 1 is x, y. Another index is logged: a read gives x, a write does nothing.
   int32_t operator[](int index) const;
-  class Component {
-   public:
-    operator int32_t() const { return std::as_const(v_)[index_]; }
-    Component& operator=(int32_t value) {
-      v_.SetAt(index_, value);
-      return *this;
-    }
-
-   private:
-    friend struct VectorInt2;
-    Component(VectorInt2& v, int index) : v_(v), index_(index) {}
-    VectorInt2& v_;
-    int index_;
-  };
-  Component operator[](int index) { return Component(*this, index); }
+  VectorComponent<VectorInt2> operator[](int index) { return {*this, index}; }
   void SetAt(int index, int32_t value);
 
   constexpr void Set(int32_t newX, int32_t newY) {
@@ -87,11 +79,7 @@ struct VectorInt2 {
   // True only for another VectorInt2 with the same components.
   template <class T>
   constexpr bool Equals(const T& other) const {
-    if constexpr (std::is_same_v<T, VectorInt2>) {
-      return *this == other;
-    } else {
-      return false;
-    }
+    return SameTypeEquals(*this, other);
   }
 
   friend constexpr bool operator==(const VectorInt2&, const VectorInt2&) = default;
@@ -124,68 +112,6 @@ inline constexpr VectorInt2 VectorInt2::Left{-1, 0};
 inline constexpr VectorInt2 VectorInt2::Right{1, 0};
 inline constexpr VectorInt2 VectorInt2::MaxValue{2147483647, 2147483647};
 inline constexpr VectorInt2 VectorInt2::MinValue{-2147483647 - 1, -2147483647 - 1};
-
-// The lazy sequence of VectorInt2::Range; arguments captured when it is made.
-class VectorInt2Range {
- public:
-  class Iterator {
-   public:
-    using value_type = VectorInt2;
-    using difference_type = std::ptrdiff_t;
-    using iterator_category = std::forward_iterator_tag;
-
-    Iterator() = default;
-    const VectorInt2& operator*() const { return cell_; }
-    const VectorInt2* operator->() const { return &cell_; }
-    Iterator& operator++() {
-      cell_.y = MathUtils::WrapAdd(cell_.y, step_.y);
-      Settle();
-      return *this;
-    }
-    Iterator operator++(int) {
-      Iterator old = *this;
-      ++*this;
-      return old;
-    }
-    friend bool operator==(const Iterator& a, const Iterator& b) {
-      return a.done_ == b.done_ && (a.done_ || a.cell_ == b.cell_);
-    }
-    friend bool operator==(const Iterator& it, std::default_sentinel_t) { return it.done_; }
-
-   private:
-    friend class VectorInt2Range;
-    Iterator(const VectorInt2& start, const VectorInt2& end, const VectorInt2& step)
-        : start_(start), end_(end), step_(step), cell_(start), done_(false) {
-      Settle();
-    }
-    void Settle() {
-      for (;;) {
-        if (cell_.x >= end_.x) {
-          done_ = true;
-          return;
-        }
-        if (cell_.y < end_.y) return;
-        cell_.x = MathUtils::WrapAdd(cell_.x, step_.x);
-        cell_.y = start_.y;
-      }
-    }
-
-    VectorInt2 start_, end_, step_;
-    VectorInt2 cell_;
-    bool done_ = true;
-  };
-
-  VectorInt2Range(const VectorInt2& start, const VectorInt2& end, const VectorInt2& step)
-      : start_(start), end_(end), step_(step) {}
-
-  Iterator begin() const { return Iterator(start_, end_, step_); }
-  std::default_sentinel_t end() const { return {}; }
-
- private:
-  VectorInt2 start_;
-  VectorInt2 end_;
-  VectorInt2 step_;
-};
 
 inline VectorInt2Range VectorInt2::Range(const VectorInt2& start, const VectorInt2& end) {
   return VectorInt2Range(start, end, One);

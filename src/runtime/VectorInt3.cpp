@@ -85,24 +85,26 @@ VectorInt3 VectorInt3::InverseScale(const platform::Vector3& a, const platform::
   return {Quotient(a.x, b.x), Quotient(a.y, b.y), Quotient(a.z, b.z)};
 }
 
-void VectorInt3Range::Iterator::Settle() {
+void VectorInt3Walk::Step(const VectorInt3& step, VectorInt3& cell) {
+  cell.x = MathUtils::WrapAdd(cell.x, step.x);
+}
+
+bool VectorInt3Walk::Settle(const VectorInt3& start, const VectorInt3& end,
+                            const VectorInt3& step, VectorInt3& cell) {
   for (;;) {
-    if (!Below(cell_.z, end_.z, step_.z)) {
-      done_ = true;
-      return;
-    }
-    if (!Below(cell_.y, end_.y, step_.y)) {
-      cell_.z = MathUtils::WrapAdd(cell_.z, step_.z);
-      cell_.y = start_.y;
-      cell_.x = start_.x;
+    if (!Below(cell.z, end.z, step.z)) return false;
+    if (!Below(cell.y, end.y, step.y)) {
+      cell.z = MathUtils::WrapAdd(cell.z, step.z);
+      cell.y = start.y;
+      cell.x = start.x;
       continue;
     }
-    if (!Below(cell_.x, end_.x, step_.x)) {
-      cell_.y = MathUtils::WrapAdd(cell_.y, step_.y);
-      cell_.x = start_.x;
+    if (!Below(cell.x, end.x, step.x)) {
+      cell.y = MathUtils::WrapAdd(cell.y, step.y);
+      cell.x = start.x;
       continue;
     }
-    return;
+    return true;
   }
 }
 

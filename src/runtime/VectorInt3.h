@@ -4,19 +4,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 
 #include "platform/engine/Vector.h"
+#include "runtime/CellRange.h"
 #include "runtime/Direction.h"
 #include "runtime/MathUtils.h"
+#include "runtime/VectorComponent.h"
 
 namespace tc {
 
-class VectorInt3Range;
+struct VectorInt3;
+// z outermost, then y, then x; each coordinate advances while c * step < end * step.
+struct VectorInt3Walk {
+  static void Step(const VectorInt3& step, VectorInt3& cell);
+  static bool Settle(const VectorInt3& start, const VectorInt3& end, const VectorInt3& step,
+                     VectorInt3& cell);
+};
+using VectorInt3Range = CellRange<VectorInt3, VectorInt3Walk>;
 
 // A cell of the tile field: x column, y row, z layer (+z is the layer above). Component
 // arithmetic is int32 and wraps on overflow.
@@ -41,21 +47,7 @@ struct VectorInt3 {
 
   // Index 0, 1, 2 is x, y, z. Another index is logged: a read gives x, a write does nothing.
   int32_t operator[](int index) const;
-  class Component {
-   public:
-    operator int32_t() const { return std::as_const(v_)[index_]; }
-    Component& operator=(int32_t value) {
-      v_.SetAt(index_, value);
-      return *this;
-    }
-
-   private:
-    friend struct VectorInt3;
-    Component(VectorInt3& v, int index) : v_(v), index_(index) {}
-    VectorInt3& v_;
-    int index_;
-  };
-  Component operator[](int index) { return Component(*this, index); }
+  VectorComponent<VectorInt3> operator[](int index) { return {*this, index}; }
   void SetAt(int index, int32_t value);
 
   constexpr int32_t sqrMagnitude() const {
@@ -105,11 +97,7 @@ struct VectorInt3 {
   // True only for another VectorInt3 with the same components.
   template <class T>
   constexpr bool Equals(const T& other) const {
-    if constexpr (std::is_same_v<T, VectorInt3>) {
-      return *this == other;
-    } else {
-      return false;
-    }
+    return SameTypeEquals(*this, other);
   }
 
   friend constexpr bool operator==(const VectorInt3&, const VectorInt3&) = default;
@@ -178,60 +166,6 @@ inline constexpr std::array<VectorInt3, 4> VectorInt3::FlatDirections{
 inline constexpr std::array<VectorInt3, 8> VectorInt3::FlatDirectionsAround{
     VectorInt3{-1, 1, 0}, VectorInt3{-1, 0, 0}, VectorInt3{-1, -1, 0}, VectorInt3{0, -1, 0},
     VectorInt3{1, -1, 0}, VectorInt3{1, 0, 0},  VectorInt3{1, 1, 0},   VectorInt3{0, 1, 0}};
-
-// The lazy sequence of VectorInt3::Range. Its arguments are captured when it is made; every
-// begin() enumerates again from start.
-class VectorInt3Range {
- public:
-  class Iterator {
-   public:
-    using value_type = VectorInt3;
-    using difference_type = std::ptrdiff_t;
-    using iterator_category = std::forward_iterator_tag;
-
-    Iterator() = default;
-    const VectorInt3& operator*() const { return cell_; }
-    const VectorInt3* operator->() const { return &cell_; }
-    Iterator& operator++() {
-      cell_.x = MathUtils::WrapAdd(cell_.x, step_.x);
-      Settle();
-      return *this;
-    }
-    Iterator operator++(int) {
-      Iterator old = *this;
-      ++*this;
-      return old;
-    }
-    friend bool operator==(const Iterator& a, const Iterator& b) {
-      return a.done_ == b.done_ && (a.done_ || a.cell_ == b.cell_);
-    }
-    friend bool operator==(const Iterator& it, std::default_sentinel_t) { return it.done_; }
-
-   private:
-    friend class VectorInt3Range;
-    Iterator(const VectorInt3& start, const VectorInt3& end, const VectorInt3& step)
-        : start_(start), end_(end), step_(step), cell_(start), done_(false) {
-      Settle();
-    }
-    // Walks the three nested loops on to the next cell that passes all three tests.
-    void Settle();
-
-    VectorInt3 start_, end_, step_;
-    VectorInt3 cell_;
-    bool done_ = true;
-  };
-
-  VectorInt3Range(const VectorInt3& start, const VectorInt3& end, const VectorInt3& step)
-      : start_(start), end_(end), step_(step) {}
-
-  Iterator begin() const { return Iterator(start_, end_, step_); }
-  std::default_sentinel_t end() const { return {}; }
-
- private:
-  VectorInt3 start_;
-  VectorInt3 end_;
-  VectorInt3 step_;
-};
 
 inline VectorInt3Range VectorInt3::Range(const VectorInt3& start, const VectorInt3& end,
                                          const VectorInt3& step) {
