@@ -15,6 +15,9 @@ namespace {
 
 using Kind = FormatArg::Kind;
 
+// Larger precisions are written as this one.
+constexpr int kMaxPrecision = 999;
+
 bool IsNumeric(const FormatArg& v) {
   return v.kind() == Kind::Int || v.kind() == Kind::UInt || v.kind() == Kind::Float ||
          v.kind() == Kind::Double;
@@ -66,12 +69,19 @@ std::string Group(std::string_view digits) {
   return out;
 }
 
-// |value| with exactly `decimals` decimals, correctly rounded.
-std::string Fixed(double value, int decimals) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
-  return buf;
+// printf into a string of the size it needs.
+template <class... A>
+std::string Printf(const char* format, A... args) {
+  const int n = std::snprintf(nullptr, 0, format, args...);
+  if (n <= 0) return "";
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(out.data(), out.size(), format, args...);
+  out.resize(static_cast<size_t>(n));
+  return out;
 }
+
+// |value| with exactly `decimals` decimals, correctly rounded.
+std::string Fixed(double value, int decimals) { return Printf("%.*f", decimals, std::fabs(value)); }
 
 std::string NonFinite(double d) {
   if (std::isnan(d)) return "NaN";
@@ -138,9 +148,7 @@ std::string Plain(const FormatArg& v) {
 }
 
 std::string Scientific(double d, int precision, char letter) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*e", precision, d);
-  std::string s = buf;
+  std::string s = Printf("%.*e", precision, d);
   const size_t e = s.find('e');
   const char sign = s[e + 1];
   std::string exp = s.substr(e + 2);
@@ -204,18 +212,32 @@ void Warn(std::string_view what, std::string_view text) {
 }  // namespace
 
 std::string FormatValue(const FormatArg& value, std::string_view spec) {
-  if (spec.empty() || !IsNumeric(value)) return Plain(value);
+  if (spec.empty()) return Plain(value);
+  const char letter = spec[0];
+  const bool integerLetter = letter == 'D' || letter == 'd' || letter == 'X' || letter == 'x';
+  if (integerLetter && value.Number().kind() != Kind::Null) {
+    // A named enumeration: "D" writes its number, "X" its number in its type's full width.
+    const FormatArg number = value.Number();
+    if (letter == 'X' || letter == 'x') {
+      return FormatValue(number, std::string(1, letter) + std::to_string(2 * number.Bytes()));
+    }
+    return FormatValue(number, spec);
+  }
+  if (!IsNumeric(value)) return Plain(value);
   const double d = ToDouble(value);
   if (!std::isfinite(d)) return NonFinite(d);
 
-  const char letter = spec[0];
-  const bool standard =
-      std::isalpha(static_cast<unsigned char>(letter)) && spec.size() <= 3 &&
-      spec.substr(1).find_first_not_of("0123456789") == std::string_view::npos;
+  // A letter and an optional precision is a standard format; anything else is a pattern.
+  const bool standard = std::isalpha(static_cast<unsigned char>(letter)) &&
+                        spec.substr(1).find_first_not_of("0123456789") == std::string_view::npos;
   if (!standard) return Custom(value, spec);
 
   const bool hasPrecision = spec.size() > 1;
-  const int precision = hasPrecision ? std::atoi(std::string(spec.substr(1)).c_str()) : -1;
+  int precision = -1;
+  if (hasPrecision) {
+    precision = 0;
+    for (const char c : spec.substr(1)) precision = std::min(precision * 10 + (c - '0'), kMaxPrecision);
+  }
   switch (letter) {
     case 'D':
     case 'd': {
@@ -228,12 +250,12 @@ std::string FormatValue(const FormatArg& value, std::string_view spec) {
     case 'X':
     case 'x': {
       if (!IsIntegral(value)) break;
-      const uint64_t bits =
+      uint64_t bits =
           value.kind() == Kind::Int ? static_cast<uint64_t>(value.AsInt()) : value.AsUInt();
-      char buf[32];
-      std::snprintf(buf, sizeof buf, letter == 'X' ? "%llX" : "%llx",
-                    static_cast<unsigned long long>(bits));
-      std::string digits = buf;
+      // Negative values in the two's complement of their own type: int32 -1 is FFFFFFFF.
+      if (value.Bytes() < 8) bits &= (uint64_t{1} << (8 * value.Bytes())) - 1;
+      std::string digits =
+          Printf(letter == 'X' ? "%llX" : "%llx", static_cast<unsigned long long>(bits));
       PadLeft(digits, static_cast<size_t>(std::max(precision, 0)));
       return digits;
     }
@@ -260,6 +282,9 @@ std::string FormatValue(const FormatArg& value, std::string_view spec) {
       return Scientific(d, hasPrecision ? precision : 6, letter);
     case 'G':
     case 'g':
+      // Significant digits, the exponent form when the exponent reaches them or falls below -4.
+      if (precision > 0) return Printf(letter == 'G' ? "%.*G" : "%.*g", precision, d);
+      return Plain(value);
     case 'R':
     case 'r':
       return Plain(value);

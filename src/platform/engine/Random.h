@@ -2,12 +2,9 @@
 
 #include <cstdint>
 
-namespace tc::platform {
+#include "platform/engine/Vector.h"
 
-struct Vector2 {
-  float x = 0.f;
-  float y = 0.f;
-};
+namespace tc::platform {
 
 // The engine's random source: xorshift128 seeded through splitmix64, so a seed gives the same
 // sequence on every machine. One instance serves the whole game; tests seed it.
