@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "runtime/EnumUtils.h"
+
 namespace tc {
 
 // Application-wide switches, each locked while any lock request is outstanding.
@@ -12,5 +14,14 @@ enum class Mode : int32_t {
   FieldChoreographyPlaying = 3,
   GavelActive = 4,
 };
+
+inline constexpr EnumName<Mode> kModeNames[] = {
+    {Mode::None, "None"},
+    {Mode::PlayerInputLocked, "PlayerInputLocked"},
+    {Mode::ButtonBackLocked, "ButtonBackLocked"},
+    {Mode::FieldChoreographyPlaying, "FieldChoreographyPlaying"},
+    {Mode::GavelActive, "GavelActive"},
+};
+constexpr EnumTable<Mode> EnumTableOf(Mode) { return {"Mode", kModeNames}; }
 
 }  // namespace tc
