@@ -1,6 +1,9 @@
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "app/Headless.h"
 
 namespace {
 
@@ -11,15 +14,45 @@ void PrintHelp() {
       "A mahjong-solitaire detective game.\n"
       "\n"
       "options:\n"
-      "  --help       show this text and exit\n"
-      "  --version    print the version and exit\n");
+      "  --help         show this text and exit\n"
+      "  --version      print the version and exit\n"
+      "  --headless     run without a window\n"
+      "  --frames N     with --headless: run N frames of the application scene, then exit\n"
+      "  --profile DIR  keep the preferences in DIR (default: ~/.local/share/tilecase;\n"
+      "                 a headless run without it keeps them in memory)\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool headless = false;
+  tc::HeadlessOptions options;
+  options.dataDir = TC_DATA_DIR;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--headless") {
+      headless = true;
+      continue;
+    }
+    if (arg == "--frames" || arg == "--profile") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "tilecase: %s needs a value (see --help)\n", arg.c_str());
+        return 2;
+      }
+      const std::string value = argv[++i];
+      if (arg == "--profile") {
+        options.profileDir = value;
+        continue;
+      }
+      const auto [end, ec] =
+          std::from_chars(value.data(), value.data() + value.size(), options.frames);
+      if (ec != std::errc() || end != value.data() + value.size() || options.frames < 0) {
+        std::fprintf(stderr, "tilecase: --frames wants a whole number of frames, not '%s'\n",
+                     value.c_str());
+        return 2;
+      }
+      continue;
+    }
     if (arg == "--help" || arg == "-h") {
       PrintHelp();
       return 0;
@@ -31,6 +64,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tilecase: unknown option '%s' (see --help)\n", arg.c_str());
     return 2;
   }
+  if (headless) return tc::RunHeadless(options);
   std::printf("tilecase %s: the game window is not built yet; see --help\n", TC_VERSION);
   return 0;
 }

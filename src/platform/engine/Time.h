@@ -13,6 +13,9 @@ struct Time {
   static inline float timeScale = 1.f;
   static inline double realtimeSinceStartup = 0.0;
   static inline long frameCount = 0;
+  // A frame longer than this counts as this long, so a stall does not pile up fixed steps.
+  static inline float maximumDeltaTime = 1.f / 3.f;
+  static inline bool inFixedTimeStep = false;
 
   // Back to the start-up readings (tests).
   static void Reset() {
@@ -21,6 +24,8 @@ struct Time {
     timeScale = 1.f;
     realtimeSinceStartup = 0.0;
     frameCount = 0;
+    maximumDeltaTime = 1.f / 3.f;
+    inFixedTimeStep = false;
   }
 };
 

@@ -1,0 +1,94 @@
+#include "platform/engine/Archive.h"
+
+#include <vector>
+
+namespace tc::platform {
+
+std::string FieldPath::ToString() const {
+  std::vector<const FieldPath*> chain;
+  for (const FieldPath* p = this; p; p = p->parent) chain.push_back(p);
+  std::string out;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const FieldPath& p = **it;
+    if (!p.key.empty()) {
+      if (!out.empty()) out += '.';
+      out += p.key;
+    } else if (p.index >= 0) {
+      out += '[' + std::to_string(p.index) + ']';
+    }
+  }
+  return out;
+}
+
+std::string ReadSite::Where() const {
+  std::string out(source);
+  if (path) {
+    const std::string field = path->ToString();
+    if (!field.empty()) out += ": " + field;
+  }
+  return out;
+}
+
+void ReadSite::Fail(std::string_view message) const {
+  throw DataError(Where() + ": " + std::string(message));
+}
+
+const Json* Archive::Raw(std::string_view key) const {
+  if (!in_) return nullptr;
+  const auto it = in_->find(key);
+  return it == in_->end() ? nullptr : &*it;
+}
+
+void Archive::Fail(std::string_view key, std::string_view message) const {
+  const FieldPath p{site_.path, key};
+  site_.Child(p).Fail(message);
+}
+
+namespace {
+
+struct BindingRecord {
+  BindableEventBase::Binding& b;
+  void Serialize(Archive& a) {
+    a.Field("target", b.target).Field("component", b.component).Field("method", b.method);
+  }
+};
+
+}  // namespace
+
+void ReadEvent(const Json& j, BindableEventBase& event, const ReadSite& site) {
+  if (!j.is_array()) site.Fail("expected an array of bindings");
+  std::vector<BindableEventBase::Binding> bindings(j.size());
+  for (size_t i = 0; i < j.size(); ++i) {
+    const FieldPath p{site.path, {}, static_cast<int>(i)};
+    const ReadSite at = site.Child(p);
+    if (!j[i].is_object()) at.Fail("expected an object");
+    BindingRecord record{bindings[i]};
+    Archive a(j[i], at);
+    record.Serialize(a);
+    if (bindings[i].component.empty()) a.Fail("component", "missing");
+    if (bindings[i].method.empty()) a.Fail("method", "missing");
+  }
+  event.SetBindings(std::move(bindings));
+  if (site.resolver && site.object) site.resolver->Defer(event, *site.object, site.Where());
+}
+
+void WriteEvent(Json& j, const BindableEventBase& event) {
+  j = Json::array();
+  for (auto b : event.Bindings()) {
+    Json e = Json::object();
+    Archive a(e);
+    BindingRecord{b}.Serialize(a);
+    j.push_back(std::move(e));
+  }
+}
+
+Json ParseJson(std::string_view text, std::string_view source) {
+  try {
+    return Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw DataError(std::string(source) + ": not valid JSON (byte " + std::to_string(e.byte) +
+                    "): " + e.what());
+  }
+}
+
+}  // namespace tc::platform

@@ -1,0 +1,159 @@
+#include "platform/engine/FilePreferences.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/engine/Log.h"
+
+namespace tc::platform {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+fs::path DefaultProfileDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+    return fs::path(xdg) / "tilecase";
+  }
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : ".") / ".local" / "share" / "tilecase";
+}
+
+FilePreferences::FilePreferences(fs::path dir) : dir_(std::move(dir)), path_(dir_ / kFileName) {
+  Load();
+}
+
+namespace {
+
+// The values of a stored file, or an explanation of why it cannot be used.
+bool ReadValues(const std::string& text,
+                std::map<std::string, MemoryPreferences::Value, std::less<>>& out,
+                std::string& why) {
+  Json j;
+  try {
+    j = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    why = e.what();
+    return false;
+  }
+  if (!j.is_object()) {
+    why = "the file does not hold a JSON object";
+    return false;
+  }
+  for (const auto& [key, value] : j.items()) {
+    if (value.is_number_integer()) {
+      const auto n = value.get<int64_t>();
+      if (n < INT32_MIN || n > INT32_MAX) {
+        why = "\"" + key + "\" is out of range";
+        return false;
+      }
+      out.emplace(key, static_cast<int>(n));
+    } else if (value.is_number_float()) {
+      const double d = value.get<double>();
+      if (!(std::fabs(d) <= FLT_MAX)) {
+        why = "\"" + key + "\" is out of range";
+        return false;
+      }
+      out.emplace(key, static_cast<float>(d));
+    } else if (value.is_string()) {
+      out.emplace(key, value.get<std::string>());
+    } else {
+      why = "\"" + key + "\" is neither a number nor a text";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void FilePreferences::Load() {
+  std::error_code ec;
+  if (!fs::exists(path_, ec)) return;
+  std::ifstream in(path_, std::ios::binary);
+  std::string why;
+  if (in) {
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::map<std::string, Value, std::less<>> values;
+    if (ReadValues(text.str(), values, why)) {
+      values_ = std::move(values);
+      return;
+    }
+  } else {
+    why = "it cannot be opened";
+  }
+  // Keep the unreadable file for whoever wants to look at it; pick a name not yet taken.
+  fs::path aside = path_;
+  aside += ".unreadable";
+  for (int n = 1; fs::exists(aside, ec); ++n) {
+    aside = path_;
+    aside += ".unreadable." + std::to_string(n);
+  }
+  fs::rename(path_, aside, ec);
+  if (ec) {
+    blocked_ = true;
+    Log::Error("Preferences: " + path_.string() + " is unreadable (" + why +
+               ") and could not be moved aside (" + ec.message() + "); it will not be written");
+    return;
+  }
+  setAside_ = aside;
+  Log::Error("Preferences: " + path_.string() + " is unreadable (" + why + "); kept as " +
+             aside.string() + ", starting empty");
+}
+
+bool FilePreferences::Save() {
+  if (blocked_) {
+    Log::Error("Preferences: not saved; " + path_.string() + " is unreadable and still in place");
+    return false;
+  }
+  Json j = Json::object();
+  for (const auto& [key, value] : values_) {
+    if (const float* f = std::get_if<float>(&value); f && !std::isfinite(*f)) {
+      // JSON has no such number; writing one would spoil the whole file.
+      Log::Error("Preferences: \"" + key + "\" is not a finite number; not saved");
+      continue;
+    }
+    std::visit([&](const auto& v) { j[key] = v; }, value);
+  }
+  const std::string text = j.dump(2) + "\n";
+
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
+  fs::path temp = path_;
+  temp += ".tmp";
+  // Written in full and flushed to the disk before it replaces the old file.
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = fd >= 0;
+  size_t written = 0;
+  while (ok && written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n <= 0) {
+      ok = false;
+    } else {
+      written += static_cast<size_t>(n);
+    }
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (ok) {
+    fs::rename(temp, path_, ec);
+    ok = !ec;
+  }
+  if (!ok) {
+    Log::Error("Preferences: could not save " + path_.string() +
+               "; the previous file is unchanged");
+    if (fd >= 0) fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tc::platform

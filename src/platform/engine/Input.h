@@ -1,0 +1,88 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/engine/Vector.h"
+
+namespace tc::platform {
+
+enum class PointerEventType { Down, Drag, Up, Click };
+
+// A touch or mouse event in screen pixels. A press that moves less than the drag threshold
+// before its release is a click: Up is followed by Click; once it moves further it drags.
+struct PointerEvent {
+  PointerEventType type = PointerEventType::Down;
+  int pointerId = 0;
+  Vector2 position;
+  Vector2 delta;  // Drag: movement since the previous Drag or the press
+};
+
+struct KeyEvent {
+  int code = 0;
+  bool pressed = false;
+};
+
+// Raw input arrives at any time (window, bot, tests) and is handled in the next frame's input
+// step: pointer events go to the registered handler (the UI's hit testing), keys to the key
+// handler and to the per-frame key state.
+class InputState {
+ public:
+  using PointerHandler = std::function<void(const PointerEvent&)>;
+  using KeyHandler = std::function<void(const KeyEvent&)>;
+
+  void PointerDown(int pointerId, Vector2 position);
+  void PointerMove(int pointerId, Vector2 position);
+  void PointerUp(int pointerId, Vector2 position);
+  void KeyDown(int code);
+  void KeyUp(int code);
+
+  // State of the current frame.
+  bool GetKeyDown(int code) const { return down_.contains(code); }
+  bool GetKeyUp(int code) const { return up_.contains(code); }
+  bool GetKey(int code) const { return held_.contains(code); }
+
+  // Each returns the handler it replaces.
+  PointerHandler SetPointerHandler(PointerHandler handler);
+  KeyHandler SetKeyHandler(KeyHandler handler);
+  void SetDragThreshold(float pixels) { dragThreshold_ = pixels; }
+
+  // The frame's input step (the engine calls it).
+  void Process();
+
+ private:
+  enum class Kind { Down, Move, Up, KeyDown, KeyUp };
+  struct Raw {
+    Kind kind;
+    int id;
+    Vector2 position;
+  };
+  struct Pointer {
+    Vector2 pressPosition;
+    Vector2 lastPosition;
+    bool dragging = false;
+  };
+
+  void Emit(PointerEventType type, int id, Vector2 position, Vector2 delta);
+
+  std::vector<Raw> queue_;
+  std::map<int, Pointer> pointers_;
+  std::set<int> held_, down_, up_;
+  PointerHandler pointerHandler_;
+  KeyHandler keyHandler_;
+  float dragThreshold_ = 10.f;
+};
+
+// The current engine's key state.
+class Input {
+ public:
+  static constexpr int kEscape = 27;  // the device back key arrives as Escape
+
+  static bool GetKeyDown(int code);
+  static bool GetKeyUp(int code);
+  static bool GetKey(int code);
+};
+
+}  // namespace tc::platform

@@ -1,0 +1,279 @@
+#include "platform/engine/Template.h"
+
+#include <typeinfo>
+
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+
+namespace tc::platform {
+
+namespace {
+
+void ParseObject(const Json& j, const ReadSite& site, ObjectDesc& out) {
+  if (!j.is_object()) site.Fail("expected an object");
+  Archive a(j, site);
+  a.Field("name", out.name)
+      .Field("active", out.active)
+      .Field("position", out.position)
+      .Field("rotation", out.rotation)
+      .Field("scale", out.scale);
+
+  if (const Json* list = a.Raw("components")) {
+    const FieldPath listPath{site.path, "components"};
+    if (!list->is_array()) site.Child(listPath).Fail("expected an array");
+    out.components.resize(list->size());
+    for (size_t i = 0; i < list->size(); ++i) {
+      const FieldPath itemPath{&listPath, {}, static_cast<int>(i)};
+      const ReadSite at = site.Child(itemPath);
+      const Json& item = (*list)[i];
+      if (!item.is_object()) at.Fail("expected an object");
+      ComponentDesc& desc = out.components[i];
+      Archive c(item, at);
+      std::string type;
+      c.Field("type", type).Field("enabled", desc.enabled);
+      if (type.empty()) c.Fail("type", "missing");
+      desc.type = ComponentRegistry::Instance().Find(type);
+      if (!desc.type) c.Fail("type", "unknown component type \"" + type + "\"");
+      if (const Json* settings = c.Raw("settings")) {
+        if (!settings->is_object()) c.Fail("settings", "expected an object");
+        desc.settings = *settings;
+      }
+    }
+  }
+
+  if (const Json* list = a.Raw("children")) {
+    const FieldPath listPath{site.path, "children"};
+    if (!list->is_array()) site.Child(listPath).Fail("expected an array");
+    out.children.resize(list->size());
+    for (size_t i = 0; i < list->size(); ++i) {
+      const FieldPath itemPath{&listPath, {}, static_cast<int>(i)};
+      ParseObject((*list)[i], site.Child(itemPath), out.children[i]);
+    }
+  }
+}
+
+// Event bindings name objects anywhere in the tree; they are resolved once it is complete.
+class Resolver : public BindingResolver {
+ public:
+  void Defer(BindableEventBase& event, GameObject& from, std::string where) override {
+    pending_.push_back({&event, &from, std::move(where)});
+  }
+
+  void ResolveAll(const std::vector<std::unique_ptr<GameObject>>& roots) {
+    for (const Pending& p : pending_) {
+      const auto& bindings = p.event->Bindings();
+      for (size_t i = 0; i < bindings.size(); ++i) {
+        const auto& b = bindings[i];
+        const std::string at = p.where + "[" + std::to_string(i) + "]";
+        const GameObject* t = p.from->FindRelative(b.target, &roots);
+        if (!t) throw DataError(at + ".target: no object at \"" + b.target + "\"");
+        const ComponentType* type = ComponentRegistry::Instance().Find(b.component);
+        if (!type)
+          throw DataError(at + ".component: unknown component type \"" + b.component + "\"");
+        Component* target = nullptr;
+        for (const auto& c : t->Components()) {
+          if (type->IsInstance(*c)) {
+            target = c.get();
+            break;
+          }
+        }
+        if (!target) {
+          throw DataError(at + ".component: no " + b.component + " on \"" + t->Name() + "\"");
+        }
+        const ComponentType::MethodEntry* m = type->FindMethod(b.method);
+        if (!m) {
+          throw DataError(at + ".method: " + b.component + " has no method \"" + b.method +
+                          "\" to bind");
+        }
+        if (m->arg != typeid(void) && m->arg != p.event->ArgType()) {
+          throw DataError(at + ".method: " + b.component + "." + b.method +
+                          " takes another kind of value than this event gives");
+        }
+        p.event->BindMethod(*target, m->call);
+      }
+    }
+  }
+
+ private:
+  struct Pending {
+    BindableEventBase* event;
+    GameObject* from;
+    std::string where;
+  };
+  std::vector<Pending> pending_;
+};
+
+}  // namespace
+
+std::vector<std::unique_ptr<GameObject>> TemplateBuilder::Build(const Template& data) {
+  Resolver resolver;
+  std::vector<std::unique_ptr<GameObject>> roots;
+  roots.reserve(data.Roots().size());
+  const bool scene = data.IsScene();
+  const FieldPath objects{nullptr, "objects"};
+  for (size_t i = 0; i < data.Roots().size(); ++i) {
+    const FieldPath item{&objects, {}, static_cast<int>(i)};
+    const ReadSite site{data.Source(), scene ? &item : nullptr, &resolver, nullptr};
+    roots.push_back(BuildObject(data.Roots()[i], site, resolver));
+  }
+  resolver.ResolveAll(roots);
+  return roots;
+}
+
+std::unique_ptr<GameObject> TemplateBuilder::BuildObject(const ObjectDesc& d, const ReadSite& site,
+                                                         BindingResolver& resolver) {
+  auto o = std::make_unique<GameObject>(d.name);
+  o->activeSelf_ = d.active;
+  Transform& t = o->transform_;
+  t.SetLocalPosition(d.position);
+  t.SetLocalRotation(d.rotation);
+  t.SetLocalScale(d.scale);
+
+  o->components_.reserve(d.components.size());
+  const FieldPath components{site.path, "components"};
+  for (size_t i = 0; i < d.components.size(); ++i) {
+    const ComponentDesc& cd = d.components[i];
+    const FieldPath item{&components, {}, static_cast<int>(i)};
+    const FieldPath settings{&item, "settings"};
+    auto c = cd.type->Create();
+    c->owner_ = o.get();
+    c->enabled_ = cd.enabled;
+    const ReadSite at{site.source, &settings, &resolver, o.get()};
+    Archive a(cd.settings, at);
+    c->Serialize(a);
+    o->components_.push_back(std::move(c));
+  }
+
+  o->children_.reserve(d.children.size());
+  const FieldPath children{site.path, "children"};
+  for (size_t i = 0; i < d.children.size(); ++i) {
+    const FieldPath item{&children, {}, static_cast<int>(i)};
+    auto child = BuildObject(d.children[i], site.Child(item), resolver);
+    child->parent_ = o.get();
+    o->children_.push_back(std::move(child));
+  }
+  return o;
+}
+
+GameObject* TemplateBuilder::Instantiate(const Template& original, Transform* parent) {
+  if (original.IsScene() || original.Roots().size() != 1) {
+    Log::Error("Instantiate: " + original.Source() + " is not a prepared object");
+    return nullptr;
+  }
+  if (parent && !parent->GetGameObject().IsAlive()) {
+    Log::Error("Instantiate: the parent \"" + parent->GetGameObject().Name() + "\" is destroyed");
+    return nullptr;
+  }
+  std::vector<std::unique_ptr<GameObject>> built;
+  try {
+    built = Build(original);
+  } catch (const DataError& e) {
+    Log::Error(e.what());
+    return nullptr;
+  }
+  GameObject* root = built.front().get();
+  Engine& engine = Engine::Current();
+  if (parent) {
+    engine.AttachChild(std::move(built.front()), parent->GetGameObject());
+  } else {
+    engine.AttachRoot(std::move(built.front()), engine.ActiveScene());
+  }
+  return root;
+}
+
+std::shared_ptr<const Template> Template::Parse(std::string_view text, std::string source,
+                                                bool scene) {
+  const Json j = ParseJson(text, source);
+  auto data = std::make_shared<Template>();
+  data->source_ = std::move(source);
+  data->scene_ = scene;
+  const ReadSite site{data->source_};
+  if (scene) {
+    if (!j.is_object()) site.Fail("expected an object with \"objects\"");
+    if (const auto it = j.find("objects"); it != j.end()) {
+      const FieldPath listPath{nullptr, "objects"};
+      if (!it->is_array()) site.Child(listPath).Fail("expected an array");
+      data->roots_.resize(it->size());
+      for (size_t i = 0; i < it->size(); ++i) {
+        const FieldPath item{&listPath, {}, static_cast<int>(i)};
+        ParseObject((*it)[i], site.Child(item), data->roots_[i]);
+      }
+    }
+  } else {
+    data->roots_.resize(1);
+    ParseObject(j, site, data->roots_[0]);
+  }
+  // Settings and bindings are only known to the components: build once and drop it.
+  TemplateBuilder::Build(*data);
+  return data;
+}
+
+std::string Template::FileOf(std::string_view path) {
+  return "templates/" + std::string(path) + ".json";
+}
+
+std::shared_ptr<const Template> Template::Load(std::string_view path) {
+  return Engine::Current().LoadTemplate(FileOf(path), false);
+}
+
+std::shared_ptr<const Template> TemplateRef::Get() const {
+  if (!cached_ && !path_.empty()) cached_ = Template::Load(path_);
+  return cached_;
+}
+
+void TemplateRef::ReadFrom(const Json& j, const ReadSite& site) {
+  if (!j.is_string()) site.Fail("expected the path of a prepared object");
+  std::string path = j.get<std::string>();
+  if (!path.empty()) {
+    if (Engine* engine = Engine::CurrentOrNull();
+        engine && !engine->DataExists(Template::FileOf(path))) {
+      site.Fail("no prepared object " + Template::FileOf(path));
+    }
+  }
+  path_ = std::move(path);
+  cached_.reset();
+}
+
+GameObject* Instantiate(const Template* original, Transform* parent) {
+  return original ? TemplateBuilder::Instantiate(*original, parent) : nullptr;
+}
+
+GameObject* Instantiate(const std::shared_ptr<const Template>& original, Transform* parent) {
+  return Instantiate(original.get(), parent);
+}
+
+Json SaveObject(GameObject& object) {
+  Json j = Json::object();
+  j["name"] = object.Name();
+  if (!object.ActiveSelf()) j["active"] = false;
+  Transform& t = object.GetTransform();
+  Vector3 position = t.LocalPosition();
+  Vector3 scale = t.LocalScale();
+  if (position != Vector3{}) WriteValue(j["position"], position);
+  if (t.LocalRotation() != 0.f) j["rotation"] = t.LocalRotation();
+  if (scale != Vector3::One()) WriteValue(j["scale"], scale);
+  Json components = Json::array();
+  for (const auto& c : object.Components()) {
+    if (!c->IsAlive()) continue;
+    const ComponentType* type = ComponentRegistry::Instance().FindByType(typeid(*c));
+    if (!type) continue;  // made in code; data could not name it anyway
+    Json entry = Json::object();
+    entry["type"] = type->Name();
+    if (!c->Enabled()) entry["enabled"] = false;
+    Json settings = Json::object();
+    Archive a(settings);
+    c->Serialize(a);
+    if (!settings.empty()) entry["settings"] = std::move(settings);
+    components.push_back(std::move(entry));
+  }
+  if (!components.empty()) j["components"] = std::move(components);
+  Json children = Json::array();
+  for (const auto& child : object.Children()) {
+    if (child->IsAlive()) children.push_back(SaveObject(*child));
+  }
+  if (!children.empty()) j["children"] = std::move(children);
+  return j;
+}
+
+}  // namespace tc::platform

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Template.h"
+
+namespace tc::platform {
+namespace {
+
+struct Span {
+  float min = 0.f;
+  float max = 1.f;
+  void Serialize(Archive& a) { a.Field("min", min).Field("max", max); }
+};
+
+enum class Shape { Round = 0, Square = 1 };
+
+// A component with one setting of every kind data can give.
+class Gauge : public Component {
+ public:
+  static inline int awakened = 0;
+
+  int count = 3;
+  float speed = 1.5f;
+  std::string label = "none";
+  bool visible = true;
+  Vector3 offset;
+  std::vector<int> marks;
+  Span span;
+  Shape shape = Shape::Round;
+  std::optional<std::vector<Span>> extra;
+  BindableEvent<float> onValue;
+
+  float lastValue = -1.f;
+  int resets = 0;
+  void SetValue(float v) { lastValue = v; }
+  void Reset() { ++resets; }
+
+  void Serialize(Archive& a) override {
+    a.Field("count", count)
+        .Field("speed", speed)
+        .Field("label", label)
+        .Field("visible", visible)
+        .Field("offset", offset)
+        .Field("marks", marks)
+        .Field("span", span)
+        .Field("shape", shape)
+        .Field("extra", extra)
+        .Field("onValue", onValue);
+  }
+
+ protected:
+  void Awake() override { ++awakened; }
+};
+
+class Caption : public Component {
+ public:
+  std::string text;
+  void SetText(const std::string& t) { text = t; }
+};
+
+constexpr const char* kPanel = R"({
+  "name": "Panel",
+  "position": [1, 2, 0],
+  "components": [{"type": "Gauge", "settings": {
+    "count": 7, "speed": 0.25, "label": "fuel", "visible": false, "offset": [1, 2, 3],
+    "marks": [1, 2, 3], "span": {"min": -1, "max": 2}, "shape": 1,
+    "extra": [{"min": 0, "max": 5}],
+    "onValue": [{"target": "Needle", "component": "Gauge", "method": "SetValue"},
+                {"target": ".", "component": "Gauge", "method": "Reset"}]}}],
+  "children": [{
+    "name": "Needle", "active": false, "rotation": 45, "scale": [2, 2, 1],
+    "components": [{"type": "Gauge", "enabled": false, "settings": {
+      "count": 1, "speed": 2, "label": "", "visible": true, "offset": [0, 0, 0], "marks": [],
+      "span": {"min": 0, "max": 1}, "shape": 0, "extra": null, "onValue": []}}],
+    "children": [{"name": "Tip"}]
+  }]
+})";
+
+class TemplateTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto& registry = ComponentRegistry::Instance();
+    registry.Register<Gauge>("Gauge")
+        .Method<&Gauge::SetValue>("SetValue")
+        .Method<&Gauge::Reset>("Reset");
+    registry.Register<Caption>("Caption").Method<&Caption::SetText>("SetText");
+  }
+  void SetUp() override { Gauge::awakened = 0; }
+
+  // Puts a prepared object in memory and loads it.
+  std::shared_ptr<const Template> Load(const std::string& path, const std::string& text) {
+    engine.PutData(Template::FileOf(path), text);
+    return Template::Load(path);
+  }
+
+  Engine engine;
+  LogCapture log;
+};
+
+TEST_F(TemplateTest, APreparedObjectRoundTripsThroughInstantiate) {
+  const auto panel = Load("panel", kPanel);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(Gauge::awakened, 0);  // checking it built nothing that woke
+
+  GameObject* parent = GameObject::Create("Canvas");
+  GameObject* copy = Instantiate(panel, &parent->GetTransform());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetTransform().Parent(), &parent->GetTransform());
+  EXPECT_EQ(GameObject::Find("Canvas/Panel"), copy);
+  EXPECT_EQ(Gauge::awakened, 1);  // the needle is inactive and stays asleep
+
+  auto* gauge = copy->GetComponent<Gauge>();
+  ASSERT_NE(gauge, nullptr);
+  EXPECT_EQ(gauge->count, 7);
+  EXPECT_EQ(gauge->label, "fuel");
+  EXPECT_EQ(gauge->span.min, -1.f);
+  EXPECT_EQ(gauge->shape, Shape::Square);
+  ASSERT_TRUE(gauge->extra.has_value());
+  EXPECT_EQ(gauge->extra->at(0).max, 5.f);
+  EXPECT_EQ(SaveObject(*copy), Json::parse(kPanel));
+
+  // Bound handlers run in binding order, on the copy's own objects.
+  auto* needle = copy->GetTransform().Find("Needle")->GetGameObject().GetComponent<Gauge>();
+  gauge->onValue.Invoke(0.75f);
+  EXPECT_EQ(needle->lastValue, 0.75f);
+  EXPECT_EQ(gauge->resets, 1);
+
+  // A second copy is independent of the first.
+  GameObject* second = Instantiate(panel);
+  second->GetComponent<Gauge>()->onValue.Invoke(0.5f);
+  EXPECT_EQ(needle->lastValue, 0.75f);
+  EXPECT_EQ(gauge->resets, 1);
+}
+
+TEST_F(TemplateTest, MissingSettingsKeepTheirDefaultsAndUnknownOnesAreIgnored) {
+  const auto t = Load("sparse", R"({"components": [{"type": "Gauge",
+      "settings": {"count": 9, "colour": "red"}}]})");
+  ASSERT_NE(t, nullptr);
+  auto* g = Instantiate(t)->GetComponent<Gauge>();
+  EXPECT_EQ(g->count, 9);
+  EXPECT_EQ(g->speed, 1.5f);
+  EXPECT_EQ(g->label, "none");
+  EXPECT_TRUE(g->visible);
+  EXPECT_FALSE(g->extra.has_value());
+  EXPECT_EQ(g->GetGameObject().Name(), "GameObject");
+}
+
+TEST_F(TemplateTest, BadDataIsAnErrorNamingTheFileAndTheField) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"misspelt component type", R"({"children": [{"components": [{"type": "Guage"}]}]})",
+       "templates/bad.json: children[0].components[0].type: unknown component type \"Guage\""},
+      {"wrong kind of value", R"({"components": [{"type": "Gauge", "settings": {"count": "7"}}]})",
+       "templates/bad.json: components[0].settings.count: expected a whole number"},
+      {"fraction for a whole number",
+       R"({"components": [{"type": "Gauge", "settings": {"count": 1.5}}]})",
+       "templates/bad.json: components[0].settings.count: expected a whole number"},
+      {"nested record",
+       R"({"components": [{"type": "Gauge", "settings": {"span": {"max": true}}}]})",
+       "templates/bad.json: components[0].settings.span.max: expected a number"},
+      {"array element", R"({"components": [{"type": "Gauge", "settings": {"marks": [1, "x"]}}]})",
+       "templates/bad.json: components[0].settings.marks[1]: expected a whole number"},
+      {"binding to a missing object",
+       R"({"components": [{"type": "Gauge", "settings": {"onValue": [
+          {"target": "Nedle", "component": "Gauge", "method": "SetValue"}]}}]})",
+       "templates/bad.json: components[0].settings.onValue[0].target: no object at \"Nedle\""},
+      {"binding to a method of another argument",
+       R"({"components": [{"type": "Gauge", "settings": {"onValue": [
+          {"component": "Caption", "method": "SetText"}]}}, {"type": "Caption"}]})",
+       "templates/bad.json: components[0].settings.onValue[0].method: Caption.SetText takes "
+       "another kind of value"},
+      {"binding to an unknown method",
+       R"({"components": [{"type": "Gauge", "settings": {"onValue": [
+          {"component": "Gauge", "method": "Explode"}]}}]})",
+       "onValue[0].method: Gauge has no method \"Explode\""},
+      {"children not an array", R"({"children": {"name": "x"}})",
+       "templates/bad.json: children: expected an array"},
+      {"not JSON", R"({"name": )", "templates/bad.json: not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    EXPECT_EQ(Load("bad", c.text), nullptr);
+    EXPECT_TRUE(log.Contains(c.message)) << (log.Lines().empty() ? "" : log.Lines()[0].text);
+  }
+  EXPECT_EQ(Gauge::awakened, 0);
+}
+
+TEST_F(TemplateTest, AMalformedSceneLeavesNothingHalfBuilt) {
+  engine.PutData("scenes/Broken.json", R"({"objects": [
+      {"name": "a", "components": [{"type": "Gauge"}]},
+      {"name": "b", "components": [{"type": "Gauge"}]},
+      {"name": "c", "components": [{"type": "Gauge", "settings": {"count": []}}]}]})");
+  EXPECT_EQ(SceneManager::LoadSceneAsync("Broken", LoadSceneMode::Additive), nullptr);
+  EXPECT_FALSE(SceneManager::LoadScene("Broken", LoadSceneMode::Additive));
+  EXPECT_TRUE(log.Contains("scenes/Broken.json: objects[2].components[0].settings.count"));
+  engine.Frame(0.01f);
+  EXPECT_EQ(SceneManager::SceneCount(), 0);
+  EXPECT_EQ(FindObjectOfType<Gauge>(true), nullptr);
+  EXPECT_EQ(Gauge::awakened, 0);
+}
+
+TEST_F(TemplateTest, PreparedObjectsAreReadFromTheDataDirectory) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tc_template_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "templates" / "ui");
+  std::ofstream(dir / "templates" / "ui" / "label.json")
+      << R"({"name": "Label", "components": [{"type": "Caption"}]})";
+  {
+    Engine onDisk(dir);
+    const auto t = Template::Load("ui/label");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t, Template::Load("ui/label"));  // read once and kept
+    EXPECT_NE(Instantiate(t)->GetComponent<Caption>(), nullptr);
+    EXPECT_EQ(Template::Load("ui/missing"), nullptr);
+    EXPECT_TRUE(log.Contains("templates/ui/missing.json"));
+    // Names may come from remote configuration: they stay inside the data directory.
+    EXPECT_EQ(Template::Load("../templates/ui/label"), nullptr);
+    EXPECT_TRUE(log.Contains("not a path inside the data directory"));
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tc::platform
