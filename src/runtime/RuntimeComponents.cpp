@@ -1,6 +1,7 @@
 #include "runtime/RuntimeComponents.h"
 
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/EngineComponents.h"
 #include "runtime/DisposableWraper.h"
 #include "runtime/ObjectExtensions.h"
 #include "runtime/Singleton.h"
@@ -9,6 +10,7 @@
 namespace tc {
 
 void RegisterRuntimeComponents() {
+  platform::RegisterEngineComponents();
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<Singleton>("Singleton");
   registry.Register<TemplateSlot>("TemplateSlot").Method<&TemplateSlot::Toggle>("Toggle");
