@@ -3,11 +3,16 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/EngineComponents.h"
+#include "runtime/Console.h"
+#include "runtime/ConsoleView.h"
 #include "runtime/CurveAnimation.h"
 #include "runtime/DisposableWraper.h"
+#include "runtime/FPSCounter.h"
 #include "runtime/ObjectExtensions.h"
+#include "runtime/PlayerSkillCounter.h"
 #include "runtime/Singleton.h"
 #include "runtime/TemplateSlot.h"
+#include "runtime/ToolsHUD.h"
 
 namespace tc {
 
@@ -23,6 +28,17 @@ void RegisterRuntimeComponents() {
       .Method<&ObjectExtensions::SetInactive>("SetInactive");
   registry.Register<CurveAnimation>("CurveAnimation")
       .Method<&CurveAnimation::StartAnimation>("StartAnimation");
+  registry.Register<Console>("Console");
+  registry.Register<ConsoleView>("ConsoleView")
+      .Method<&ConsoleView::ClearLogs>("ClearLogs")
+      .Method<&ConsoleView::CopyLog>("CopyLog")
+      .Method<&ConsoleView::SetInputText>("SetInputText")
+      .Method<&ConsoleView::EnterCommand>("EnterCommand");
+  registry.Register<FPSCounter>("FPSCounter");
+  registry.Register<PlayerSkillCounter>("PlayerSkillCounter");
+  registry.Register<ToolsHUD>("ToolsHUD")
+      .Method<&ToolsHUD::ToggleFpsCounter>("ToggleFpsCounter")
+      .Method<&ToolsHUD::ToggleSkillCounter>("ToggleSkillCounter");
 }
 
 }  // namespace tc
