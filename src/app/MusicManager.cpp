@@ -16,6 +16,9 @@ void MusicManager::OnEnable() {
 }
 
 void MusicManager::OnDisable() {
+  // Disabling ends a running fade before its completion: without this the next switch would
+  // wait for it for ever.
+  fadeOutActivated_ = false;
   UnsubscribeChannel();
   EventManager::Unsubscribe<&MusicManager::OnSwitchTheme>(this);
   EventManager::Unsubscribe<&MusicManager::OnUpdate>(this);

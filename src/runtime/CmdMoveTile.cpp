@@ -1,5 +1,6 @@
 #include "runtime/CmdMoveTile.h"
 
+#include "platform/engine/Log.h"
 #include "runtime/CommandReaper.h"
 #include "runtime/Executor.h"
 
@@ -7,6 +8,11 @@ namespace tc {
 
 void CmdMoveTile::Execute(Executor& executor) {
   executor_ = &executor;
+  if (!tile_.MoverLife().Alive()) {
+    platform::Log::Warning("CmdMoveTile: the tile is gone; nothing to fly");
+    OnMove();
+    return;
+  }
   tile_.MoveTo(skipChoreographies_, mid_, destination_, targetScale_, trajectoryParameters_,
                [this, alive = std::weak_ptr<bool>(alive_)] {
                  const auto held = alive.lock();

@@ -10,8 +10,8 @@
 namespace tc {
 
 // Flies a tile and completes when it lands; with `skipChoreographies` the tile completes it
-// inside Execute without moving. Disposing it leaves a started flight going; the landing then
-// reports to nobody.
+// inside Execute without moving, and so does a tile already destroyed (with a warning).
+// Disposing it leaves a started flight going; the landing then reports to nobody.
 class CmdMoveTile : public ICommand {
  public:
   CmdMoveTile(ITileMover& tile, bool skipChoreographies, platform::Vector3 mid,

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "events/Liveness.h"
 #include "platform/engine/Vector.h"
 #include "runtime/TrajectoryParameters.h"
 
@@ -21,6 +22,10 @@ class ITileMover {
                       platform::Vector3 destination, platform::Vector3 targetScale,
                       const TrajectoryParameters& trajectoryParameters,
                       std::function<void()> onMove) = 0;
+
+  // Dead once the tile is destroyed; a move then finds nothing to fly. The field's tile
+  // answers with its own life.
+  virtual LifeToken MoverLife() const { return {}; }
 };
 
 }  // namespace tc

@@ -214,6 +214,17 @@ TEST_F(AudioTest, TwoSwitchesDuringOneFadeMakeOneFadeAndTheLastThemePlays) {
   EXPECT_EQ(Started().size(), 2u);
 }
 
+TEST_F(AudioTest, DisablingTheManagerMidFadeLeavesLaterSwitchesWorking) {
+  Switch(MusicTheme::Location);
+  Frames(2);
+  Switch(MusicTheme::DialogNormal);
+  ASSERT_TRUE(music->FadeOutActivated());
+  music->GetGameObject().SetActive(false);
+  music->GetGameObject().SetActive(true);
+  Switch(MusicTheme::DialogSad);
+  EXPECT_EQ(Started().back(), "c0") << "silent after the reactivation: no fade, at once";
+}
+
 TEST_F(AudioTest, ALoopingPlaylistGoesRoundInOrder) {
   Switch(MusicTheme::LevelPlayfulMystery);
   Frames(45);

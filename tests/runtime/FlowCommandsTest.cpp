@@ -42,6 +42,8 @@ class FlyingTile : public ITileMover {
                                                 std::move(onMove));
   }
 
+  LifeToken MoverLife() const override { return transform_.GetGameObject().Life(); }
+
   int moves = 0;
   std::unique_ptr<BezierTrajectory> flight;
 
@@ -106,6 +108,15 @@ TEST_F(FlowCommandsTest, AMoveClearedMidFlightLetsTheTileLandAndReportsToNobody)
   Frame(1000);
   EXPECT_EQ(movedOn, 0);
   EXPECT_EQ(tileObject->GetTransform().LocalPosition(), (Vector3{2.f, 0.f, 0.f}));
+}
+
+TEST_F(FlowCommandsTest, AMoveOfADestroyedTileWarnsAndMovesOn) {
+  platform::LogCapture log;
+  platform::Destroy(tileObject);
+  QueueMove(false);
+  EXPECT_EQ(movedOn, 1);
+  EXPECT_EQ(tile->moves, 0) << "the tile is not asked";
+  EXPECT_TRUE(log.Contains("the tile is gone"));
 }
 
 TEST_F(FlowCommandsTest, SetupCameraPlacesTheMainCameraOrWarnsWithoutOne) {
