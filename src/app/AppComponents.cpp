@@ -1,7 +1,14 @@
 #include "app/AppComponents.h"
 
+#include "app/AudioActions.h"
+#include "app/AudioOnOffHandler.h"
+#include "app/GameSound.h"
+#include "app/LevelGameSound.h"
 #include "app/LoadingView.h"
+#include "app/MusicManager.h"
+#include "app/PlaySoundBase.h"
 #include "app/SimpleSceneLoader.h"
+#include "app/SoundManager.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "runtime/RuntimeComponents.h"
 
@@ -14,6 +21,18 @@ void RegisterAppComponents() {
   registry.Register<SimpleSceneLoader>("SimpleSceneLoader")
       .Method<&SimpleSceneLoader::StartLoading>("StartLoading");
   registry.Register<ActiveSceneController>("ActiveSceneController");
+  registry.Register<MusicManager>("MusicManager");
+  registry.Register<SoundManager>("SoundManager");
+  registry.Register<AudioActions>("AudioActions")
+      .Method<&AudioActions::ToggleMusic>("ToggleMusic")
+      .Method<&AudioActions::ToggleSound>("ToggleSound")
+      .Method<&AudioActions::PlayAudioEvent>("PlayAudioEvent");
+  registry.Register<SoundOnOffHandler>("SoundOnOffHandler");
+  registry.Register<MusicOnOffHandler>("MusicOnOffHandler");
+  registry.Register<GameSound>("GameSound");
+  registry.Register<LevelGameSound>("LevelGameSound").Method<&LevelGameSound::PlaySound>("PlaySound");
+  registry.Register<PlaySoundOnEnable>("PlaySoundOnEnable");
+  registry.Register<PlaySoundOnStart>("PlaySoundOnStart");
 }
 
 }  // namespace tc

@@ -1,16 +1,24 @@
 #include "runtime/RuntimeComponents.h"
 
+#include "platform/audio/AudioSource.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/EngineComponents.h"
+#include "runtime/Console.h"
+#include "runtime/ConsoleView.h"
+#include "runtime/CurveAnimation.h"
 #include "runtime/DisposableWraper.h"
+#include "runtime/FPSCounter.h"
 #include "runtime/ObjectExtensions.h"
+#include "runtime/PlayerSkillCounter.h"
 #include "runtime/Singleton.h"
 #include "runtime/TemplateSlot.h"
+#include "runtime/ToolsHUD.h"
 
 namespace tc {
 
 void RegisterRuntimeComponents() {
   platform::RegisterEngineComponents();
+  platform::RegisterAudioComponents();
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<Singleton>("Singleton");
   registry.Register<TemplateSlot>("TemplateSlot").Method<&TemplateSlot::Toggle>("Toggle");
@@ -18,6 +26,19 @@ void RegisterRuntimeComponents() {
       .Method<&DisposableWraper::Dispose>("Dispose");
   registry.Register<ObjectExtensions>("ObjectExtensions")
       .Method<&ObjectExtensions::SetInactive>("SetInactive");
+  registry.Register<CurveAnimation>("CurveAnimation")
+      .Method<&CurveAnimation::StartAnimation>("StartAnimation");
+  registry.Register<Console>("Console");
+  registry.Register<ConsoleView>("ConsoleView")
+      .Method<&ConsoleView::ClearLogs>("ClearLogs")
+      .Method<&ConsoleView::CopyLog>("CopyLog")
+      .Method<&ConsoleView::SetInputText>("SetInputText")
+      .Method<&ConsoleView::EnterCommand>("EnterCommand");
+  registry.Register<FPSCounter>("FPSCounter");
+  registry.Register<PlayerSkillCounter>("PlayerSkillCounter");
+  registry.Register<ToolsHUD>("ToolsHUD")
+      .Method<&ToolsHUD::ToggleFpsCounter>("ToggleFpsCounter")
+      .Method<&ToolsHUD::ToggleSkillCounter>("ToggleSkillCounter");
 }
 
 }  // namespace tc

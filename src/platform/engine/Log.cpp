@@ -1,6 +1,9 @@
 #include "platform/engine/Log.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 namespace tc::platform {
 
@@ -18,10 +21,38 @@ class StderrSink : public ILogSink {
 StderrSink gStderr;
 ILogSink* gSink = nullptr;
 
+struct ListenerEntry {
+  int id;
+  std::shared_ptr<Log::Listener> fn;
+};
+std::vector<ListenerEntry> gListeners;
+int gNextListenerId = 1;
+bool gNotifying = false;
+
 }  // namespace
 
 void Log::Write(LogLevel level, std::string_view line) {
   (gSink ? gSink : &gStderr)->Write(level, line);
+  if (gListeners.empty() || gNotifying) return;
+  gNotifying = true;
+  // A copy: a listener may add or remove listeners; one removed meanwhile is not called.
+  const std::vector<ListenerEntry> listeners = gListeners;
+  for (const auto& entry : listeners) {
+    const bool registered = std::any_of(gListeners.begin(), gListeners.end(),
+                                        [&](const ListenerEntry& e) { return e.id == entry.id; });
+    if (registered) (*entry.fn)(level, line);
+  }
+  gNotifying = false;
+}
+
+int Log::AddListener(Listener listener) {
+  const int id = gNextListenerId++;
+  gListeners.push_back({id, std::make_shared<Listener>(std::move(listener))});
+  return id;
+}
+
+void Log::RemoveListener(int id) {
+  std::erase_if(gListeners, [id](const ListenerEntry& e) { return e.id == id; });
 }
 
 ILogSink* Log::SetSink(ILogSink* sink) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,12 @@ class Log {
 
   // Installs a sink and returns the previous one (null means the default sink).
   static ILogSink* SetSink(ILogSink* sink);
+
+  // Listeners see every line as well as the sink (the in-game console collects them). A line
+  // written while listeners run reaches the sink only.
+  using Listener = std::function<void(LogLevel level, std::string_view line)>;
+  static int AddListener(Listener listener);
+  static void RemoveListener(int id);
 };
 
 // Keeps every line written while it is installed; restores the previous sink when destroyed.
