@@ -36,36 +36,60 @@ void FieldGenerationSettings::InitTilesCount(int tilesCount) {
 
 std::vector<BasketElement<Tile*>> FieldGenerationSettings::ChoosePossibleTiles(
     int step, const Baskets<Tile*>& baskets) const {
+  std::vector<BasketElement<Tile*>> out;
+  ChoosePossibleTiles(step, baskets, out);
+  return out;
+}
+
+void FieldGenerationSettings::ChoosePossibleTiles(int step, const Baskets<Tile*>& baskets,
+                                                  std::vector<BasketElement<Tile*>>& out) const {
   using Element = BasketElement<Tile*>;
+  out.clear();
   const int depth = TruncatedAtLeastZero(activeOpenSequenceDepth.GetValue(step));
-  std::vector<Element> c = baskets.Get(depth);
-  if (c.empty()) return c;
-  int maxZ = c.front().Value->CellCoord.z;
-  for (const Element& e : c) maxZ = std::max(maxZ, e.Value->CellCoord.z);
+  const auto& lists = baskets.Lists();
+  const int64_t first = baskets.CurrentFirstQueueIndex();
+  const int64_t last = std::min<int64_t>(first + depth, static_cast<int64_t>(lists.size()) - 1);
+  auto each = [&](auto&& visit) {
+    for (int64_t i = first; i <= last; ++i) {
+      for (const Element& e : lists[static_cast<size_t>(i)]) visit(e);
+    }
+  };
+  bool any = false;
+  int maxZ = 0;
+  each([&](const Element& e) {
+    maxZ = any ? std::max(maxZ, e.Value->CellCoord.z) : e.Value->CellCoord.z;
+    any = true;
+  });
+  if (!any) return;
   const int layers = TruncatedAtLeastZero(activeLayersCount.GetValue(step));
   const int64_t lowest = static_cast<int64_t>(maxZ) - layers;
 
-  std::vector<Element> c1;
+  // C1: the candidates within reach of the highest layer; C2 the non-origin ones among them.
   bool allOrigin = true;
-  for (const Element& e : c) {
-    if (e.Value->CellCoord.z < lowest) continue;
-    c1.push_back(e);
-    allOrigin = allOrigin && e.Value->pairingInfo.IsOrigin;
-  }
-  if (allOrigin) return c1;
-
-  std::vector<Element> c2;
-  std::vector<Element> top;
+  size_t top = 0;
   size_t below = 0;
-  for (const Element& e : c1) {
-    if (e.Value->pairingInfo.IsOrigin) continue;
-    c2.push_back(e);
-    if (e.Value->CellCoord.z == maxZ) top.push_back(e);
-    if (e.Value->CellCoord.z == maxZ - 1) ++below;
+  each([&](const Element& e) {
+    const int z = e.Value->CellCoord.z;
+    if (z < lowest) return;
+    if (e.Value->pairingInfo.IsOrigin) return;
+    allOrigin = false;
+    if (z == maxZ) ++top;
+    if (z == maxZ - 1) ++below;
+  });
+  if (allOrigin) {
+    each([&](const Element& e) {
+      if (e.Value->CellCoord.z >= lowest) out.push_back(e);
+    });
+    return;
   }
-  if (below > top.size()) return c2;
-  // The top layer may hold only origin tiles while the others lie two or more layers down.
-  return top.empty() ? c2 : top;
+  // The top layer may hold only origin tiles while the others lie two or more layers down:
+  // then every non-origin candidate stays one.
+  const bool topOnly = below <= top && top > 0;
+  each([&](const Element& e) {
+    const int z = e.Value->CellCoord.z;
+    if (z < lowest || e.Value->pairingInfo.IsOrigin) return;
+    if (!topOnly || z == maxZ) out.push_back(e);
+  });
 }
 
 FieldGenerationSettings FieldGenerationSettings::Plainest() const {

@@ -36,6 +36,9 @@ struct FieldGenerationSettings {
   // layer unless the one under it offers more. A rule that leaves nothing hands over to the
   // wider one before it, so a pick always has a candidate while the queue is not empty.
   std::vector<BasketElement<Tile*>> ChoosePossibleTiles(int step, const Baskets<Tile*>& baskets) const;
+  // The same into a buffer the caller keeps, so a run of picks does not allocate.
+  void ChoosePossibleTiles(int step, const Baskets<Tile*>& baskets,
+                           std::vector<BasketElement<Tile*>>& out) const;
 
   // Every open tile a candidate and every candidate as likely: the rule tried last when the
   // authored one keeps ending without a clearable order. The symbol values are kept.

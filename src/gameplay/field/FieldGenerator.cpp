@@ -74,7 +74,7 @@ std::optional<std::vector<TilePair>> FieldGenerator::GetPairs(FieldGrid& fieldGr
     }
   };
 
-  const FieldGenerationSettings plainest = settings->Plainest();
+  std::optional<FieldGenerationSettings> plainest;
   const int attempts = kAttemptsWithSettings + kAttemptsWithPlainestRule;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     if (attempt > 0) restore();
@@ -82,8 +82,9 @@ std::optional<std::vector<TilePair>> FieldGenerator::GetPairs(FieldGrid& fieldGr
     if (attempt == kAttemptsWithSettings) {
       LogUtils::LogInfoFormat("FieldGenerator.GetPairs: falling back to the plainest rule after {0} attempts",
                               attempt);
+      plainest = settings->Plainest();
     }
-    auto pairs = GetPairsOnce(plain ? plainest : *settings, fieldGrid, tiles, puzzlePairsCount, specials);
+    auto pairs = GetPairsOnce(plain ? *plainest : *settings, fieldGrid, tiles, puzzlePairsCount, specials);
     if (pairs && IsClearable(fieldGrid, *pairs)) return pairs;
     LogUtils::LogInfoFormat("FieldGenerator.GetPairs: attempt {0} gave no order that play can clear",
                             attempt);
@@ -144,7 +145,8 @@ std::optional<TilePair> FieldGenerator::GetPair(const FieldGenerationSettings& r
 
 std::optional<FieldGenerator::Element> FieldGenerator::ChooseFirstTile(
     const FieldGenerationSettings& rule, int step, const std::optional<TilePair>& prevPair) {
-  const std::vector<Element> candidates = rule.ChoosePossibleTiles(step, openTiles);
+  std::vector<Element>& candidates = candidates_;
+  rule.ChoosePossibleTiles(step, openTiles, candidates);
   if (candidates.empty()) return std::nullopt;
   if (!prevPair) {
     return candidates[static_cast<size_t>(
@@ -160,7 +162,8 @@ std::optional<FieldGenerator::Element> FieldGenerator::ChooseFirstTile(
 
 std::optional<FieldGenerator::Element> FieldGenerator::ChooseSecondTile(
     const FieldGenerationSettings& rule, int step, const Tile& firstTile) {
-  const std::vector<Element> candidates = rule.ChoosePossibleTiles(step, openTiles);
+  std::vector<Element>& candidates = candidates_;
+  rule.ChoosePossibleTiles(step, openTiles, candidates);
   if (candidates.empty()) return std::nullopt;
   const Element* chosen = RandomParameter::Choose(std::span<const Element>(candidates), [&](const Element& e) {
     const VectorInt3 d = Distance(*e.Value, firstTile);

@@ -71,6 +71,8 @@ class FieldGenerator {
   void SetPaired(const FieldGrid& fieldGrid, const Element& element);
   void AddNewOpenTiles(const FieldGrid& fieldGrid, const Element& element);
   void AddOpenTile(Tile* tile, const Element* parent);
+
+  std::vector<Element> candidates_;
 };
 
 }  // namespace tc

@@ -24,6 +24,14 @@ struct FieldError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// "[i]", built piece by piece: GCC 12 at -O3 warns falsely about "[" + std::to_string(i).
+std::string IndexKey(size_t i) {
+  std::string key(1, '[');
+  key += std::to_string(i);
+  key += ']';
+  return key;
+}
+
 template <class Fn>
 void Field(const std::string& key, Fn&& read) {
   try {
@@ -85,10 +93,10 @@ void CheckFootprints(const Level& level) {
   };
   for (size_t i = 0; i < level.features.size(); ++i) {
     const FieldObject& f = *level.features[i];
-    claim("features[" + std::to_string(i) + "]", f.CellCoord, f.Size());
+    claim("features" + IndexKey(i), f.CellCoord, f.Size());
   }
   for (size_t i = 0; i < level.layout.size(); ++i) {
-    claim("layout[" + std::to_string(i) + "]", level.layout[i].cell, SizeInt3(2, 2, 1));
+    claim("layout" + IndexKey(i), level.layout[i].cell, SizeInt3(2, 2, 1));
   }
 }
 
@@ -250,13 +258,13 @@ bool LevelFile::Read(const json& j, const fs::path& dataDir, Level& out, std::st
       const json& entries = j["layout"];
       if (!entries.is_array()) throw std::invalid_argument("expected an array");
       for (size_t i = 0; i < entries.size(); ++i) {
-        Field("[" + std::to_string(i) + "]", [&] { level.layout.push_back(entries[i].get<TileInfo>()); });
+        Field(IndexKey(i), [&] { level.layout.push_back(entries[i].get<TileInfo>()); });
       }
     });
     Field("features", [&] {
       if (!j.contains("features")) return;
       for (size_t i = 0; i < j["features"].size(); ++i) {
-        Field("[" + std::to_string(i) + "]", [&] { level.features.push_back(ReadFeature(j["features"][i])); });
+        Field(IndexKey(i), [&] { level.features.push_back(ReadFeature(j["features"][i])); });
       }
     });
     Key(j, "tutorialInfos", level.tutorialInfos);

@@ -63,6 +63,31 @@ class Tile : public FieldObject {
   Tile(const Tile&) = delete;
   Tile& operator=(const Tile&) = delete;
 
+  // What the rule and the generator read for every candidate comes first, so a tile's hot
+  // state shares its first cache lines; the view and the listeners follow.
+  // The symbol shown; its typeId is the match key.
+  std::shared_ptr<const TileOption> tileOption;
+  tc::TileType tileType = tc::TileType::None;
+  // The kind preset by the layout, read by the pairing generator.
+  tc::TileType predefinedTileType = tc::TileType::None;
+  tc::TileSuitType tileSuitType = tc::TileSuitType::None;
+  const TileSetDesc* tileSet = nullptr;
+  bool ScheduledForRemoving = false;
+  PairingInfo pairingInfo;
+  // A locked special tile not unlocked yet.
+  bool Locked = false;
+  // The tutorial anchor the tile carries; 0 for none.
+  int32_t tutorialAnchorId = 0;
+
+
+ private:
+  bool blocked_ = false;
+  bool topBlocked_ = false;
+  bool topOverlapped_ = false;
+  bool isEffectScheduled_ = false;
+  bool moving_ = false;
+
+ public:
   const TileSettings* tileSettings = nullptr;
   TileView view;
 
@@ -79,20 +104,6 @@ class Tile : public FieldObject {
 
   bool disappeared = false;
   bool destroying = false;
-
-  // The symbol shown; its typeId is the match key.
-  std::shared_ptr<const TileOption> tileOption;
-  tc::TileType tileType = tc::TileType::None;
-  // The kind preset by the layout, read by the pairing generator.
-  tc::TileType predefinedTileType = tc::TileType::None;
-  tc::TileSuitType tileSuitType = tc::TileSuitType::None;
-  const TileSetDesc* tileSet = nullptr;
-  bool ScheduledForRemoving = false;
-  PairingInfo pairingInfo;
-  // A locked special tile not unlocked yet.
-  bool Locked = false;
-  // The tutorial anchor the tile carries; 0 for none.
-  int32_t tutorialAnchorId = 0;
 
   SizeInt3 Size() const override { return tileSize; }
   SizeInt3 EdgeSize() const override { return tileEdgeSize; }
@@ -160,12 +171,6 @@ class Tile : public FieldObject {
  private:
   bool GetLook(std::string_view name) const { return view.animator.GetBool(name); }
   void SetLook(std::string_view name, bool value) { view.animator.SetBool(name, value); }
-
-  bool blocked_ = false;
-  bool topBlocked_ = false;
-  bool topOverlapped_ = false;
-  bool isEffectScheduled_ = false;
-  bool moving_ = false;
 };
 
 // The suit name and the letter or picture shown.

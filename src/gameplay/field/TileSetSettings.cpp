@@ -107,17 +107,23 @@ void TileSetSettings::InitOptions(const TilePair& pair, std::span<const TileOpti
     LogUtils::LogError("TileSetSettings.InitOptions: no symbols to choose from");
     return;
   }
+  // Pointers into `options`: a pick runs for every pair, and copying the shared symbols
+  // would cost a counter update each.
+  using Slot = const TileOptionPtr*;
   const bool reuse = platform::Random::Current().Value() <= randomPairPossibility;
-  std::vector<TileOptionPtr> pool;
+  std::vector<Slot>& pool = pool_;
+  pool.clear();
   for (const TileOptionPtr& o : options) {
     const bool eligible = reuse ? o->pairsCount > 0
                                 : o->pairsCount == 0 && (!useWeightForFirstUse || o->weight > 0.f);
-    if (eligible) pool.push_back(o);
+    if (eligible) pool.push_back(&o);
   }
-  if (pool.empty()) pool.assign(options.begin(), options.end());
+  if (pool.empty()) {
+    for (const TileOptionPtr& o : options) pool.push_back(&o);
+  }
 
-  NearTiles under[2] = {fieldGrid.GetBackwardTiles(*pair.Item1()),
-                        fieldGrid.GetBackwardTiles(*pair.Item2())};
+  const NearTiles under[2] = {fieldGrid.GetBackwardTiles(*pair.Item1()),
+                              fieldGrid.GetBackwardTiles(*pair.Item2())};
   auto excluded = [&](const TileOption& o) {
     for (const NearTiles& tiles : under) {
       for (const Tile* t : tiles) {
@@ -126,16 +132,15 @@ void TileSetSettings::InitOptions(const TilePair& pair, std::span<const TileOpti
     }
     return false;
   };
-  std::vector<TileOptionPtr> candidates;
-  for (const TileOptionPtr& o : pool) {
-    if (!excluded(*o)) candidates.push_back(o);
+  std::erase_if(pool, [&](Slot o) { return excluded(**o); });
+  if (pool.empty()) {
+    for (const TileOptionPtr& o : options) pool.push_back(&o);
   }
-  if (candidates.empty()) candidates.assign(options.begin(), options.end());
 
-  const TileOptionPtr* chosen = RandomParameter::Choose(
-      std::span<const TileOptionPtr>(candidates), [](const TileOptionPtr& o) { return o->weight; });
+  const Slot* chosen =
+      RandomParameter::Choose(std::span<const Slot>(pool), [](Slot o) { return (*o)->weight; });
   if (!chosen) return;
-  const TileOptionPtr option = *chosen;
+  const TileOptionPtr& option = **chosen;
   ++option->pairsCount;
   pair.Item1()->Init(option, tileSet);
   pair.Item2()->Init(option, tileSet);

@@ -45,6 +45,9 @@ class TileSetSettings {
 
   // s, s + 1, s - 1, s + 2, s - 2, ... with s = (count - 1) * startPair.
   static std::vector<int> VisitingOrder(int count, float startPair);
+
+ private:
+  std::vector<const TileOptionPtr*> pool_;
 };
 
 void from_json(const nlohmann::json& j, TileSuitSettings& s);
