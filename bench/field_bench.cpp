@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,10 @@ const FieldContent& Content() {
   return content;
 }
 
-Level ShippedLevel(const char* name) {
-  Level level;
+std::unique_ptr<Level> ShippedLevel(const char* name) {
+  auto level = std::make_unique<Level>();
   std::string error;
-  if (!LevelFile::Load(std::string(TC_DATA_DIR) + "/levels/" + name, TC_DATA_DIR, level, error)) {
+  if (!LevelFile::Load(std::string(TC_DATA_DIR) + "/levels/" + name, TC_DATA_DIR, *level, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     std::exit(1);
   }
@@ -57,10 +58,10 @@ Level ShippedLevel(const char* name) {
 }
 
 // Six layers, each half a tile in from the one below: 144 + 121 + 100 + 64 + 36 + 35 tiles.
-Level SyntheticLevel() {
-  Level level = ShippedLevel("12_citadel.json");
-  level.layout.clear();
-  level.fieldCellSize = {24, 24, 6};
+std::unique_ptr<Level> SyntheticLevel() {
+  auto level = ShippedLevel("12_citadel.json");
+  level->layout.clear();
+  level->fieldCellSize = {24, 24, 6};
   struct Band {
     int shiftX, shiftY, columns, rows;
   };
@@ -71,7 +72,7 @@ Level SyntheticLevel() {
       for (int c = 0; c < b.columns; ++c) {
         TileInfo info;
         info.cell = {b.shiftX + 2 * c + 1, b.shiftY + 2 * r + 1, z};
-        level.layout.push_back(info);
+        level->layout.push_back(info);
       }
     }
   }
@@ -79,17 +80,18 @@ Level SyntheticLevel() {
 }
 
 // Pairs the level's tiles and hands out symbols, from the state the tiles were made in.
-void PairAndSymbols(benchmark::State& state, Level level) {
+void PairAndSymbols(benchmark::State& state, std::unique_ptr<Level> owned) {
+  Level& level = *owned;
   QuietLog quiet;
   platform::Random random(11);
   platform::Random* previous = platform::Random::SetCurrent(&random);
   const FieldContent& content = Content();
   FieldGenerationSettings generation = level.fieldGenerationSettings;
-  const TileTemplate tileTemplate{&content.tileSettings};
+  const TileTemplate tileTemplate{nullptr, content.tileSettings.get()};
   const std::vector<Tile*> tiles =
       level.InstantiateTiles(tileTemplate, generation, level.fieldCellSize, -1, false, false);
   level.UpdateBlockingState(tiles);
-  const TileSetDesc* tileSet = content.fieldSettings.GetTileSet(FieldDeal::kDefaultTileSet);
+  const TileSetDesc* tileSet = content.fieldSettings->GetTileSet(FieldDeal::kDefaultTileSet);
   std::vector<PairingInfo> fresh;
   for (const Tile* t : tiles) fresh.push_back(t->pairingInfo);
   long failed = 0;
@@ -129,7 +131,8 @@ void BM_RemovalUpkeep_Shipped144(benchmark::State& state) {
   QuietLog quiet;
   platform::Random random(5);
   platform::Random* previous = platform::Random::SetCurrent(&random);
-  Level level = ShippedLevel("12_citadel.json");
+  auto owned = ShippedLevel("12_citadel.json");
+  Level& level = *owned;
   std::string error;
   const auto deal = FieldDeal::Make(level, Content(), 0, error);
   if (!deal) {

@@ -39,14 +39,14 @@ std::optional<Deal> FieldDeal::Make(Level& level, const FieldContent& content, i
   // Each activation works on its own copies of the level's settings.
   FieldGenerationSettings generation = level.fieldGenerationSettings;
   TileSetSettings symbols = level.tileSetSettings;
-  const TileTemplate tileTemplate{&content.tileSettings};
+  const TileTemplate tileTemplate{nullptr, content.tileSettings.get()};
   const auto pairs =
       level.InstantiateTiles(tileTemplate, generation, level.specialTiles, 0, attempt, false);
   if (!pairs) {
     error = "no pairing of the layout can be cleared";
     return std::nullopt;
   }
-  const TileSetDesc* tileSet = content.fieldSettings.GetTileSet(kDefaultTileSet);
+  const TileSetDesc* tileSet = content.fieldSettings->GetTileSet(kDefaultTileSet);
   if (!tileSet) {
     error = "the field settings hold no tile set";
     return std::nullopt;
@@ -70,7 +70,8 @@ std::optional<Deal> FieldDeal::Make(Level& level, const FieldContent& content, i
                           t->pairingInfo.PairNumber().value_or(-1)});
   }
   for (const auto& f : level.features) {
-    if (f->Size().width > 0) deal.objects.push_back({f->CellCoord, f->Size()});
+    // A bounds marker takes no cell; it is no object of the deal.
+    if (dynamic_cast<const EmbeddedFieldObject*>(f.get())) deal.objects.push_back({f->CellCoord, f->Size()});
   }
   return deal;
 }

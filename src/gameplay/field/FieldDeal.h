@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/ConsumableType.h"
 #include "runtime/SizeInt3.h"
 #include "runtime/VectorInt3.h"
 
@@ -41,7 +42,7 @@ struct Deal {
 class FieldDeal {
  public:
   // The tile-set item dealt when no player picks one.
-  static constexpr int32_t kDefaultTileSet = 9;
+  static constexpr ConsumableType kDefaultTileSet = static_cast<ConsumableType>(9);
 
   // Sets the level's tiles up as the field does at activation: builds the grid, pairs the
   // tiles (hand-made pairing `attempt` when there is one), equips the special tiles and hands

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "events/EventManager.h"
+
 namespace tc {
+
+namespace platform {
+class Transform;
+}
 
 class Tile;
 
@@ -28,5 +34,21 @@ struct EvTileClick {
 
 // The player tapped a blocked tile outside gavel mode.
 struct EvBlockedTileClick {};
+
+// A level was won: the field features that leave with it go.
+struct EvMoveFieldLevelFeature {};
+
+// The level's features are no longer wanted (after the level, or told by the story).
+struct EvDeactivateLevelFeatures {};
+
+// The level stopped, won or lost.
+struct EvCompleteLevel {
+  bool failed = false;
+};
+
+// Where the level's feature panel goes: the zone answers with its transform.
+struct SyncFeatureZoneTransform : Request {
+  platform::Transform* transformOrNull = nullptr;
+};
 
 }  // namespace tc

@@ -1,23 +1,65 @@
 #include "gameplay/field/FieldObject.h"
 
 #include "gameplay/field/Field.h"
+#include "runtime/ValueJson.h"
 
 namespace tc {
 
 using platform::Vector3;
 
+void FieldObject::Awake() {
+  transform_ = &GetTransform();
+  // Placed before the object woke: the transform takes over the place.
+  if (placed_) {
+    transform_->SetLocalPosition(localPosition_);
+    transform_->SetLocalScale(localScale_);
+  }
+}
+
+Vector3 FieldObject::LocalPosition() const {
+  return transform_ ? transform_->LocalPosition() : localPosition_;
+}
+
+void FieldObject::SetLocalPosition(const Vector3& p) {
+  if (transform_) {
+    transform_->SetLocalPosition(p);
+  } else {
+    localPosition_ = p;
+  }
+}
+
+Vector3 FieldObject::LocalScale() const { return transform_ ? transform_->LocalScale() : localScale_; }
+
+void FieldObject::SetLocalScale(const Vector3& s) {
+  if (transform_) {
+    transform_->SetLocalScale(s);
+  } else {
+    localScale_ = s;
+  }
+}
+
 AxisBox FieldObject::Bounds(bool /*real*/) const {
-  if (!hasTransform_) return localBounds;
-  const Vector3 p = localPosition_;
-  const Vector3 s = localScale_;
-  return {{localBounds.center.x + p.x, localBounds.center.y + p.y, localBounds.center.z + p.z},
-          {localBounds.extents.x * s.x, localBounds.extents.y * s.y, localBounds.extents.z * s.z}};
+  if (!HasTransform()) return localBounds;
+  const Vector3 p = LocalPosition();
+  const Vector3 s = LocalScale();
+  AxisBox box{localBounds.center + p,
+              {localBounds.extents.x * s.x, localBounds.extents.y * s.y, localBounds.extents.z * s.z}};
+  if (const platform::Transform* parent = transform_ ? transform_->Parent() : nullptr) {
+    const Vector3 ps = parent->LossyScale();
+    box.center = parent->TransformPoint(box.center);
+    box.extents = {box.extents.x * ps.x, box.extents.y * ps.y, box.extents.z * ps.z};
+  }
+  return box;
 }
 
 void FieldObject::Init(const VectorInt3& cell) {
-  hasTransform_ = true;
+  placed_ = true;
   CellCoord = cell;
   SetupWorldPosition();
+}
+
+void FieldObject::Serialize(platform::Archive& a) {
+  a.Field("CellCoord", CellCoord).Field("localBounds", localBounds);
 }
 
 Vector3 FieldObject::GetCoordShift() const {
@@ -33,12 +75,15 @@ Vector3 FieldObject::ComputeLocalPosition() const {
 
 VectorInt3 FieldObject::ComputeCellCord() const {
   const Vector3 shift = GetCoordShift();
-  const Vector3 p{localPosition_.x + shift.x, localPosition_.y + shift.y,
-                  localPosition_.z + shift.z};
-  return Field::ToCellCoord(p, CellCoord.z);
+  return Field::ToCellCoord(LocalPosition() + shift, CellCoord.z);
 }
 
-void FieldObject::SetupWorldPosition() { localPosition_ = ComputeLocalPosition(); }
+void FieldObject::SetupWorldPosition() { SetLocalPosition(ComputeLocalPosition()); }
+
+void EmbeddedFieldObject::Serialize(platform::Archive& a) {
+  FieldObject::Serialize(a);
+  a.Field("size", size).Field("fixedZCoord", fixedZCoord);
+}
 
 Vector3 EmbeddedFieldObject::ComputeLocalPosition() const {
   Vector3 p = FieldObject::ComputeLocalPosition();

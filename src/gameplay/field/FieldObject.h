@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/engine/Archive.h"
+#include "platform/engine/Component.h"
 #include "platform/engine/Vector.h"
 #include "runtime/SizeInt3.h"
 #include "runtime/VectorInt3.h"
@@ -13,6 +15,7 @@ struct AxisBox {
   platform::Vector3 center;
   platform::Vector3 extents;
 
+  void Serialize(platform::Archive& a) { a.Field("center", center).Field("extents", extents); }
   friend constexpr bool operator==(const AxisBox&, const AxisBox&) = default;
 };
 
@@ -27,7 +30,9 @@ class IVisibleBound {
 
 // Anything placed on the field grid. CellCoord is the maximum corner of the cells it covers:
 // with size (w, h, d) it covers columns x-w+1..x, rows y-h+1..y and layers z-d+1..z.
-class FieldObject : public IVisibleBound {
+// On an engine object it places that object's transform; made without one (tools, tests,
+// benchmarks) it keeps its place itself.
+class FieldObject : public platform::Component, public IVisibleBound {
  public:
   ~FieldObject() override = default;
 
@@ -54,23 +59,29 @@ class FieldObject : public IVisibleBound {
   void SetupWorldPosition();
 
   // Where the object stands under the level object.
-  platform::Vector3 LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(const platform::Vector3& p) { localPosition_ = p; }
-  platform::Vector3 LocalScale() const { return localScale_; }
-  void SetLocalScale(const platform::Vector3& s) { localScale_ = s; }
-  bool HasTransform() const { return hasTransform_; }
+  platform::Vector3 LocalPosition() const;
+  void SetLocalPosition(const platform::Vector3& p);
+  platform::Vector3 LocalScale() const;
+  void SetLocalScale(const platform::Vector3& s);
+  // The engine transform; null for an object made without one.
+  platform::Transform* TransformOrNull() const { return transform_; }
+  bool HasTransform() const { return transform_ || placed_; }
 
   // The grid asks this on every cell it reads, so it is a plain field, not a cast.
   Tile* AsTile() const { return asTile_; }
 
+  void Serialize(platform::Archive& a) override;
+
  protected:
   explicit FieldObject(Tile* asTile = nullptr) : asTile_(asTile) {}
+  void Awake() override;
 
  private:
   Tile* asTile_;
+  platform::Transform* transform_ = nullptr;
   platform::Vector3 localPosition_;
   platform::Vector3 localScale_{1.f, 1.f, 1.f};
-  bool hasTransform_ = false;
+  bool placed_ = false;
 };
 
 // An authored item placed on the grid: it covers the tiles under it like a tile does, but
@@ -85,6 +96,7 @@ class EmbeddedFieldObject : public FieldObject {
   SizeInt3 EdgeSize() const override { return {1, size.height, 1}; }
   SizeInt3 HorizontalEdgeSize() const override { return {size.width, 1, 1}; }
   platform::Vector3 ComputeLocalPosition() const override;
+  void Serialize(platform::Archive& a) override;
 };
 
 // The frame a level may carry for the field scaler; it occupies no cell.

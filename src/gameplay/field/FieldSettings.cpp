@@ -1,13 +1,23 @@
 #include "gameplay/field/FieldSettings.h"
 
 #include "gameplay/field/JsonRead.h"
+#include "gameplay/field/LevelFile.h"
+#include "platform/engine/Engine.h"
 #include "runtime/LogUtils.h"
 
 namespace tc {
 
+using fieldjson::KeySource;
 using fieldjson::ReadKey;
 
-const TileSetDesc* FieldSettings::GetTileSet(int32_t type) const {
+namespace {
+
+void ReadTileSettings(const KeySource& j, TileSettings& s);
+void ReadFieldSettings(const KeySource& j, FieldSettings& s, const std::filesystem::path& dataDir);
+
+}  // namespace
+
+const TileSetDesc* FieldSettings::GetTileSet(ConsumableType type) const {
   for (const auto& set : tileSets) {
     if (set.type == type) return &set;
   }
@@ -29,7 +39,26 @@ void from_json(const nlohmann::json& j, SpecialTileViewDesc& d) {
   ReadKey(j, "showCounter", d.showCounter);
 }
 
-void from_json(const nlohmann::json& j, TileSettings& s) {
+void from_json(const nlohmann::json& j, TileSettings& s) { ReadTileSettings(j, s); }
+
+void TileSettings::Serialize(platform::Archive& a) {
+  fieldjson::ReadSettings(a, [&](const KeySource& source) { ReadTileSettings(source, *this); });
+}
+
+void FieldSettings::Read(const nlohmann::json& j, const std::filesystem::path& dataDir) {
+  ReadFieldSettings(j, *this, dataDir);
+}
+
+void FieldSettings::Serialize(platform::Archive& a) {
+  const platform::Engine* engine = platform::Engine::CurrentOrNull();
+  fieldjson::ReadSettings(a, [&](const KeySource& source) {
+    ReadFieldSettings(source, *this, engine ? engine->DataDir() : std::filesystem::path());
+  });
+}
+
+namespace {
+
+void ReadTileSettings(const KeySource& j, TileSettings& s) {
   ReadKey(j, "flowerSmallSprite", s.flowerSmallSprite);
   ReadKey(j, "flowerBigSprite", s.flowerBigSprite);
   ReadKey(j, "frozenSpotSprites", s.frozenSpotSprites);
@@ -71,8 +100,16 @@ void from_json(const nlohmann::json& j, TileSettings& s) {
   ReadKey(j, "ignoreRaycastLayerID", s.ignoreRaycastLayerID);
 }
 
-void from_json(const nlohmann::json& j, FieldSettings& s) {
-  ReadKey(j, "tileSets", s.tileSets);
+void ReadFieldSettings(const KeySource& j, FieldSettings& s, const std::filesystem::path& dataDir) {
+  if (const nlohmann::json* sets = j.Find("tileSets")) {
+    try {
+      nlohmann::json resolved = nlohmann::json::array();
+      for (const nlohmann::json& set : *sets) resolved.push_back(LevelFile::ResolveAsset(set, dataDir));
+      fieldjson::ReadValue(resolved, s.tileSets);
+    } catch (const std::exception& e) {
+      throw std::invalid_argument(std::string("tileSets: ") + e.what());
+    }
+  }
   ReadKey(j, "tileTemplate", s.tileTemplate);
   ReadKey(j, "appearOffsetMultiplier", s.appearOffsetMultiplier);
   ReadKey(j, "appearOffsetDispersion", s.appearOffsetDispersion);
@@ -93,5 +130,7 @@ void from_json(const nlohmann::json& j, FieldSettings& s) {
   ReadKey(j, "timeBonusSpeedUpCoef", s.timeBonusSpeedUpCoef);
   ReadKey(j, "timeBonusEffectParameters", s.timeBonusEffectParameters);
 }
+
+}  // namespace
 
 }  // namespace tc

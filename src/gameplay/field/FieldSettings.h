@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +10,10 @@
 
 #include "gameplay/field/TileOption.h"
 #include "gameplay/field/TileTypes.h"
+#include "platform/engine/Archive.h"
+#include "platform/engine/Component.h"
 #include "platform/engine/Vector.h"
+#include "runtime/ConsumableType.h"
 #include "runtime/TrajectoryParameters.h"
 
 namespace tc {
@@ -26,26 +30,27 @@ struct SpecialTileViewDesc {
 
 // What every tile reads: effects, animation and drawing-layer names, delays, the views of
 // the special kinds and the fixed symbols of the special effects. Templates are named by the
-// prepared object they instantiate.
-struct TileSettings {
+// prepared object they instantiate. A scene component; tools make one without an object.
+class TileSettings : public platform::Component {
+ public:
   Sprite flowerSmallSprite;
   Sprite flowerBigSprite;
   std::vector<Sprite> frozenSpotSprites;
-  std::string disappearEffectTemplate;
-  std::string disappearByGavelEffectTemplate;
-  std::string freezeEffectTemplate;
-  std::string freezedEffectTemplate;
-  std::string timerEffectTemplate;
-  std::string timeBonusTileCompletionEffectTemplate;
-  std::string flowerTileActivationEffectTemplate;
-  std::string flowerTileGrowEffectTemplate;
-  std::string flowerTileInfectionEffectTemplate;
-  std::string freezingTileActivationEffectTemplate;
-  std::string highlightTileEffectTemplate;
-  std::string lightningTileEffectTemplate;
-  std::string gavelTileEffectTemplate;
-  std::string rabbitTileActivationEffectTemplate;
-  std::string timeBonusTileActivationEffectTemplate;
+  platform::TemplateRef disappearEffectTemplate;
+  platform::TemplateRef disappearByGavelEffectTemplate;
+  platform::TemplateRef freezeEffectTemplate;
+  platform::TemplateRef freezedEffectTemplate;
+  platform::TemplateRef timerEffectTemplate;
+  platform::TemplateRef timeBonusTileCompletionEffectTemplate;
+  platform::TemplateRef flowerTileActivationEffectTemplate;
+  platform::TemplateRef flowerTileGrowEffectTemplate;
+  platform::TemplateRef flowerTileInfectionEffectTemplate;
+  platform::TemplateRef freezingTileActivationEffectTemplate;
+  platform::TemplateRef highlightTileEffectTemplate;
+  platform::TemplateRef lightningTileEffectTemplate;
+  platform::TemplateRef gavelTileEffectTemplate;
+  platform::TemplateRef rabbitTileActivationEffectTemplate;
+  platform::TemplateRef timeBonusTileActivationEffectTemplate;
   std::string effectAppear = "appear";
   std::string effectIdle = "idle";
   std::string effectWarning = "warning";
@@ -68,13 +73,16 @@ struct TileSettings {
   std::string layerFXName = "FX";
   int32_t defaultLayerID = 0;
   int32_t ignoreRaycastLayerID = 0;
+
+  void Serialize(platform::Archive& a) override;
 };
 
 // The field's settings: the tile sets a player can use, the tile template and the timings of
-// the field's choreographies.
-struct FieldSettings {
+// the field's choreographies. A scene component; tools make one without an object.
+class FieldSettings : public platform::Component {
+ public:
   std::vector<TileSetDesc> tileSets;
-  std::string tileTemplate;
+  platform::TemplateRef tileTemplate;
   float appearOffsetMultiplier = 4.f;
   float appearOffsetDispersion = 0.5f;
   float appearCurveDispersion = 0.5f;
@@ -83,13 +91,13 @@ struct FieldSettings {
                                         EasingFunction::Ease::Linear};
   int32_t lightningInterval = 200;
   int32_t gavelInterval = 1000;
-  std::string shuffleEffectTemplate;
+  platform::TemplateRef shuffleEffectTemplate;
   TrajectoryParameters shuffleParametersAway{800, EasingFunction::Ease::EaseInSine,
                                              EasingFunction::Ease::Linear};
   TrajectoryParameters shuffleParametersBack{1200, EasingFunction::Ease::EaseOutSine,
                                              EasingFunction::Ease::Linear};
-  std::string timeBonusEffectTemplate;
-  std::string timerEffectTemplate;
+  platform::TemplateRef timeBonusEffectTemplate;
+  platform::TemplateRef timerEffectTemplate;
   platform::Vector3 timeBonusEffectOffsets{0.f, -3.f, 0.f};
   int32_t timeBonusMinEffectEmissionPeriod = 100;
   int32_t timeBonusMaxEffectEmissionPeriod = 300;
@@ -100,13 +108,16 @@ struct FieldSettings {
 
   // The tile set of that tile-set item. A player may hold an item this build has no set for:
   // the first set stands in, logged; null only when there are no sets at all.
-  const TileSetDesc* GetTileSet(int32_t type) const;
+  const TileSetDesc* GetTileSet(ConsumableType type) const;
+
+  // Tile sets may be given in place or by the name of their file under the data folder.
+  void Serialize(platform::Archive& a) override;
+  void Read(const nlohmann::json& j, const std::filesystem::path& dataDir);
 };
 
-// Keys equal to the field names; absent keys keep the defaults. Tile sets are read as
-// records here; asset names in their place are resolved by the content loader first.
+// Keys equal to the field names; absent keys keep the defaults; a value of the wrong shape
+// throws, naming the key.
 void from_json(const nlohmann::json& j, SpecialTileViewDesc& d);
 void from_json(const nlohmann::json& j, TileSettings& s);
-void from_json(const nlohmann::json& j, FieldSettings& s);
 
 }  // namespace tc

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -8,7 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "gameplay/field/TileOption.h"
+#include "platform/engine/Archive.h"
 #include "platform/engine/Color.h"
+#include "platform/engine/Template.h"
 #include "platform/engine/Vector.h"
 #include "runtime/TrajectoryParameters.h"
 
@@ -39,6 +43,11 @@ inline void ReadValue(const nlohmann::json& j, TrajectoryParameters& out) {
   }
 }
 
+// A prepared object, by its path under templates/.
+inline void ReadValue(const nlohmann::json& j, platform::TemplateRef& out) {
+  out = platform::TemplateRef(j.get<std::string>());
+}
+
 inline void ReadValue(const nlohmann::json& j, std::shared_ptr<const TileOption>& out) {
   if (j.is_null()) {
     out.reset();
@@ -64,10 +73,47 @@ void ReadValue(const nlohmann::json& j, T& out) {
   }
 }
 
+// Where a record's keys come from: a JSON object, or the archive a component reads its
+// settings from.
+class KeySource {
+ public:
+  KeySource(const nlohmann::json& object) : object_(&object) {}  // NOLINT: reads like the object
+  KeySource(const platform::Archive& archive) : archive_(&archive) {}  // NOLINT
+  const nlohmann::json* Find(std::string_view key) const {
+    if (archive_) return archive_->Raw(key);
+    if (!object_->is_object()) return nullptr;
+    const auto it = object_->find(key);
+    return it == object_->end() ? nullptr : &*it;
+  }
+
+ private:
+  const nlohmann::json* object_ = nullptr;
+  const platform::Archive* archive_ = nullptr;
+};
+
+// A value of the wrong shape throws, its message led by the key.
 template <class T>
-void ReadKey(const nlohmann::json& j, std::string_view key, T& out) {
-  const auto it = j.find(key);
-  if (it != j.end()) ReadValue(*it, out);
+void ReadKey(const KeySource& source, std::string_view key, T& out) {
+  const nlohmann::json* value = source.Find(key);
+  if (!value) return;
+  try {
+    ReadValue(*value, out);
+  } catch (const std::exception& e) {
+    throw std::invalid_argument(std::string(key) + ": " + e.what());
+  }
+}
+
+// Runs a component's reading and hands any failure to the archive, which names the file.
+template <class Read>
+void ReadSettings(platform::Archive& a, Read&& read) {
+  if (!a.IsReading()) return;
+  try {
+    read(KeySource(a));
+  } catch (const platform::DataError&) {
+    throw;
+  } catch (const std::exception& e) {
+    a.Site().Fail(e.what());
+  }
 }
 
 }  // namespace tc::fieldjson

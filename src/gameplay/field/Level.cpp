@@ -6,7 +6,9 @@
 
 #include "events/EventManager.h"
 #include "gameplay/field/FieldEvents.h"
+#include "gameplay/field/LevelFile.h"
 #include "gameplay/field/Tile.h"
+#include "platform/engine/Engine.h"
 #include "runtime/LogUtils.h"
 
 namespace tc {
@@ -20,10 +22,35 @@ PredefinedTileInfo::PredefinedTileInfo(const Tile& tile)
 PredefinedTutorialInfo::PredefinedTutorialInfo(const Tile& tile)
     : pairingIndex(tile.pairingInfo.pairingIndex), anchorId(tile.tutorialAnchorId) {}
 
+LevelData::LevelData() = default;
+LevelData::~LevelData() = default;
+LevelData::LevelData(LevelData&&) noexcept = default;
+LevelData& LevelData::operator=(LevelData&&) noexcept = default;
+
 Level::Level() = default;
 Level::~Level() = default;
-Level::Level(Level&&) noexcept = default;
-Level& Level::operator=(Level&&) noexcept = default;
+
+void Level::Awake() {
+  if (name.empty()) name = GetGameObject().Name();
+}
+
+void Level::Serialize(platform::Archive& a) {
+  if (!a.IsReading()) {
+    // Authored data goes back out as it came in.
+    for (auto& [key, value] : authored_.items()) a.Field(key, value);
+    return;
+  }
+  nlohmann::json j = nlohmann::json::object();
+  for (std::string_view key : LevelFile::Keys()) {
+    if (const auto* value = a.Raw(key)) j[std::string(key)] = *value;
+  }
+  const platform::Engine* engine = platform::Engine::CurrentOrNull();
+  std::string error;
+  if (!LevelFile::Read(j, engine ? engine->DataDir() : std::filesystem::path(), *this, error)) {
+    a.Site().Fail(error);
+  }
+  authored_ = std::move(j);
+}
 
 std::optional<std::vector<TilePair>> Level::InstantiateTiles(const TileTemplate& tileTemplate,
                                                              FieldGenerationSettings& settings,
@@ -78,10 +105,24 @@ Tile* Level::InstantiateTile(const TileTemplate& tileTemplate, const TileInfo& i
   return tile;
 }
 
+Tile* Level::MakeTile(const TileTemplate& tileTemplate) {
+  if (tileTemplate.prefab) {
+    platform::GameObject* object = platform::Instantiate(tileTemplate.prefab, &GetTransform());
+    Tile* tile = object ? object->GetComponent<Tile>() : nullptr;
+    if (tile) {
+      tileObjects_.emplace_back(object);
+      return tile;
+    }
+    LogUtils::LogErrorFormat("Level.InstantiateTile: the tile template {0} has no Tile",
+                             tileTemplate.prefab->Source());
+    if (object) platform::Engine::Current().Destroy(object);
+  }
+  ownedTiles_.push_back(std::make_unique<Tile>());
+  return ownedTiles_.back().get();
+}
+
 Tile* Level::InstantiateTile(const TileTemplate& tileTemplate, const VectorInt3& cell, bool init) {
-  auto owned = std::make_unique<Tile>();
-  Tile* tile = owned.get();
-  ownedTiles_.push_back(std::move(owned));
+  Tile* tile = MakeTile(tileTemplate);
   tile->tileSettings = tileTemplate.tileSettings;
   tile->Init(cell);
   tiles_.push_back(tile);
@@ -204,6 +245,12 @@ void Level::Clear() {
   for (auto& f : features) f->IsOnField = false;
   tiles_.clear();
   ownedTiles_.clear();
+  if (auto* engine = platform::Engine::CurrentOrNull()) {
+    for (const auto& object : tileObjects_) {
+      if (auto* o = object.Get()) engine->Destroy(o);
+    }
+  }
+  tileObjects_.clear();
 }
 
 void Level::RegisterTile(Tile& tile, bool init) {

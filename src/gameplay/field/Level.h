@@ -16,7 +16,11 @@
 #include "gameplay/field/SpecialTilesGameConfig.h"
 #include "gameplay/field/TileSetSettings.h"
 #include "gameplay/field/TileTypes.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Template.h"
+#include "platform/engine/WeakRef.h"
 #include "runtime/EnumUtils.h"
+#include "runtime/ItemUnit.h"
 #include "runtime/SizeInt3.h"
 #include "runtime/VectorInt3.h"
 
@@ -65,43 +69,37 @@ struct TutorialInfo {
   std::vector<PredefinedTutorialInfo> tutorialInfo;
 };
 
-// What every tile of a level is made from: the authored references each tile gets.
+// What every tile of a level is made from: the prepared tile object (none: tiles without an
+// engine object, for tools and tests) and the authored references each tile gets.
 struct TileTemplate {
+  std::shared_ptr<const platform::Template> prefab;
   const TileSettings* tileSettings = nullptr;
 };
 
-// Everything that describes one level: its layout with start flags, hand-made pairings and
-// tutorial marks, embedded objects, special-tile counts, time limit, star thresholds,
-// rewards, objective, goal, music and the settings that drive pairing and symbols. Setting
-// it up builds the grid, places the embedded objects, makes one tile per layout spot and
-// pairs them.
-class Level {
- public:
-  enum class LevelType : int32_t {
-    CollectPuzzle = 2,
-    FreeItem = 3,
-    Classic = 4,
-    CollectLetters = 5,
-    CollectNumbers = 6,
-    RevealItem = 7,
-  };
+enum class LevelType : int32_t {
+  CollectPuzzle = 2,
+  FreeItem = 3,
+  Classic = 4,
+  CollectLetters = 5,
+  CollectNumbers = 6,
+  RevealItem = 7,
+};
 
-  Level();
-  ~Level();
-  Level(Level&&) noexcept;
-  Level& operator=(Level&&) noexcept;
+// What a level file holds: everything authored about one level.
+struct LevelData {
+  LevelData();
+  ~LevelData();
+  LevelData(LevelData&&) noexcept;
+  LevelData& operator=(LevelData&&) noexcept;
 
-  // The level object's name; a timed challenge-trail level carries "TCT" in it.
-  std::string name;
-
-  // Kept as authored for the story, the rewards and the music, which read them.
+  // Kept as authored for the story and the music, which read them.
   nlohmann::json storyPoints = nlohmann::json::array();
   int32_t timeToCompleteInSeconds = 0;
   std::vector<int32_t> scoresForStars;
   SpecialTilesGameConfig specialTiles;
   bool hasKey = false;
   int32_t rewardBoxType = 1;
-  nlohmann::json mysteryBoxRewards = nlohmann::json::array();
+  std::vector<ItemUnit> mysteryBoxRewards;
   float timeBonusCoef = 1.f;
   LevelType type = LevelType::Classic;
   bool isTimedChallengeTrailLevel = false;
@@ -122,6 +120,21 @@ class Level {
   TileSetSettings tileSetSettings;
   FieldGenerationSettings fieldGenerationSettings;
   nlohmann::json difficultyModificator;
+};
+
+// The level object: its authored data, and the grid, tiles and generator a set-up makes.
+// Setting it up builds the grid, places the embedded objects, makes one tile per layout spot
+// and pairs them. Tiles made from a prepared object are children of the level's object.
+class Level : public platform::Component, public LevelData {
+ public:
+  using LevelType = tc::LevelType;
+
+  Level();
+  ~Level() override;
+
+  // The level object's name; a timed challenge-trail level carries "TCT" in it.
+  std::string name;
+
   std::unique_ptr<FieldGenerator> fieldGenerator;
   std::unique_ptr<tc::FieldGrid> fieldGrid;
   VectorInt3 Offset;
@@ -163,9 +176,12 @@ class Level {
   // The grid in whole tiles.
   SizeInt3 FieldTileSize() const;
 
-  // Empties the grid and lets go of the tiles.
+  // Empties the grid and lets go of the tiles; tiles on engine objects are destroyed.
   void Clear();
   void Dispose() { Clear(); }
+
+  // Reads the level-file keys.
+  void Serialize(platform::Archive& a) override;
 
   // The free-tile rule's upkeep.
   void RegisterTile(Tile& tile, bool init);
@@ -175,21 +191,26 @@ class Level {
   // Re-evaluates the tiles beside the tile's two sides and under it.
   void TileStateChanged(Tile& tile);
 
+ protected:
+  void Awake() override;
+
  private:
+  Tile* MakeTile(const TileTemplate& tileTemplate);
+
   std::vector<std::unique_ptr<Tile>> ownedTiles_;
+  std::vector<platform::WeakRef<platform::GameObject>> tileObjects_;
   std::vector<Tile*> tiles_;
+  nlohmann::json authored_;
 };
 
-inline constexpr EnumName<Level::LevelType> kLevelTypeNames[] = {
-    {Level::LevelType::CollectPuzzle, "CollectPuzzle"},
-    {Level::LevelType::FreeItem, "FreeItem"},
-    {Level::LevelType::Classic, "Classic"},
-    {Level::LevelType::CollectLetters, "CollectLetters"},
-    {Level::LevelType::CollectNumbers, "CollectNumbers"},
-    {Level::LevelType::RevealItem, "RevealItem"},
+inline constexpr EnumName<LevelType> kLevelTypeNames[] = {
+    {LevelType::CollectPuzzle, "CollectPuzzle"},
+    {LevelType::FreeItem, "FreeItem"},
+    {LevelType::Classic, "Classic"},
+    {LevelType::CollectLetters, "CollectLetters"},
+    {LevelType::CollectNumbers, "CollectNumbers"},
+    {LevelType::RevealItem, "RevealItem"},
 };
-constexpr EnumTable<Level::LevelType> EnumTableOf(Level::LevelType) {
-  return {"LevelType", kLevelTypeNames};
-}
+constexpr EnumTable<LevelType> EnumTableOf(LevelType) { return {"LevelType", kLevelTypeNames}; }
 
 }  // namespace tc

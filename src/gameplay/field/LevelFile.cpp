@@ -46,7 +46,7 @@ void Field(const std::string& key, Fn&& read) {
 
 template <class T>
 void Key(const json& j, const std::string& key, T& out) {
-  Field(key, [&] { ReadKey(j, key, out); });
+  ReadKey(j, key, out);
 }
 
 void ReadBox(const json& j, AxisBox& box) {
@@ -73,8 +73,17 @@ std::unique_ptr<FieldObject> ReadFeature(const json& j) {
   return obj;
 }
 
+constexpr std::string_view kKeys[] = {
+    "storyPoints", "timeToCompleteInSeconds", "scoresForStars", "specialTiles", "hasKey",
+    "rewardBoxType", "mysteryBoxRewards", "timeBonusCoef", "type", "isTimedChallengeTrailLevel",
+    "levelGoal", "hideBackground", "caseForOpeningOnComplete", "musicTheme", "musicThemeAtEndOfLevel",
+    "overrideMusicThemeOnTimeLeft", "percentageOfTimeLeftForMusicSwitch", "overrideMusicThemeOnTilesLeft",
+    "percentageOfTilesLeftForMusicSwitch", "fieldCellSize", "layout", "features", "tutorialInfos",
+    "predefinedLayoutIndex", "tileSetSettings", "fieldGenerationSettings", "difficultyModificator",
+};
+
 // Every footprint inside the grid and no cell claimed twice.
-void CheckFootprints(const Level& level) {
+void CheckFootprints(const LevelData& level) {
   const SizeInt3 size = level.fieldCellSize;
   if (size.width <= 0 || size.height <= 0 || size.depth <= 0) {
     throw FieldError("fieldCellSize: every side must be at least one cell");
@@ -228,9 +237,10 @@ json LevelFile::ResolveAsset(const json& value, const fs::path& dataDir) {
   return asset;
 }
 
-bool LevelFile::Read(const json& j, const fs::path& dataDir, Level& out, std::string& error) {
-  Level level;
-  level.name = out.name;
+std::span<const std::string_view> LevelFile::Keys() { return kKeys; }
+
+bool LevelFile::Read(const json& j, const fs::path& dataDir, LevelData& out, std::string& error) {
+  LevelData level;
   try {
     if (!j.is_object()) throw FieldError("a level file holds one object");
     Key(j, "storyPoints", level.storyPoints);
@@ -239,7 +249,9 @@ bool LevelFile::Read(const json& j, const fs::path& dataDir, Level& out, std::st
     Key(j, "specialTiles", level.specialTiles);
     Key(j, "hasKey", level.hasKey);
     Key(j, "rewardBoxType", level.rewardBoxType);
-    Key(j, "mysteryBoxRewards", level.mysteryBoxRewards);
+    Field("mysteryBoxRewards", [&] {
+      if (j.contains("mysteryBoxRewards")) platform::FromJson(j["mysteryBoxRewards"], level.mysteryBoxRewards, "");
+    });
     Key(j, "timeBonusCoef", level.timeBonusCoef);
     Key(j, "type", level.type);
     Key(j, "isTimedChallengeTrailLevel", level.isTimedChallengeTrailLevel);
@@ -293,13 +305,11 @@ bool LevelFile::Read(const json& j, const fs::path& dataDir, Level& out, std::st
 bool LevelFile::Load(const fs::path& file, const fs::path& dataDir, Level& out, std::string& error) {
   json j;
   if (!ReadJsonFile(file, j, error)) return false;
-  Level level;
-  level.name = file.stem().string();
-  if (!Read(j, dataDir, level, error)) {
+  if (!Read(j, dataDir, out, error)) {
     error = file.string() + ": " + error;
     return false;
   }
-  out = std::move(level);
+  out.name = file.stem().string();
   return true;
 }
 
@@ -330,15 +340,8 @@ bool FieldContent::Load(const fs::path& dataDir, FieldContent& out, std::string&
   if (!LevelFile::ReadJsonFile(dataDir / "field" / "field_settings.json", fieldJson, error)) return false;
   if (!LevelFile::ReadJsonFile(dataDir / "field" / "tile_settings.json", tileJson, error)) return false;
   try {
-    Field("field_settings", [&] {
-      if (fieldJson.contains("tileSets")) {
-        json sets = json::array();
-        for (const json& s : fieldJson["tileSets"]) sets.push_back(LevelFile::ResolveAsset(s, dataDir));
-        fieldJson["tileSets"] = sets;
-      }
-      content.fieldSettings = fieldJson.get<FieldSettings>();
-    });
-    Field("tile_settings", [&] { content.tileSettings = tileJson.get<TileSettings>(); });
+    Field("field_settings", [&] { content.fieldSettings->Read(fieldJson, dataDir); });
+    Field("tile_settings", [&] { from_json(tileJson, *content.tileSettings); });
   } catch (const std::exception& e) {
     error = e.what();
     return false;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -22,8 +25,10 @@ class LevelFile {
  public:
   static bool Load(const std::filesystem::path& file, const std::filesystem::path& dataDir,
                    Level& out, std::string& error);
-  static bool Read(const nlohmann::json& j, const std::filesystem::path& dataDir, Level& out,
+  static bool Read(const nlohmann::json& j, const std::filesystem::path& dataDir, LevelData& out,
                    std::string& error);
+  // The keys a level file may hold, in the level's field order.
+  static std::span<const std::string_view> Keys();
 
   // The data file an asset name stands for; nothing for a name that could leave the data
   // folder or is not made of letters, digits, '_', '-' and '/' between parts.
@@ -43,8 +48,8 @@ class LevelFile {
 
 // The settings every field reads: the tile sets, the tiles' own settings.
 struct FieldContent {
-  FieldSettings fieldSettings;
-  TileSettings tileSettings;
+  std::unique_ptr<FieldSettings> fieldSettings = std::make_unique<FieldSettings>();
+  std::unique_ptr<TileSettings> tileSettings = std::make_unique<TileSettings>();
 
   // data/field/field_settings.json and data/field/tile_settings.json; tile sets may be
   // named by their asset.

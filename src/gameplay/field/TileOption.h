@@ -9,6 +9,8 @@
 
 #include "gameplay/field/TileTypes.h"
 #include "platform/engine/Color.h"
+#include "platform/engine/Template.h"
+#include "runtime/ConsumableType.h"
 
 namespace tc {
 
@@ -56,8 +58,8 @@ struct TileSuitDesc {
 
 // One tile set: the look of every tile and the pictures of every suit.
 struct TileSetDesc {
-  // The tile-set item it belongs to (a consumable type number: 9 is the first set).
-  int32_t type = 0;
+  // The tile-set item it belongs to.
+  ConsumableType type{};
   Sprite backgroundFace;
   Sprite backgroundFaceGreen;
   Sprite backgroundNape;
@@ -66,7 +68,7 @@ struct TileSetDesc {
   platform::Color redColor;
   platform::Color textCounterColor;
   std::vector<TileSuitDesc> tileSuits;
-  std::string hiddenEffectTemplate;
+  platform::TemplateRef hiddenEffectTemplate;
 
   // The first suit of that type, or an empty one.
   const TileSuitDesc& GetSuit(TileSuitType suit) const;

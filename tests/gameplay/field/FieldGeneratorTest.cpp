@@ -88,7 +88,7 @@ TEST_F(FieldGeneratorTest, ChooseFollowsTheWeights) {
 
 TEST_F(FieldGeneratorTest, CandidatesNeverRunDryWhileTheQueueHoldsTiles) {
   // Origin tiles alone on the top layer, the others two layers down.
-  Level level = MakeLevel({12, 4, 3}, {{1, 1, 2}, {3, 1, 2}, {5, 1, 0}, {9, 1, 0}});
+  Level& level = MakeLevel({12, 4, 3}, {{1, 1, 2}, {3, 1, 2}, {5, 1, 0}, {9, 1, 0}});
   auto tiles = Build(level);
   tiles[0]->pairingInfo.IsOrigin = tiles[1]->pairingInfo.IsOrigin = true;
   settings.activeOpenSequenceDepth.curve = AnimationCurve::Constant(0.f);
@@ -109,7 +109,7 @@ TEST_F(FieldGeneratorTest, CandidatesNeverRunDryWhileTheQueueHoldsTiles) {
   EXPECT_EQ(cells(settings.ChoosePossibleTiles(0, origins)), (std::vector<VectorInt3>{{1, 1, 2}, {3, 1, 2}}));
 
   // The layer under the top one wins when it offers more.
-  Level wide = MakeLevel({12, 4, 2}, {{1, 1, 1}, {5, 1, 0}, {9, 1, 0}});
+  Level& wide = MakeLevel({12, 4, 2}, {{1, 1, 1}, {5, 1, 0}, {9, 1, 0}});
   auto w = Build(wide);
   Baskets<Tile*> mixed;
   for (Tile* t : w) mixed.Add(t);
@@ -120,7 +120,7 @@ TEST_F(FieldGeneratorTest, CandidatesNeverRunDryWhileTheQueueHoldsTiles) {
 }
 
 TEST_F(FieldGeneratorTest, ATileOnATileCannotBeDealtAsOnePair) {
-  Level level = MakeLevel({4, 4, 2}, {{1, 1, 0}, {1, 1, 1}});
+  Level& level = MakeLevel({4, 4, 2}, {{1, 1, 0}, {1, 1, 1}});
   auto tiles = Build(level);
   settings.InitTilesCount(2);
   const auto once = level.fieldGenerator->GetPairsOnce(settings, *level.fieldGrid, tiles, 0, {});
@@ -132,7 +132,7 @@ TEST_F(FieldGeneratorTest, ATileOnATileCannotBeDealtAsOnePair) {
   EXPECT_FALSE(FieldGenerator::IsClearable(*level.fieldGrid, *once)) << "play never frees both at once";
 
   log.Clear();
-  Level again = MakeLevel({4, 4, 2}, {{1, 1, 0}, {1, 1, 1}});
+  Level& again = MakeLevel({4, 4, 2}, {{1, 1, 0}, {1, 1, 1}});
   EXPECT_FALSE(Pair(again).has_value());
   EXPECT_TRUE(log.Contains("no clearable pairing for 2 tiles"));
   for (const Tile* t : again.Tiles()) {
@@ -154,7 +154,7 @@ TEST_F(FieldGeneratorTest, AnOrderThatFailsInPlayIsDrawnAgain) {
   for (uint64_t seed = 1; seed <= 20; ++seed) {
     random.Seed(seed);
     log.Clear();
-    Level level = MakeLevel({10, 4, 2}, {{1, 1, 0}, {1, 1, 1}, {5, 1, 1}, {9, 1, 1}});
+    Level& level = MakeLevel({10, 4, 2}, {{1, 1, 0}, {1, 1, 1}, {5, 1, 1}, {9, 1, 1}});
     const auto pairs = Pair(level);
     ASSERT_TRUE(pairs.has_value()) << "seed " << seed;
     EXPECT_TRUE(FieldGenerator::IsClearable(*level.fieldGrid, *pairs));
@@ -164,7 +164,7 @@ TEST_F(FieldGeneratorTest, AnOrderThatFailsInPlayIsDrawnAgain) {
 }
 
 TEST_F(FieldGeneratorTest, AnEmbeddedObjectOverATileLeavesNoDeal) {
-  Level level = MakeLevel({10, 4, 2}, {{1, 1, 0}, {5, 1, 0}, {9, 1, 0}, {3, 3, 0}}, {{{9, 1, 1}, {2, 2, 1}}});
+  Level& level = MakeLevel({10, 4, 2}, {{1, 1, 0}, {5, 1, 0}, {9, 1, 0}, {3, 3, 0}}, {{{9, 1, 1}, {2, 2, 1}}});
   const auto pairs = Pair(level);
   EXPECT_FALSE(pairs.has_value()) << "the covered tile can never be taken";
   EXPECT_TRUE(log.Contains("falling back to the plainest rule"));
@@ -182,7 +182,7 @@ TEST_F(FieldGeneratorTest, PuzzlePairsAreSpreadEvenly) {
       cells.push_back({2 * x + 1, 1, 0});
       cells.push_back({2 * x + 1, 3, 0});
     }
-    Level level = MakeLevel({2 * c.tilesPerRow, 4, 1}, cells);
+    Level& level = MakeLevel({2 * c.tilesPerRow, 4, 1}, cells);
     const auto pairs = Pair(level, {}, c.puzzlePairs);
     ASSERT_TRUE(pairs.has_value());
     std::vector<int> puzzle;
@@ -198,7 +198,7 @@ TEST_F(FieldGeneratorTest, PuzzlePairsAreSpreadEvenly) {
 class SpecialTilesTest : public FieldGeneratorTest {
  protected:
   // Two full layers and a half layer: plenty of covered and side-blocked tiles.
-  Level Pyramid() {
+  Level& Pyramid() {
     return MakeLevel({16, 8, 3}, CellsFromDrawing({
                                      {"################", "################", "################",
                                       "################", "################", "################",
@@ -220,7 +220,7 @@ class SpecialTilesTest : public FieldGeneratorTest {
 };
 
 TEST_F(SpecialTilesTest, FlowersComeInPairs) {
-  Level level = Pyramid();
+  Level& level = Pyramid();
   SpecialTilesGameConfig specials;
   specials.flowerTilesCount = 2;
   specials.freezingTilesCount = 1;
@@ -244,7 +244,7 @@ TEST_F(SpecialTilesTest, FlowersComeInPairs) {
 
 TEST_F(SpecialTilesTest, LocksGoOnePerPairToTilesWhoseNeighboursLeftFirst) {
   // Tiles a tile apart have no flat neighbours: every one may be locked.
-  Level sparse = MakeLevel({16, 8, 1}, {{1, 1, 0}, {5, 1, 0}, {9, 1, 0}, {13, 1, 0}, {1, 5, 0}, {5, 5, 0}});
+  Level& sparse = MakeLevel({16, 8, 1}, {{1, 1, 0}, {5, 1, 0}, {9, 1, 0}, {13, 1, 0}, {1, 5, 0}, {5, 5, 0}});
   SpecialTilesGameConfig specials;
   specials.lockedTilesCount = 2;
   const auto pairs = Pair(sparse, specials);
@@ -258,7 +258,7 @@ TEST_F(SpecialTilesTest, LocksGoOnePerPairToTilesWhoseNeighboursLeftFirst) {
   }
 
   // Two touching tiles: each one's only neighbour is its own partner.
-  Level two = MakeLevel({4, 2, 1}, {{1, 1, 0}, {3, 1, 0}});
+  Level& two = MakeLevel({4, 2, 1}, {{1, 1, 0}, {3, 1, 0}});
   specials.lockedTilesCount = 1;
   const auto pair = Pair(two, specials);
   ASSERT_TRUE(pair.has_value());
@@ -267,7 +267,7 @@ TEST_F(SpecialTilesTest, LocksGoOnePerPairToTilesWhoseNeighboursLeftFirst) {
 }
 
 TEST_F(SpecialTilesTest, MoreThanTheEligiblePairsPlacesWhatThereIs) {
-  Level level = Pyramid();
+  Level& level = Pyramid();
   SpecialTilesGameConfig specials;
   specials.hiddenTilesCount = 500;
   const auto pairs = Pair(level, specials);
@@ -276,7 +276,7 @@ TEST_F(SpecialTilesTest, MoreThanTheEligiblePairsPlacesWhatThereIs) {
 }
 
 TEST_F(SpecialTilesTest, APresetKindGoesToTheTileThatCanCarryIt) {
-  Level level = MakeLevel({10, 4, 1}, {{1, 1, 0}, {5, 1, 0}});
+  Level& level = MakeLevel({10, 4, 1}, {{1, 1, 0}, {5, 1, 0}});
   auto tiles = Build(level);
   tiles[0]->predefinedTileType = TileType::Locked;  // but a neighbour is still there
   tiles[1]->predefinedTileType = TileType::Locked;
@@ -289,7 +289,7 @@ TEST_F(SpecialTilesTest, APresetKindGoesToTheTileThatCanCarryIt) {
 }
 
 TEST_F(SpecialTilesTest, PresetPairsAreServedFirstAndThoseBeyondTheCountAreLeftAlone) {
-  Level level = Pyramid();
+  Level& level = Pyramid();
   auto tiles = Build(level);
   settings.InitTilesCount(static_cast<int>(tiles.size()));
   // Mark every covered tile as an authored freezing spot; ask for one.

@@ -60,7 +60,7 @@ TEST_F(FieldGridTest, FreeTileRuleFixtures) {
        {3, 3, 0}, {true, true, true}},
   };
   for (const Case& c : cases) {
-    Level level = MakeLevel(c.size, c.tiles, c.objects);
+    Level& level = MakeLevel(c.size, c.tiles, c.objects);
     Build(level);
     const Tile* t = At(level, c.target);
     ASSERT_NE(t, nullptr) << c.name;
@@ -73,7 +73,7 @@ TEST_F(FieldGridTest, RemovalReevaluatesTheSideStripsAndTheTilesBelowOnly) {
   // Layer 1: a row of three; layer 0: two tiles under the middle one and one far away.
   const std::vector<VectorInt3> cells{{3, 3, 1}, {5, 3, 1}, {7, 3, 1}, {9, 3, 1},
                                       {4, 3, 0}, {6, 3, 0}, {12, 3, 0}};
-  Level level = MakeLevel({14, 6, 2}, cells);
+  Level& level = MakeLevel({14, 6, 2}, cells);
   // Authored nonsense: every spot blocked and covered. Registration with init keeps it.
   for (TileInfo& info : level.layout) info.blocked = info.topBlocked = info.topOverlapped = true;
   level.InstantiateTiles(TileTemplate{}, settings, level.fieldCellSize, -1, false, false);
@@ -98,7 +98,7 @@ TEST_F(FieldGridTest, RemovalReevaluatesTheSideStripsAndTheTilesBelowOnly) {
 }
 
 TEST_F(FieldGridTest, BlockedChangesReachTheTileBeforeTheRuleAnnouncesThem) {
-  Level level = MakeLevel({8, 4, 1}, {{1, 1, 0}, {3, 1, 0}, {5, 1, 0}});
+  Level& level = MakeLevel({8, 4, 1}, {{1, 1, 0}, {3, 1, 0}, {5, 1, 0}});
   Build(level);
   Tile* middle = At(level, {3, 1, 0});
   ASSERT_TRUE(middle->Blocked());
@@ -123,7 +123,7 @@ TEST_F(FieldGridTest, BlockedChangesReachTheTileBeforeTheRuleAnnouncesThem) {
 
 TEST_F(FieldGridTest, NeighbourRingAndFreeCells) {
   // A bottom row of three and one tile on top of the right one.
-  Level level = MakeLevel({12, 8, 3}, {{3, 3, 0}, {5, 3, 0}, {7, 4, 0}, {7, 4, 1}});
+  Level& level = MakeLevel({12, 8, 3}, {{3, 3, 0}, {5, 3, 0}, {7, 4, 0}, {7, 4, 1}});
   Build(level);
   const FieldGrid& grid = *level.fieldGrid;
   const RingTiles ring = grid.GetTilesAroundFlatDirections({5, 3, 0});
@@ -141,7 +141,7 @@ TEST_F(FieldGridTest, NeighbourRingAndFreeCells) {
 
 TEST_F(FieldGridTest, FreeCellsBesideBottomTilesAreListedOnce) {
   // Two covered bottom tiles a tile apart: the spot between them is offered by both.
-  Level level = MakeLevel({14, 12, 2}, {{5, 5, 0}, {5, 9, 0}, {5, 5, 1}, {5, 9, 1}});
+  Level& level = MakeLevel({14, 12, 2}, {{5, 5, 0}, {5, 9, 0}, {5, 5, 1}, {5, 9, 1}});
   Build(level);
   const std::vector<Tile*> bottom{At(level, {5, 5, 0}), At(level, {5, 9, 0})};
   const auto free = level.fieldGrid->GetFreeCells(bottom);
@@ -150,7 +150,7 @@ TEST_F(FieldGridTest, FreeCellsBesideBottomTilesAreListedOnce) {
 }
 
 TEST_F(FieldGridTest, SuggestedPairs) {
-  Level level = MakeLevel({16, 6, 2}, {{1, 3, 0}, {5, 3, 0}, {9, 3, 0}, {13, 3, 0}, {9, 3, 1}});
+  Level& level = MakeLevel({16, 6, 2}, {{1, 3, 0}, {5, 3, 0}, {9, 3, 0}, {13, 3, 0}, {9, 3, 1}});
   auto tiles = Build(level);
   const std::vector<int> keys{7, 3, 3, 3, 5};
   for (size_t i = 0; i < tiles.size(); ++i) tiles[i]->pairingInfo.pairingIndex = keys[i];
@@ -182,7 +182,7 @@ TEST_F(FieldGridTest, SuggestedPairs) {
 }
 
 TEST_F(FieldGridTest, UnpairedTilesHaveNoPairKey) {
-  Level level = MakeLevel({12, 4, 1}, {{1, 1, 0}, {5, 1, 0}, {9, 1, 0}});
+  Level& level = MakeLevel({12, 4, 1}, {{1, 1, 0}, {5, 1, 0}, {9, 1, 0}});
   auto tiles = Build(level);
   tiles[0]->pairingInfo.pairingIndex = -1;
   tiles[1]->pairingInfo.pairingIndex = -1;
@@ -217,7 +217,7 @@ TEST_F(FieldGridTest, CellsMapToTheFieldAndBack) {
 }
 
 TEST_F(FieldGridTest, SpaceBetweenTilesOfOneRow) {
-  Level level = MakeLevel({16, 4, 2}, {{1, 1, 0}, {3, 1, 0}, {9, 1, 0}, {9, 1, 1}});
+  Level& level = MakeLevel({16, 4, 2}, {{1, 1, 0}, {3, 1, 0}, {9, 1, 0}, {9, 1, 1}});
   auto tiles = Build(level);
   const FieldGrid& grid = *level.fieldGrid;
   EXPECT_FALSE(grid.IsSpaceExistsBetweenTiles(*tiles[0], *tiles[1]));

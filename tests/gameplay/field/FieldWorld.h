@@ -50,10 +50,11 @@ class FieldWorld : public ::testing::Test {
     EventManager::CleanUp();
   }
 
-  // A level with a tile on each cell and the given embedded objects (corner, size).
-  static Level MakeLevel(const SizeInt3& size, const std::vector<VectorInt3>& cells,
-                         const std::vector<std::pair<VectorInt3, SizeInt3>>& objects = {}) {
-    Level level;
+  // A level with a tile on each cell and the given embedded objects (corner, size); the
+  // fixture keeps it.
+  Level& MakeLevel(const SizeInt3& size, const std::vector<VectorInt3>& cells,
+                   const std::vector<std::pair<VectorInt3, SizeInt3>>& objects = {}) {
+    Level& level = *levels_.emplace_back(std::make_unique<Level>());
     level.name = "Test";
     level.fieldCellSize = size;
     for (const auto& c : cells) {
@@ -90,6 +91,7 @@ class FieldWorld : public ::testing::Test {
   FieldGenerationSettings settings;
 
  private:
+  std::vector<std::unique_ptr<Level>> levels_;
   platform::Random* previous_ = nullptr;
 };
 

@@ -18,8 +18,8 @@ using nlohmann::json;
 class LevelTest : public testing::FieldWorld {
  protected:
   // Four tiles in a row; hand-made pairing 0 pairs them (0, 3) and (1, 2) by the given indices.
-  Level HandMade(const std::vector<int>& indices) {
-    Level level = MakeLevel({8, 2, 1}, {{1, 1, 0}, {3, 1, 0}, {5, 1, 0}, {7, 1, 0}});
+  Level& HandMade(const std::vector<int>& indices) {
+    Level& level = MakeLevel({8, 2, 1}, {{1, 1, 0}, {3, 1, 0}, {5, 1, 0}, {7, 1, 0}});
     for (size_t i = 0; i < level.layout.size(); ++i) {
       PredefinedTileInfo info;
       info.pairingIndex = indices[i];
@@ -41,7 +41,7 @@ class LevelTest : public testing::FieldWorld {
 };
 
 TEST_F(LevelTest, AValidHandMadePairingIsUsedAsAuthored) {
-  Level level = HandMade({7, 1, 0, 6});
+  Level& level = HandMade({7, 1, 0, 6});
   const auto pairs = level.InstantiateTiles(TileTemplate{}, settings, {}, 0, 0, false);
   ASSERT_TRUE(pairs.has_value());
   const auto& tiles = level.Tiles();
@@ -57,7 +57,7 @@ TEST_F(LevelTest, AValidHandMadePairingIsUsedAsAuthored) {
   EXPECT_TRUE(tiles[1]->Blocked()) << "authored flags are kept";
   EXPECT_FALSE(log.Contains("Generate layout"));
 
-  Level plain = HandMade({7, 1, 0, 6});
+  Level& plain = HandMade({7, 1, 0, 6});
   const auto basic = plain.InstantiateTiles(TileTemplate{}, settings, {}, 0, 0, true);
   ASSERT_TRUE(basic.has_value());
   EXPECT_EQ(plain.Tiles()[0]->tileType, TileType::Basic) << "ignoreSpecial";
@@ -75,7 +75,7 @@ TEST_F(LevelTest, ABrokenHandMadePairingFallsBackToTheGenerator) {
   };
   for (const Case& c : cases) {
     log.Clear();
-    Level level = HandMade(c.indices);
+    Level& level = HandMade(c.indices);
     const auto pairs = level.InstantiateTiles(TileTemplate{}, settings, {}, 0, 0, false);
     ASSERT_TRUE(pairs.has_value()) << c.name;
     EXPECT_TRUE(log.Contains("hand-made pairing 0 of Test is broken")) << c.name;
@@ -93,7 +93,7 @@ TEST_F(LevelTest, ABrokenHandMadePairingFallsBackToTheGenerator) {
 }
 
 TEST_F(LevelTest, TheAttemptPicksTheHandMadePairingUnlessTheLevelFixesOne) {
-  Level level = HandMade({0, 1, 2, 3});
+  Level& level = HandMade({0, 1, 2, 3});
   EXPECT_TRUE(level.InstantiateTiles(TileTemplate{}, settings, {}, 0, 1, false).has_value());
   EXPECT_TRUE(log.Contains("Generate layout")) << "no pairing 1: generated";
   log.Clear();
@@ -189,7 +189,7 @@ TEST_F(LevelFileTest, BadFilesNameTheFieldAndLeaveTheLevelAlone) {
       {R"({"fieldCellSize": [4, 2, 1], "layout": [{"cell": [1, 1, 0]}],
            "features": [{"type": "EmbeddedFieldObject", "CellCoord": [1, 1, 0], "size": [1, 1, 1]}]})",
        "layout[0]: cell (1, 1, 0) is already taken"},
-      {R"({"fieldCellSize": [4, 2, 1], "layout": [{"cell": [1, "a", 0]}]})", "layout[0]: [json.exception"},
+      {R"({"fieldCellSize": [4, 2, 1], "layout": [{"cell": [1, "a", 0]}]})", "layout[0]: cell: [json.exception"},
       {R"({"features": [{"type": "Lamp"}]})", "features[0]: unknown feature type \"Lamp\""},
       {R"({"fieldGenerationSettings": "../secrets"})", "fieldGenerationSettings: \"../secrets\" is not a settings name"},
       {R"({"fieldGenerationSettings": "field/missing"})", "fieldGenerationSettings: "},

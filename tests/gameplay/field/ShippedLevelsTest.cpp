@@ -9,9 +9,11 @@
 
 #include "FieldWorld.h"
 #include "gameplay/field/FieldCommands.h"
+#include "gameplay/field/FieldComponents.h"
 #include "gameplay/field/FieldDeal.h"
 #include "gameplay/field/LevelFile.h"
 #include "gameplay/field/LevelFlags.h"
+#include "platform/engine/Engine.h"
 
 namespace tc {
 namespace {
@@ -26,12 +28,13 @@ class ShippedLevelsTest : public testing::FieldWorld {
     ASSERT_TRUE(FieldContent::Load(TC_DATA_DIR, content, error)) << error;
     files = LevelFile::LevelFiles(fs::path(TC_DATA_DIR) / "levels");
   }
-  Level Load(const fs::path& file) {
-    Level level;
+  Level& Load(const fs::path& file) {
+    Level& level = *loaded.emplace_back(std::make_unique<Level>());
     std::string error;
     EXPECT_TRUE(LevelFile::Load(file, TC_DATA_DIR, level, error)) << error;
     return level;
   }
+  std::vector<std::unique_ptr<Level>> loaded;
   FieldContent content;
   std::vector<fs::path> files;
 };
@@ -41,7 +44,7 @@ TEST_F(ShippedLevelsTest, LayoutsSpanTheShapesTheGameNeeds) {
   std::set<size_t> sizes;
   bool fiveLayersOf144 = false;
   for (const fs::path& f : files) {
-    const Level level = Load(f);
+    const Level& level = Load(f);
     const size_t n = level.layout.size();
     EXPECT_GE(n, 24u) << f;
     EXPECT_LE(n, 144u) << f;
@@ -67,7 +70,7 @@ TEST_F(ShippedLevelsTest, EveryDealCanBeClearedInItsRecordedOrder) {
   for (const fs::path& f : files) {
     for (uint64_t seed = 1; seed <= 20; ++seed) {
       random.Seed(seed);
-      Level level = Load(f);
+      Level& level = Load(f);
       std::string error;
       const auto deal = FieldDeal::Make(level, content, 0, error);
       ASSERT_TRUE(deal.has_value()) << f << " seed " << seed << ": " << error;
@@ -99,7 +102,7 @@ TEST_F(ShippedLevelsTest, TheSameSeedGivesTheSameDeal) {
     std::string deals[3];
     for (int run = 0; run < 3; ++run) {
       random.Seed(run == 2 ? 99 : 42);
-      Level level = Load(f);
+      Level& level = Load(f);
       std::string error;
       const auto deal = FieldDeal::Make(level, content, 0, error);
       ASSERT_TRUE(deal.has_value()) << error;
@@ -108,6 +111,23 @@ TEST_F(ShippedLevelsTest, TheSameSeedGivesTheSameDeal) {
     EXPECT_EQ(deals[0], deals[1]) << f;
     EXPECT_NE(deals[0], deals[2]) << f << ": another seed, another deal";
   }
+}
+
+TEST_F(ShippedLevelsTest, TheShippedTileTemplateMakesTheTilesOfALevelObject) {
+  RegisterFieldComponents();
+  platform::Engine engine(TC_DATA_DIR);
+  platform::GameObject* object = platform::GameObject::Create("12_citadel");
+  Level* level = object->AddComponent<Level>();
+  std::string error;
+  ASSERT_TRUE(LevelFile::Load(fs::path(TC_DATA_DIR) / "levels" / "12_citadel.json", TC_DATA_DIR, *level, error))
+      << error;
+  const TileTemplate tileTemplate{content.fieldSettings->tileTemplate.Get(), content.tileSettings.get()};
+  ASSERT_NE(tileTemplate.prefab, nullptr);
+  FieldGenerationSettings generation = level->fieldGenerationSettings;
+  const auto pairs = level->InstantiateTiles(tileTemplate, generation, level->specialTiles, 0, 0, false);
+  ASSERT_TRUE(pairs.has_value());
+  EXPECT_EQ(object->GetTransform().ChildCount(), 144);
+  for (const Tile* t : level->Tiles()) EXPECT_EQ(t->ComputeCellCord(), t->CellCoord);
 }
 
 TEST_F(ShippedLevelsTest, TheDealCommandPrintsTheDeal) {

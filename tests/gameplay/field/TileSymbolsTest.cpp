@@ -13,9 +13,11 @@ namespace {
 
 using platform::LogLevel;
 
+constexpr ConsumableType TileSet(int n) { return static_cast<ConsumableType>(n); }
+
 TileSetDesc ThreeSuits() {
   TileSetDesc set;
-  set.type = 9;
+  set.type = TileSet(9);
   set.backgroundFace = "face";
   set.backgroundFaceGreen = "green";
   set.tileSuits = {{TileSuitType::Dragons, {{{"red"}, 0}, {{"green"}, 0}, {{"white"}, 0}}},
@@ -27,10 +29,11 @@ TileSetDesc ThreeSuits() {
 class TileSymbolsTest : public testing::FieldWorld {
  protected:
   // Tiles far apart on one layer, paired in layout order.
-  std::vector<TilePair> IsolatedPairs(Level& level, int pairs) {
+  std::vector<TilePair> IsolatedPairs(Level*& made, int pairs) {
     std::vector<VectorInt3> cells;
     for (int i = 0; i < 2 * pairs; ++i) cells.push_back({4 * i + 1, 1, 0});
-    level = MakeLevel({8 * pairs, 2, 1}, cells);
+    Level& level = MakeLevel({8 * pairs, 2, 1}, cells);
+    made = &level;
     auto tiles = Build(level);
     std::vector<TilePair> out;
     for (int i = 0; i < pairs; ++i) out.emplace_back(tiles[2 * i], tiles[2 * i + 1]);
@@ -77,7 +80,7 @@ TEST_F(TileSymbolsTest, OptionsAreMadePerEntryAndPictureSet) {
 
 TEST_F(TileSymbolsTest, APairAvoidsTheSymbolsUnderIt) {
   // A pair on top of a tile showing symbol 1, beside another tile.
-  Level level = MakeLevel({12, 2, 2}, {{3, 1, 0}, {3, 1, 1}, {9, 1, 1}});
+  Level& level = MakeLevel({12, 2, 2}, {{3, 1, 0}, {3, 1, 1}, {9, 1, 1}});
   auto tiles = Build(level);
   TileSetSettings symbols;
   const std::vector<TileOptionPtr> options{Option(1, 100.f), Option(2, 1.f)};
@@ -94,14 +97,14 @@ TEST_F(TileSymbolsTest, APairAvoidsTheSymbolsUnderIt) {
 }
 
 TEST_F(TileSymbolsTest, WeightsDecideHowOftenASymbolIsChosen) {
-  Level level;
+  Level* level = nullptr;
   const auto pairs = IsolatedPairs(level, 1);
   TileSetSettings symbols;
   const std::vector<TileOptionPtr> options{Option(1, 3.f), Option(2, 1.f), Option(3, 0.f)};
   std::map<int32_t, int> picked;
   for (int i = 0; i < 4000; ++i) {
     for (const auto& o : options) o->pairsCount = 0;
-    symbols.InitOptions(pairs[0], options, &set, *level.fieldGrid, 0.f);
+    symbols.InitOptions(pairs[0], options, &set, *level->fieldGrid, 0.f);
     ++picked[pairs[0].Item1()->TypeId()];
   }
   EXPECT_NEAR(picked[1] / 4000.0, 0.75, 0.03);
@@ -112,9 +115,9 @@ TEST_F(TileSymbolsTest, TheReuseChanceDecidesHowOftenSymbolsRepeat) {
   TileSetSettings symbols;
   symbols.tileSuitWeights = {{TileSuitType::Dragons, 1.f, {1.f, 1.f, 1.f}}};
   {
-    Level level;
+    Level* level = nullptr;
     const auto pairs = IsolatedPairs(level, 6);
-    symbols.InitTilesPairOptions(&set, pairs, 0.f, 0.f, *level.fieldGrid);
+    symbols.InitTilesPairOptions(&set, pairs, 0.f, 0.f, *level->fieldGrid);
     std::set<int32_t> firstThree;
     for (int i = 0; i < 3; ++i) firstThree.insert(pairs[i].Item1()->TypeId());
     EXPECT_EQ(firstThree.size(), 3u) << "never reused while a fresh symbol is left";
@@ -124,9 +127,9 @@ TEST_F(TileSymbolsTest, TheReuseChanceDecidesHowOftenSymbolsRepeat) {
     }
   }
   {
-    Level level;
+    Level* level = nullptr;
     const auto pairs = IsolatedPairs(level, 6);
-    symbols.InitTilesPairOptions(&set, pairs, 0.f, 1.f, *level.fieldGrid);
+    symbols.InitTilesPairOptions(&set, pairs, 0.f, 1.f, *level->fieldGrid);
     for (const TilePair& p : pairs) EXPECT_EQ(p.Item1()->TypeId(), pairs[0].Item1()->TypeId());
   }
 }
@@ -134,11 +137,11 @@ TEST_F(TileSymbolsTest, TheReuseChanceDecidesHowOftenSymbolsRepeat) {
 TEST_F(TileSymbolsTest, PresetSuitsAreServedFromTheirSuit) {
   TileSetSettings symbols;
   symbols.tileSuitWeights = {{TileSuitType::Dragons, 1.f, {1.f, 1.f, 1.f}}, {TileSuitType::Winds, 1.f, {1.f, 1.f}}};
-  Level level;
+  Level* level = nullptr;
   const auto pairs = IsolatedPairs(level, 3);
   pairs[0].Item1()->tileSuitType = TileSuitType::Winds;
   pairs[1].Item1()->tileSuitType = TileSuitType::Letter;
-  symbols.InitTilesPairOptions(&set, pairs, 0.5f, 0.f, *level.fieldGrid);
+  symbols.InitTilesPairOptions(&set, pairs, 0.5f, 0.f, *level->fieldGrid);
   EXPECT_EQ(pairs[0].Item1()->tileOption->suitType, TileSuitType::Winds);
   EXPECT_EQ(pairs[0].Item2()->TypeId(), pairs[0].Item1()->TypeId());
   EXPECT_TRUE(log.Contains("Unexpected Tile Suit Type Letter"));
@@ -150,20 +153,20 @@ TEST_F(TileSymbolsTest, PresetSuitsAreServedFromTheirSuit) {
 TEST_F(TileSymbolsTest, NothingToHandOutIsLoggedNotRead) {
   TileSetSettings symbols;
   symbols.tileSuitWeights = {{TileSuitType::Dragons, 1.f, {1.f, 1.f, 1.f}}};
-  Level level;
+  Level* level = nullptr;
   const auto pairs = IsolatedPairs(level, 1);
-  symbols.InitTilesPairOptions(&set, std::vector<TilePair>{}, 0.5f, 0.f, *level.fieldGrid);
+  symbols.InitTilesPairOptions(&set, std::vector<TilePair>{}, 0.5f, 0.f, *level->fieldGrid);
   EXPECT_TRUE(log.Contains("no pairs to give symbols to"));
-  symbols.InitTilesPairOptions(nullptr, pairs, 0.5f, 0.f, *level.fieldGrid);
+  symbols.InitTilesPairOptions(nullptr, pairs, 0.5f, 0.f, *level->fieldGrid);
   EXPECT_TRUE(log.Contains("no tile set"));
   EXPECT_FALSE(pairs[0].Item1()->tileOption);
 
   FieldSettings field;
-  EXPECT_EQ(field.GetTileSet(9), nullptr);
+  EXPECT_EQ(field.GetTileSet(TileSet(9)), nullptr);
   field.tileSets = {set, set};
-  field.tileSets[1].type = 10;
-  EXPECT_EQ(field.GetTileSet(10), &field.tileSets[1]);
-  EXPECT_EQ(field.GetTileSet(15), &field.tileSets[0]);
+  field.tileSets[1].type = TileSet(10);
+  EXPECT_EQ(field.GetTileSet(TileSet(10)), &field.tileSets[1]);
+  EXPECT_EQ(field.GetTileSet(TileSet(15)), &field.tileSets[0]);
   EXPECT_TRUE(log.Contains("no tile set 15, using 9"));
 }
 
