@@ -89,32 +89,18 @@ NearTiles FieldGrid::GetBackwardTiles(const Tile& tile) const {
 }
 
 bool FieldGrid::RectIsFree(const VectorInt3& corner, const SizeInt3& size) const {
-  if (!IsCellValid(corner)) return true;
-  bool free = true;
-  ForEachCell(corner, size, [&](const VectorInt3& c) {
-    free = GetFieldObject(c) == nullptr;
-    return free;
-  });
-  return free;
+  return !IsCellValid(corner) ||
+         AllCells(corner, size, [&](const VectorInt3& c) { return GetFieldObject(c) == nullptr; });
 }
 
 bool FieldGrid::RectIsTileFree(const VectorInt3& corner, const SizeInt3& size) const {
-  if (!IsCellValid(corner)) return true;
-  bool free = true;
-  ForEachCell(corner, size, [&](const VectorInt3& c) {
-    free = GetTile(c) == nullptr;
-    return free;
-  });
-  return free;
+  return !IsCellValid(corner) ||
+         AllCells(corner, size, [&](const VectorInt3& c) { return GetTile(c) == nullptr; });
 }
 
 bool FieldGrid::IsCellsFree(const VectorInt3& corner, const SizeInt3& size) const {
-  bool free = true;
-  ForEachCell(corner, size, [&](const VectorInt3& c) {
-    free = IsCellValid(c) && GetFieldObject(c) == nullptr;
-    return free;
-  });
-  return free;
+  return AllCells(corner, size,
+                  [&](const VectorInt3& c) { return IsCellValid(c) && GetFieldObject(c) == nullptr; });
 }
 
 bool FieldGrid::TileHasFreeEdges(const VectorInt3& cell) const {
@@ -129,13 +115,8 @@ bool FieldGrid::CanGetTile(const Tile& tile) const {
 
 bool FieldGrid::TileIsTopBlocked(const Tile& tile) const {
   const VectorInt3 above = tile.CellCoord + VectorInt3::Forward;
-  if (!IsCellValid(above)) return false;
-  bool all = true;
-  ForEachCell(above, tile.Size(), [&](const VectorInt3& c) {
-    all = GetFieldObject(c) != nullptr;
-    return all;
-  });
-  return all;
+  return IsCellValid(above) &&
+         AllCells(above, tile.Size(), [&](const VectorInt3& c) { return GetFieldObject(c) != nullptr; });
 }
 
 bool FieldGrid::TileIsTopOverlapped(const Tile& tile) const {
@@ -183,22 +164,26 @@ std::vector<VectorInt3> FieldGrid::GetFreeCells(std::span<Tile* const> tiles) co
   return out;
 }
 
-std::optional<TilePair> FieldGrid::SelectCurrentMatchingPair(
-    std::span<Tile* const> available, const std::vector<Tile*>* blockedVisibleOrNull,
-    const TileKey& key) const {
-  // Groups by key in order of first appearance, members in input order.
-  std::vector<std::pair<int32_t, std::vector<Tile*>>> groups;
-  for (Tile* t : available) {
+std::vector<FieldGrid::TileGroup> FieldGrid::GroupByKey(std::span<Tile* const> tiles, const TileKey& key) {
+  std::vector<TileGroup> groups;
+  for (Tile* t : tiles) {
     const auto k = key(*t);
     if (!k) continue;
-    auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == *k; });
+    auto it = std::find_if(groups.begin(), groups.end(), [&](const TileGroup& g) { return g.key == *k; });
     if (it == groups.end()) {
       groups.push_back({*k, {t}});
     } else {
-      it->second.push_back(t);
+      it->tiles.push_back(t);
     }
   }
-  for (const auto& [k, members] : groups) {
+  return groups;
+}
+
+std::optional<TilePair> FieldGrid::SelectCurrentMatchingPair(
+    std::span<Tile* const> available, const std::vector<Tile*>* blockedVisibleOrNull,
+    const TileKey& key) const {
+  for (const TileGroup& group : GroupByKey(available, key)) {
+    const std::vector<Tile*>& members = group.tiles;
     if (members.size() < 2) continue;
     Tile* picked[2] = {nullptr, nullptr};
     int n = 0;

@@ -105,6 +105,14 @@ class FieldGrid {
   // the bottom layer.
   std::vector<VectorInt3> GetFreeCells(std::span<Tile* const> tiles) const;
 
+  struct TileGroup {
+    int32_t key;
+    std::vector<Tile*> tiles;
+  };
+  // Groups in order of first appearance, members in input order; tiles without a key are
+  // left out.
+  static std::vector<TileGroup> GroupByKey(std::span<Tile* const> tiles, const TileKey& key);
+
   // A pair to suggest: two available tiles of one key, else an available tile with the tile
   // it alone covers, else an available tile with a visible blocked one of its key.
   std::optional<TilePair> SelectCurrentMatchingPair(std::span<Tile* const> available,
@@ -137,6 +145,13 @@ class FieldGrid {
   }
   template <class Out>
   void CollectTiles(const VectorInt3& corner, const SizeInt3& size, Out& out) const;
+  // Whether every cell of the footprint passes; stops at the first that does not.
+  template <class Pred>
+  static bool AllCells(const VectorInt3& corner, const SizeInt3& size, Pred&& pred) {
+    bool all = true;
+    ForEachCell(corner, size, [&](const VectorInt3& c) { return all = pred(c); });
+    return all;
+  }
 
   SizeInt3 size_;
   std::vector<FieldObject*> cells_;

@@ -140,26 +140,18 @@ std::optional<std::vector<TilePair>> Level::SelectPredefinedPairs(std::span<Tile
   if (index < 0 || index >= static_cast<int>(tutorialInfos.size())) return std::nullopt;
   LogUtils::LogInfo("Select predefined layout " + std::to_string(index));
 
-  // Groups by pair number in order of first appearance.
-  std::vector<std::pair<int32_t, std::vector<Tile*>>> groups;
   std::string broken;
-  for (Tile* t : tiles) {
-    const auto pair = t->pairingInfo.PairNumber();
-    if (!pair) {
+  for (const Tile* t : tiles) {
+    if (!t->pairingInfo.PairNumber()) {
       broken = "a tile at " + ToString(t->CellCoord) + " has no pair";
       break;
     }
-    auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == *pair; });
-    if (it == groups.end()) {
-      groups.push_back({*pair, {t}});
-    } else {
-      it->second.push_back(t);
-    }
   }
-  for (const auto& [pair, members] : groups) {
+  const auto groups = FieldGrid::GroupByKey(tiles, [](const Tile& t) { return t.pairingInfo.PairNumber(); });
+  for (const auto& group : groups) {
     if (!broken.empty()) break;
-    if (members.size() != 2) {
-      broken = "pair " + std::to_string(pair) + " has " + std::to_string(members.size()) + " tiles";
+    if (group.tiles.size() != 2) {
+      broken = "pair " + std::to_string(group.key) + " has " + std::to_string(group.tiles.size()) + " tiles";
     }
   }
   if (!broken.empty()) {
@@ -177,7 +169,7 @@ std::optional<std::vector<TilePair>> Level::SelectPredefinedPairs(std::span<Tile
   InitTutorialTiles(tiles, index);
   std::vector<TilePair> pairs;
   pairs.reserve(groups.size());
-  for (const auto& [pair, members] : groups) pairs.emplace_back(members[0], members[1]);
+  for (const auto& group : groups) pairs.emplace_back(group.tiles[0], group.tiles[1]);
   return pairs;
 }
 

@@ -232,12 +232,22 @@ TEST_F(SpecialTilesTest, FlowersComeInPairs) {
   for (const TilePair& p : *pairs) {
     const TileType a = p.Item1()->pairingInfo.tileType;
     const TileType b = p.Item2()->pairingInfo.tileType;
-    if (a == TileType::Flower || b == TileType::Flower) EXPECT_EQ(a, b) << "a flower's partner is a flower";
-    if (a == TileType::Locked) EXPECT_EQ(b, TileType::Basic);
-    if (b == TileType::Locked) EXPECT_EQ(a, TileType::Basic);
+    if (a == TileType::Flower || b == TileType::Flower) {
+      EXPECT_EQ(a, b) << "a flower's partner is a flower";
+    }
+    if (a == TileType::Locked) {
+      EXPECT_EQ(b, TileType::Basic);
+    }
+    if (b == TileType::Locked) {
+      EXPECT_EQ(a, TileType::Basic);
+    }
     for (const Tile* t : {p.Item1(), p.Item2()}) {
-      if (t->pairingInfo.tileType == TileType::Locked) EXPECT_TRUE(t->pairingInfo.IsLastOfNeighbors);
-      if (t->pairingInfo.tileType == TileType::Flower) EXPECT_TRUE(t->Blocked());
+      if (t->pairingInfo.tileType == TileType::Locked) {
+        EXPECT_TRUE(t->pairingInfo.IsLastOfNeighbors);
+      }
+      if (t->pairingInfo.tileType == TileType::Flower) {
+        EXPECT_TRUE(t->Blocked());
+      }
     }
   }
 }
@@ -253,8 +263,12 @@ TEST_F(SpecialTilesTest, LocksGoOnePerPairToTilesWhoseNeighboursLeftFirst) {
   for (const TilePair& p : *pairs) {
     const TileType a = p.Item1()->pairingInfo.tileType;
     const TileType b = p.Item2()->pairingInfo.tileType;
-    if (a == TileType::Locked) EXPECT_EQ(b, TileType::Basic);
-    if (b == TileType::Locked) EXPECT_EQ(a, TileType::Basic);
+    if (a == TileType::Locked) {
+      EXPECT_EQ(b, TileType::Basic);
+    }
+    if (b == TileType::Locked) {
+      EXPECT_EQ(a, TileType::Basic);
+    }
   }
 
   // Two touching tiles: each one's only neighbour is its own partner.
