@@ -8,12 +8,6 @@ namespace tc {
 
 using platform::Vector3;
 
-namespace {
-
-Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
-
-}  // namespace
-
 void FieldFeature::OnEnable() {
   EventManager::Subscribe<&FieldFeature::OnDeactivateLevelFeatures>(this);
   EventManager::Subscribe<&FieldFeature::OnMoveFieldLevelFeature>(this);
@@ -24,7 +18,10 @@ void FieldFeature::OnDisable() {
   EventManager::Unsubscribe<&FieldFeature::OnMoveFieldLevelFeature>(this);
 }
 
-void FieldFeature::OnDestroy() { trajectoryOrNull_.reset(); }
+void FieldFeature::OnDestroy() {
+  if (trajectoryOrNull_) trajectoryOrNull_->Dispose();
+  trajectoryOrNull_.reset();
+}
 
 void FieldFeature::OnDeactivateLevelFeatures(const EvDeactivateLevelFeatures&) {
   platform::Engine::Current().Destroy(&GetGameObject());
@@ -35,28 +32,13 @@ void FieldFeature::OnMoveFieldLevelFeature(const EvMoveFieldLevelFeature&) {
   transform.SetParent(nullptr, true);
   if (savePosition) return;
   const Vector3 scale = transform.LocalScale();
-  const Vector3 from = transform.LocalPosition();
-  const Vector3 fromScale = scale;
   const Vector3 to = saveScale ? Vector3{destinationOnComplete.x * scale.x, destinationOnComplete.y * scale.y,
                                          destinationOnComplete.z * scale.z}
                                : destinationOnComplete;
-  const Vector3 toScale = saveScale ? scale : Vector3::One();
-  const LifeToken life = Life();
-  trajectoryOrNull_ = std::make_unique<Timer>(
-      TimerType::GameChoreographyGraphic, kMoveDurationMs,
-      [this, life, to, toScale] {
-        if (!life.Alive()) return;
-        GetTransform().SetLocalPosition(to);
-        GetTransform().SetLocalScale(toScale);
-        // The clock keeps the record alive until its walk is over.
-        trajectoryOrNull_.reset();
-      },
-      [this, life, from, to, fromScale, toScale](const TimerInfo& info) {
-        if (!life.Alive()) return;
-        const float t = info.Progress();
-        GetTransform().SetLocalPosition(Lerp(from, to, t));
-        GetTransform().SetLocalScale(Lerp(fromScale, toScale, t));
-      });
+  const TrajectoryParameters linear(kMoveDurationMs, EasingFunction::Ease::Linear, EasingFunction::Ease::Linear);
+  trajectoryOrNull_ = std::make_unique<LinearTrajectory>(TimerType::GameChoreographyGraphic, transform, to,
+                                                         saveScale ? scale : Vector3::One(), linear,
+                                                         [this] { trajectoryOrNull_.reset(); });
 }
 
 void FieldFeature::Serialize(platform::Archive& a) {

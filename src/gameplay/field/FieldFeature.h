@@ -7,7 +7,7 @@
 #include "gameplay/field/FieldEvents.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Vector.h"
-#include "runtime/Timer.h"
+#include "runtime/LinearTrajectory.h"
 
 namespace tc {
 
@@ -16,7 +16,7 @@ namespace tc {
 // or flies to its destination.
 class FieldFeature : public platform::Component {
  public:
-  static constexpr int64_t kMoveDurationMs = 500;
+  static constexpr int32_t kMoveDurationMs = 500;
 
   bool savePosition = false;
   bool saveScale = false;
@@ -35,8 +35,7 @@ class FieldFeature : public platform::Component {
   void OnDestroy() override;
 
  private:
-  // A straight, even flight of position and scale on the choreography clock.
-  std::unique_ptr<Timer> trajectoryOrNull_;
+  std::unique_ptr<LinearTrajectory> trajectoryOrNull_;
 };
 
 // A feature whose animator counts the levels won with it.

@@ -95,12 +95,12 @@ void FieldGenerationSettings::ChoosePossibleTiles(int step, const Baskets<Tile*>
 FieldGenerationSettings FieldGenerationSettings::Plainest() const {
   FieldGenerationSettings plain;
   const float everything = static_cast<float>(std::numeric_limits<int>::max());
-  plain.activeOpenSequenceDepth.curve = AnimationCurve::Constant(everything);
-  plain.activeLayersCount.curve = AnimationCurve::Constant(everything);
+  plain.activeOpenSequenceDepth.curve = platform::AnimationCurve::Constant(everything);
+  plain.activeLayersCount.curve = platform::AnimationCurve::Constant(everything);
   for (RandomParameter* p : {&plain.pairsDistanceWeightX, &plain.pairsDistanceWeightY,
                              &plain.pairsDistanceWeightZ, &plain.distanceInPairWeightX,
                              &plain.distanceInPairWeightY, &plain.distanceInPairWeightZ}) {
-    p->curve = AnimationCurve::Constant(1.f);
+    p->curve = platform::AnimationCurve::Constant(1.f);
   }
   plain.symbolsFillingCenter = symbolsFillingCenter;
   plain.theSameSymbolUsageProbabilityOnStart = theSameSymbolUsageProbabilityOnStart;

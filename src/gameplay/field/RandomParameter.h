@@ -7,7 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "gameplay/field/AnimationCurve.h"
+#include "platform/engine/AnimationCurve.h"
 #include "platform/engine/Random.h"
 #include "runtime/LogUtils.h"
 
@@ -17,7 +17,7 @@ namespace tc {
 // once the range is known, and every read adds fresh uniform noise of +-dispersion.
 class RandomParameter {
  public:
-  AnimationCurve curve;
+  platform::AnimationCurve curve;
   float dispersion = 0.f;
   std::vector<float> values;
 

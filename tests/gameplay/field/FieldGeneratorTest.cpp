@@ -53,7 +53,7 @@ TEST_F(FieldGeneratorTest, RandomParameterSpreadsItsCurveOverTheTable) {
   RandomParameter p;
   EXPECT_TRUE(p.Empty());
   EXPECT_EQ(p.GetValue(3), 0.f);
-  p.curve = AnimationCurve({{10.f, 0.f, 1.f, 1.f}, {20.f, 10.f, 1.f, 1.f}});
+  p.curve = platform::AnimationCurve({{10.f, 0.f, 1.f, 1.f}, {20.f, 10.f, 1.f, 1.f}});
   p.InitScale(10);
   ASSERT_EQ(p.values.size(), 11u);
   for (int i = 0; i <= 10; ++i) EXPECT_NEAR(p.GetValue(i), static_cast<float>(i), 1e-4f);
@@ -91,8 +91,8 @@ TEST_F(FieldGeneratorTest, CandidatesNeverRunDryWhileTheQueueHoldsTiles) {
   Level& level = MakeLevel({12, 4, 3}, {{1, 1, 2}, {3, 1, 2}, {5, 1, 0}, {9, 1, 0}});
   auto tiles = Build(level);
   tiles[0]->pairingInfo.IsOrigin = tiles[1]->pairingInfo.IsOrigin = true;
-  settings.activeOpenSequenceDepth.curve = AnimationCurve::Constant(0.f);
-  settings.activeLayersCount.curve = AnimationCurve::Constant(5.f);
+  settings.activeOpenSequenceDepth.curve = platform::AnimationCurve::Constant(0.f);
+  settings.activeLayersCount.curve = platform::AnimationCurve::Constant(5.f);
   Baskets<Tile*> queue;
   for (Tile* t : tiles) queue.Add(t);
   auto cells = [](const std::vector<BasketElement<Tile*>>& c) {
@@ -113,9 +113,9 @@ TEST_F(FieldGeneratorTest, CandidatesNeverRunDryWhileTheQueueHoldsTiles) {
   auto w = Build(wide);
   Baskets<Tile*> mixed;
   for (Tile* t : w) mixed.Add(t);
-  settings.activeLayersCount.curve = AnimationCurve::Constant(1.f);
+  settings.activeLayersCount.curve = platform::AnimationCurve::Constant(1.f);
   EXPECT_EQ(settings.ChoosePossibleTiles(0, mixed).size(), 3u);
-  settings.activeLayersCount.curve = AnimationCurve::Constant(0.f);
+  settings.activeLayersCount.curve = platform::AnimationCurve::Constant(0.f);
   EXPECT_EQ(cells(settings.ChoosePossibleTiles(0, mixed)), (std::vector<VectorInt3>{{1, 1, 1}}));
 }
 
@@ -144,11 +144,11 @@ TEST_F(FieldGeneratorTest, ATileOnATileCannotBeDealtAsOnePair) {
 TEST_F(FieldGeneratorTest, AnOrderThatFailsInPlayIsDrawnAgain) {
   // A stack of two and a free pair: taking the free pair first leaves the stack, which no
   // pair of play can clear; any other first pick works.
-  settings.activeLayersCount.curve = AnimationCurve::Constant(5.f);
+  settings.activeLayersCount.curve = platform::AnimationCurve::Constant(5.f);
   for (RandomParameter* p : {&settings.pairsDistanceWeightX, &settings.pairsDistanceWeightY,
                              &settings.pairsDistanceWeightZ, &settings.distanceInPairWeightX,
                              &settings.distanceInPairWeightY, &settings.distanceInPairWeightZ}) {
-    p->curve = AnimationCurve::Constant(1.f);
+    p->curve = platform::AnimationCurve::Constant(1.f);
   }
   int retried = 0;
   for (uint64_t seed = 1; seed <= 20; ++seed) {
