@@ -65,7 +65,8 @@ std::unique_ptr<Level> SyntheticLevel() {
   struct Band {
     int shiftX, shiftY, columns, rows;
   };
-  const Band bands[] = {{0, 0, 12, 12}, {1, 1, 11, 11}, {2, 2, 10, 10}, {4, 4, 8, 8}, {6, 6, 6, 6}, {7, 5, 5, 7}};
+  const Band bands[] = {{0, 0, 12, 12}, {1, 1, 11, 11}, {2, 2, 10, 10},
+                        {4, 4, 8, 8},   {6, 6, 6, 6},   {7, 5, 5, 7}};
   for (int z = 0; z < 6; ++z) {
     const Band& b = bands[z];
     for (int r = 0; r < b.rows; ++r) {
@@ -120,10 +121,18 @@ void PairAndSymbols(benchmark::State& state, std::unique_ptr<Level> owned) {
 void BM_PairsAndSymbols_Shipped144(benchmark::State& state) {
   PairAndSymbols(state, ShippedLevel("12_citadel.json"));
 }
-BENCHMARK(BM_PairsAndSymbols_Shipped144)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PairsAndSymbols_Shipped144)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
-void BM_PairsAndSymbols_Synthetic500(benchmark::State& state) { PairAndSymbols(state, SyntheticLevel()); }
-BENCHMARK(BM_PairsAndSymbols_Synthetic500)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_PairsAndSymbols_Synthetic500(benchmark::State& state) {
+  PairAndSymbols(state, SyntheticLevel());
+}
+BENCHMARK(BM_PairsAndSymbols_Synthetic500)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Takes every tile of a dealt field away in the recorded order; each removal re-evaluates
 // the tiles beside and under the one that left. The field is rebuilt between rounds.
@@ -140,8 +149,9 @@ void BM_RemovalUpkeep_Shipped144(benchmark::State& state) {
     return;
   }
   std::vector<Tile*> order(level.Tiles().begin(), level.Tiles().end());
-  std::sort(order.begin(), order.end(),
-            [](const Tile* a, const Tile* b) { return a->pairingInfo.pairingIndex < b->pairingInfo.pairingIndex; });
+  std::sort(order.begin(), order.end(), [](const Tile* a, const Tile* b) {
+    return a->pairingInfo.pairingIndex < b->pairingInfo.pairingIndex;
+  });
   long allocations = 0;
   for (auto _ : state) {
     const long before = AllocationCount();
@@ -154,8 +164,8 @@ void BM_RemovalUpkeep_Shipped144(benchmark::State& state) {
   }
   platform::Random::SetCurrent(previous);
   const double removals = static_cast<double>(order.size());
-  state.counters["per_removal"] =
-      benchmark::Counter(removals, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_removal"] = benchmark::Counter(
+      removals, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["allocs_per_removal"] =
       static_cast<double>(allocations) / (removals * static_cast<double>(state.iterations()));
 }

@@ -24,7 +24,9 @@ class Baskets {
   const std::vector<std::vector<Element>>& Lists() const { return baskets_; }
 
   Element Add(const T& value) { return AddAt(value, 0); }
-  Element Add(const T& value, const Element& parent) { return AddAt(value, parent.BasketIndex + 1); }
+  Element Add(const T& value, const Element& parent) {
+    return AddAt(value, parent.BasketIndex + 1);
+  }
 
   // Removes the element with that value from its basket; the others keep their order.
   void Remove(const Element& element) {
@@ -54,8 +56,9 @@ class Baskets {
   }
   void Get(int32_t depth, std::vector<Element>& out) const {
     out.clear();
-    const int64_t last = std::min<int64_t>(static_cast<int64_t>(currentFirstQueueIndex_) + std::max(depth, 0),
-                                           static_cast<int64_t>(baskets_.size()) - 1);
+    const int64_t last =
+        std::min<int64_t>(static_cast<int64_t>(currentFirstQueueIndex_) + std::max(depth, 0),
+                          static_cast<int64_t>(baskets_.size()) - 1);
     for (int64_t i = currentFirstQueueIndex_; i <= last; ++i) {
       out.insert(out.end(), baskets_[i].begin(), baskets_[i].end());
     }

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct ScopedRandom {
-  explicit ScopedRandom(uint64_t seed) : random(seed), previous(platform::Random::SetCurrent(&random)) {}
+  explicit ScopedRandom(uint64_t seed)
+      : random(seed), previous(platform::Random::SetCurrent(&random)) {}
   ~ScopedRandom() { platform::Random::SetCurrent(previous); }
   platform::Random random;
   platform::Random* previous;
@@ -30,7 +31,7 @@ bool ParseSeed(const std::string& text, uint64_t& seed) {
 }
 
 int RunDeal(std::span<const std::string> args, const fs::path& defaultDataDir, std::ostream& out,
-         std::ostream& err) {
+            std::ostream& err) {
   std::string levelFile;
   std::string seedText;
   fs::path dataDir = defaultDataDir;
@@ -56,7 +57,8 @@ int RunDeal(std::span<const std::string> args, const fs::path& defaultDataDir, s
   std::string error;
   Level level;
   FieldContent content;
-  if (!LevelFile::Load(levelFile, dataDir, level, error) || !FieldContent::Load(dataDir, content, error)) {
+  if (!LevelFile::Load(levelFile, dataDir, level, error) ||
+      !FieldContent::Load(dataDir, content, error)) {
     err << "tilecase deal: " << error << '\n';
     return 1;
   }
@@ -71,7 +73,7 @@ int RunDeal(std::span<const std::string> args, const fs::path& defaultDataDir, s
 }
 
 int RunFlags(std::span<const std::string> args, const fs::path& defaultDataDir, std::ostream& out,
-          std::ostream& err) {
+             std::ostream& err) {
   bool check = false;
   fs::path dataDir = defaultDataDir;
   std::vector<fs::path> paths;
@@ -112,11 +114,13 @@ int RunFlags(std::span<const std::string> args, const fs::path& defaultDataDir, 
 
 const char* FieldCommands::Help() {
   return "  deal --level FILE --seed S      print the deal of a level file as JSON\n"
-         "  level-flags [--check] PATH...   work out the layouts' start flags (--check: only compare)\n";
+         "  level-flags [--check] PATH...   work out the layouts' start flags (--check: only "
+         "compare)\n";
 }
 
-std::optional<int> FieldCommands::Run(std::span<const std::string> args, const fs::path& defaultDataDir,
-                                      std::ostream& out, std::ostream& err) {
+std::optional<int> FieldCommands::Run(std::span<const std::string> args,
+                                      const fs::path& defaultDataDir, std::ostream& out,
+                                      std::ostream& err) {
   if (args.empty()) return std::nullopt;
   if (args[0] == "deal") return RunDeal(args, defaultDataDir, out, err);
   if (args[0] == "level-flags") return RunFlags(args, defaultDataDir, out, err);

@@ -71,7 +71,8 @@ std::optional<Deal> FieldDeal::Make(Level& level, const FieldContent& content, i
   }
   for (const auto& f : level.features) {
     // A bounds marker takes no cell; it is no object of the deal.
-    if (dynamic_cast<const EmbeddedFieldObject*>(f.get())) deal.objects.push_back({f->CellCoord, f->Size()});
+    if (dynamic_cast<const EmbeddedFieldObject*>(f.get()))
+      deal.objects.push_back({f->CellCoord, f->Size()});
   }
   return deal;
 }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "runtime/ConsumableType.h"
 #include "runtime/SizeInt3.h"
@@ -35,7 +34,8 @@ struct Deal {
   std::vector<TileEntry> tiles;
   std::vector<ObjectEntry> objects;
 
-  // {"size": [w, h, d], "tiles": [{"cell", "symbol", "type", "order"}], "objects": [{"cell", "size"}]}
+  // {"size": [w, h, d], "tiles": [{"cell", "symbol", "type", "order"}], "objects": [{"cell",
+  // "size"}]}
   nlohmann::ordered_json ToJson() const;
 };
 

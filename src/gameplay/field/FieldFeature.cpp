@@ -32,13 +32,15 @@ void FieldFeature::OnMoveFieldLevelFeature(const EvMoveFieldLevelFeature&) {
   transform.SetParent(nullptr, true);
   if (savePosition) return;
   const Vector3 scale = transform.LocalScale();
-  const Vector3 to = saveScale ? Vector3{destinationOnComplete.x * scale.x, destinationOnComplete.y * scale.y,
-                                         destinationOnComplete.z * scale.z}
-                               : destinationOnComplete;
-  const TrajectoryParameters linear(kMoveDurationMs, EasingFunction::Ease::Linear, EasingFunction::Ease::Linear);
-  trajectoryOrNull_ = std::make_unique<LinearTrajectory>(TimerType::GameChoreographyGraphic, transform, to,
-                                                         saveScale ? scale : Vector3::One(), linear,
-                                                         [this] { trajectoryOrNull_.reset(); });
+  const Vector3 to =
+      saveScale ? Vector3{destinationOnComplete.x * scale.x, destinationOnComplete.y * scale.y,
+                          destinationOnComplete.z * scale.z}
+                : destinationOnComplete;
+  const TrajectoryParameters linear(kMoveDurationMs, EasingFunction::Ease::Linear,
+                                    EasingFunction::Ease::Linear);
+  trajectoryOrNull_ = std::make_unique<LinearTrajectory>(
+      TimerType::GameChoreographyGraphic, transform, to, saveScale ? scale : Vector3::One(), linear,
+      [this] { trajectoryOrNull_.reset(); });
 }
 
 void FieldFeature::Serialize(platform::Archive& a) {
@@ -59,7 +61,8 @@ void FieldFeatureAnimated::OnDisable() {
 
 void FieldFeatureAnimated::OnCompleteLevel(const EvCompleteLevel& ev) {
   if (ev.failed || incAnimatorParamererOnComplete.empty()) return;
-  animator.SetInteger(incAnimatorParamererOnComplete, animator.GetInteger(incAnimatorParamererOnComplete) + 1);
+  animator.SetInteger(incAnimatorParamererOnComplete,
+                      animator.GetInteger(incAnimatorParamererOnComplete) + 1);
 }
 
 void FieldFeatureAnimated::Serialize(platform::Archive& a) {
@@ -67,9 +70,13 @@ void FieldFeatureAnimated::Serialize(platform::Archive& a) {
   a.Field("incAnimatorParamererOnComplete", incAnimatorParamererOnComplete);
 }
 
-void FeatureZone::OnEnable() { EventManager::Subscribe<&FeatureZone::OnSyncFeatureZoneTransform>(this); }
+void FeatureZone::OnEnable() {
+  EventManager::Subscribe<&FeatureZone::OnSyncFeatureZoneTransform>(this);
+}
 
-void FeatureZone::OnDisable() { EventManager::Unsubscribe<&FeatureZone::OnSyncFeatureZoneTransform>(this); }
+void FeatureZone::OnDisable() {
+  EventManager::Unsubscribe<&FeatureZone::OnSyncFeatureZoneTransform>(this);
+}
 
 void FeatureZone::OnSyncFeatureZoneTransform(SyncFeatureZoneTransform& request) {
   request.transformOrNull = &GetTransform();

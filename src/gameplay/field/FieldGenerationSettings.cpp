@@ -14,7 +14,8 @@ namespace {
 
 int TruncatedAtLeastZero(float v) {
   if (!(v > 0.f)) return 0;
-  if (v >= static_cast<float>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (v >= static_cast<float>(std::numeric_limits<int>::max()))
+    return std::numeric_limits<int>::max();
   return static_cast<int>(v);
 }
 
@@ -97,9 +98,9 @@ FieldGenerationSettings FieldGenerationSettings::Plainest() const {
   const float everything = static_cast<float>(std::numeric_limits<int>::max());
   plain.activeOpenSequenceDepth.curve = platform::AnimationCurve::Constant(everything);
   plain.activeLayersCount.curve = platform::AnimationCurve::Constant(everything);
-  for (RandomParameter* p : {&plain.pairsDistanceWeightX, &plain.pairsDistanceWeightY,
-                             &plain.pairsDistanceWeightZ, &plain.distanceInPairWeightX,
-                             &plain.distanceInPairWeightY, &plain.distanceInPairWeightZ}) {
+  for (RandomParameter* p :
+       {&plain.pairsDistanceWeightX, &plain.pairsDistanceWeightY, &plain.pairsDistanceWeightZ,
+        &plain.distanceInPairWeightX, &plain.distanceInPairWeightY, &plain.distanceInPairWeightZ}) {
     p->curve = platform::AnimationCurve::Constant(1.f);
   }
   plain.symbolsFillingCenter = symbolsFillingCenter;
@@ -108,16 +109,17 @@ FieldGenerationSettings FieldGenerationSettings::Plainest() const {
 }
 
 void to_json(nlohmann::json& j, const FieldGenerationSettings& s) {
-  j = nlohmann::json{{"activeOpenSequenceDepth", s.activeOpenSequenceDepth},
-                     {"activeLayersCount", s.activeLayersCount},
-                     {"pairsDistanceWeightX", s.pairsDistanceWeightX},
-                     {"pairsDistanceWeightY", s.pairsDistanceWeightY},
-                     {"pairsDistanceWeightZ", s.pairsDistanceWeightZ},
-                     {"distanceInPairWeightX", s.distanceInPairWeightX},
-                     {"distanceInPairWeightY", s.distanceInPairWeightY},
-                     {"distanceInPairWeightZ", s.distanceInPairWeightZ},
-                     {"symbolsFillingCenter", s.symbolsFillingCenter},
-                     {"theSameSymbolUsageProbabilityOnStart", s.theSameSymbolUsageProbabilityOnStart}};
+  j = nlohmann::json{
+      {"activeOpenSequenceDepth", s.activeOpenSequenceDepth},
+      {"activeLayersCount", s.activeLayersCount},
+      {"pairsDistanceWeightX", s.pairsDistanceWeightX},
+      {"pairsDistanceWeightY", s.pairsDistanceWeightY},
+      {"pairsDistanceWeightZ", s.pairsDistanceWeightZ},
+      {"distanceInPairWeightX", s.distanceInPairWeightX},
+      {"distanceInPairWeightY", s.distanceInPairWeightY},
+      {"distanceInPairWeightZ", s.distanceInPairWeightZ},
+      {"symbolsFillingCenter", s.symbolsFillingCenter},
+      {"theSameSymbolUsageProbabilityOnStart", s.theSameSymbolUsageProbabilityOnStart}};
 }
 
 void from_json(const nlohmann::json& j, FieldGenerationSettings& s) {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <vector>
-
 #include <nlohmann/json_fwd.hpp>
+#include <vector>
 
 #include "gameplay/field/Baskets.h"
 #include "gameplay/field/RandomParameter.h"
@@ -35,7 +34,8 @@ struct FieldGenerationSettings {
   // The candidates of one pick. Origin tiles only when nothing else is left; the highest
   // layer unless the one under it offers more. A rule that leaves nothing hands over to the
   // wider one before it, so a pick always has a candidate while the queue is not empty.
-  std::vector<BasketElement<Tile*>> ChoosePossibleTiles(int step, const Baskets<Tile*>& baskets) const;
+  std::vector<BasketElement<Tile*>> ChoosePossibleTiles(int step,
+                                                        const Baskets<Tile*>& baskets) const;
   // The same into a buffer the caller keeps, so a run of picks does not allocate.
   void ChoosePossibleTiles(int step, const Baskets<Tile*>& baskets,
                            std::vector<BasketElement<Tile*>>& out) const;

@@ -22,7 +22,9 @@ VectorInt3 Distance(const Tile& tile, const TilePair& pair) {
                          VectorInt3::Abs(tile.CellCoord - pair.Item2()->CellCoord));
 }
 
-VectorInt3 Distance(const Tile& a, const Tile& b) { return VectorInt3::Abs(a.CellCoord - b.CellCoord); }
+VectorInt3 Distance(const Tile& a, const Tile& b) {
+  return VectorInt3::Abs(a.CellCoord - b.CellCoord);
+}
 
 // What a run writes into a tile, to put back before the next run.
 struct TileState {
@@ -60,10 +62,9 @@ void FieldGenerator::SelectStartTiles(const FieldGrid& fieldGrid, std::span<Tile
   }
 }
 
-std::optional<std::vector<TilePair>> FieldGenerator::GetPairs(FieldGrid& fieldGrid,
-                                                              std::span<Tile* const> tiles,
-                                                              int puzzlePairsCount,
-                                                              const SpecialTilesGameConfig& specials) {
+std::optional<std::vector<TilePair>> FieldGenerator::GetPairs(
+    FieldGrid& fieldGrid, std::span<Tile* const> tiles, int puzzlePairsCount,
+    const SpecialTilesGameConfig& specials) {
   std::vector<TileState> start;
   start.reserve(tiles.size());
   for (const Tile* t : tiles) start.push_back({t->pairingInfo, t->tileSuitType});
@@ -80,18 +81,20 @@ std::optional<std::vector<TilePair>> FieldGenerator::GetPairs(FieldGrid& fieldGr
     if (attempt > 0) restore();
     const bool plain = attempt >= kAttemptsWithSettings;
     if (attempt == kAttemptsWithSettings) {
-      LogUtils::LogInfoFormat("FieldGenerator.GetPairs: falling back to the plainest rule after {0} attempts",
-                              attempt);
+      LogUtils::LogInfoFormat(
+          "FieldGenerator.GetPairs: falling back to the plainest rule after {0} attempts", attempt);
       plainest = settings->Plainest();
     }
-    auto pairs = GetPairsOnce(plain ? *plainest : *settings, fieldGrid, tiles, puzzlePairsCount, specials);
+    auto pairs =
+        GetPairsOnce(plain ? *plainest : *settings, fieldGrid, tiles, puzzlePairsCount, specials);
     if (pairs && IsClearable(fieldGrid, *pairs)) return pairs;
-    LogUtils::LogInfoFormat("FieldGenerator.GetPairs: attempt {0} gave no order that play can clear",
-                            attempt);
+    LogUtils::LogInfoFormat(
+        "FieldGenerator.GetPairs: attempt {0} gave no order that play can clear", attempt);
   }
   restore();
   openTiles.Clear();
-  LogUtils::LogErrorFormat("FieldGenerator.GetPairs: no clearable pairing for {0} tiles", tiles.size());
+  LogUtils::LogErrorFormat("FieldGenerator.GetPairs: no clearable pairing for {0} tiles",
+                           tiles.size());
   return std::nullopt;
 }
 
@@ -152,11 +155,12 @@ std::optional<FieldGenerator::Element> FieldGenerator::ChooseFirstTile(
     return candidates[static_cast<size_t>(
         platform::Random::Current().Range(0, static_cast<int>(candidates.size())))];
   }
-  const Element* chosen = RandomParameter::Choose(std::span<const Element>(candidates), [&](const Element& e) {
-    const VectorInt3 d = Distance(*e.Value, *prevPair);
-    return rule.pairsDistanceWeightX.GetValue(d.x) * rule.pairsDistanceWeightY.GetValue(d.y) *
-           rule.pairsDistanceWeightZ.GetValue(d.z);
-  });
+  const Element* chosen =
+      RandomParameter::Choose(std::span<const Element>(candidates), [&](const Element& e) {
+        const VectorInt3 d = Distance(*e.Value, *prevPair);
+        return rule.pairsDistanceWeightX.GetValue(d.x) * rule.pairsDistanceWeightY.GetValue(d.y) *
+               rule.pairsDistanceWeightZ.GetValue(d.z);
+      });
   return chosen ? std::optional<Element>(*chosen) : std::nullopt;
 }
 
@@ -165,11 +169,12 @@ std::optional<FieldGenerator::Element> FieldGenerator::ChooseSecondTile(
   std::vector<Element>& candidates = candidates_;
   rule.ChoosePossibleTiles(step, openTiles, candidates);
   if (candidates.empty()) return std::nullopt;
-  const Element* chosen = RandomParameter::Choose(std::span<const Element>(candidates), [&](const Element& e) {
-    const VectorInt3 d = Distance(*e.Value, firstTile);
-    return rule.distanceInPairWeightX.GetValue(d.x) * rule.distanceInPairWeightY.GetValue(d.y) *
-           rule.distanceInPairWeightZ.GetValue(d.z);
-  });
+  const Element* chosen =
+      RandomParameter::Choose(std::span<const Element>(candidates), [&](const Element& e) {
+        const VectorInt3 d = Distance(*e.Value, firstTile);
+        return rule.distanceInPairWeightX.GetValue(d.x) * rule.distanceInPairWeightY.GetValue(d.y) *
+               rule.distanceInPairWeightZ.GetValue(d.z);
+      });
   return chosen ? std::optional<Element>(*chosen) : std::nullopt;
 }
 
@@ -234,8 +239,8 @@ bool FieldGenerator::CanBeSpecial(const Tile& tile, TileType tileType) {
 
 bool FieldGenerator::CanBeSpecial(const Tile& tile, TileType tileType, bool predefined) {
   if (tile.pairingInfo.tileType != TileType::None) return false;
-  const bool preset = predefined ? tile.predefinedTileType == tileType
-                                 : tile.predefinedTileType == TileType::None;
+  const bool preset =
+      predefined ? tile.predefinedTileType == tileType : tile.predefinedTileType == TileType::None;
   return preset && CanBeSpecial(tile, tileType);
 }
 
@@ -252,9 +257,11 @@ void FieldGenerator::ValidateSpecials(const TilePair& pair) {
   Tile& first = *pair.Item1();
   Tile& second = *pair.Item2();
   if (first.pairingInfo.tileType == TileType::Flower) {
-    second.pairingInfo.tileType = CanBeSpecial(second, TileType::Flower) ? TileType::Flower : TileType::Basic;
+    second.pairingInfo.tileType =
+        CanBeSpecial(second, TileType::Flower) ? TileType::Flower : TileType::Basic;
   } else if (second.pairingInfo.tileType == TileType::Flower) {
-    first.pairingInfo.tileType = CanBeSpecial(first, TileType::Flower) ? TileType::Flower : TileType::Basic;
+    first.pairingInfo.tileType =
+        CanBeSpecial(first, TileType::Flower) ? TileType::Flower : TileType::Basic;
   }
 }
 
@@ -293,10 +300,12 @@ void FieldGenerator::AssignSpecialBehaviour(TileType tileType, int count,
     if (CanBeSpecial(p, tileType, false)) others.push_back(p);
   }
   const int n = std::min(count, served + static_cast<int>(others.size()));
-  for (int i = 0; i < n - served; ++i) AssignSpecialBehaviour(tileType, others[static_cast<size_t>(i)], false);
+  for (int i = 0; i < n - served; ++i)
+    AssignSpecialBehaviour(tileType, others[static_cast<size_t>(i)], false);
 }
 
-void FieldGenerator::AssignSpecialBehaviour(TileType tileType, const TilePair& pair, bool predefined) {
+void FieldGenerator::AssignSpecialBehaviour(TileType tileType, const TilePair& pair,
+                                            bool predefined) {
   Tile& first = *pair.Item1();
   Tile& second = *pair.Item2();
   if (tileType == TileType::Flower) {

@@ -63,7 +63,8 @@ class FieldGenerator {
 
   void SelectStartTiles(const FieldGrid& fieldGrid, std::span<Tile* const> tiles);
   std::optional<TilePair> GetPair(const FieldGenerationSettings& rule, int step,
-                                  const std::optional<TilePair>& prevPair, const FieldGrid& fieldGrid);
+                                  const std::optional<TilePair>& prevPair,
+                                  const FieldGrid& fieldGrid);
   std::optional<Element> ChooseFirstTile(const FieldGenerationSettings& rule, int step,
                                          const std::optional<TilePair>& prevPair);
   std::optional<Element> ChooseSecondTile(const FieldGenerationSettings& rule, int step,

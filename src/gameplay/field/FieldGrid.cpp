@@ -99,8 +99,9 @@ bool FieldGrid::RectIsTileFree(const VectorInt3& corner, const SizeInt3& size) c
 }
 
 bool FieldGrid::IsCellsFree(const VectorInt3& corner, const SizeInt3& size) const {
-  return AllCells(corner, size,
-                  [&](const VectorInt3& c) { return IsCellValid(c) && GetFieldObject(c) == nullptr; });
+  return AllCells(corner, size, [&](const VectorInt3& c) {
+    return IsCellValid(c) && GetFieldObject(c) == nullptr;
+  });
 }
 
 bool FieldGrid::TileHasFreeEdges(const VectorInt3& cell) const {
@@ -115,8 +116,9 @@ bool FieldGrid::CanGetTile(const Tile& tile) const {
 
 bool FieldGrid::TileIsTopBlocked(const Tile& tile) const {
   const VectorInt3 above = tile.CellCoord + VectorInt3::Forward;
-  return IsCellValid(above) &&
-         AllCells(above, tile.Size(), [&](const VectorInt3& c) { return GetFieldObject(c) != nullptr; });
+  return IsCellValid(above) && AllCells(above, tile.Size(), [&](const VectorInt3& c) {
+           return GetFieldObject(c) != nullptr;
+         });
 }
 
 bool FieldGrid::TileIsTopOverlapped(const Tile& tile) const {
@@ -147,7 +149,9 @@ RingTiles FieldGrid::GetTilesAroundFlatDirections(const VectorInt3& cell) const 
 
 std::vector<VectorInt3> FieldGrid::GetFreeCells(std::span<Tile* const> tiles) const {
   std::vector<VectorInt3> out;
-  auto listed = [&](const VectorInt3& c) { return std::find(out.begin(), out.end(), c) != out.end(); };
+  auto listed = [&](const VectorInt3& c) {
+    return std::find(out.begin(), out.end(), c) != out.end();
+  };
   for (const Tile* t : tiles) {
     const VectorInt3 c = t->CellCoord;
     const VectorInt3 above = c + VectorInt3::Forward;
@@ -164,12 +168,14 @@ std::vector<VectorInt3> FieldGrid::GetFreeCells(std::span<Tile* const> tiles) co
   return out;
 }
 
-std::vector<FieldGrid::TileGroup> FieldGrid::GroupByKey(std::span<Tile* const> tiles, const TileKey& key) {
+std::vector<FieldGrid::TileGroup> FieldGrid::GroupByKey(std::span<Tile* const> tiles,
+                                                        const TileKey& key) {
   std::vector<TileGroup> groups;
   for (Tile* t : tiles) {
     const auto k = key(*t);
     if (!k) continue;
-    auto it = std::find_if(groups.begin(), groups.end(), [&](const TileGroup& g) { return g.key == *k; });
+    auto it =
+        std::find_if(groups.begin(), groups.end(), [&](const TileGroup& g) { return g.key == *k; });
     if (it == groups.end()) {
       groups.push_back({*k, {t}});
     } else {

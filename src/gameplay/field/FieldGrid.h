@@ -141,7 +141,8 @@ class FieldGrid {
   size_t Index(const VectorInt3& c) const {
     return static_cast<size_t>(c.x) +
            static_cast<size_t>(size_.width) *
-               (static_cast<size_t>(c.y) + static_cast<size_t>(size_.height) * static_cast<size_t>(c.z));
+               (static_cast<size_t>(c.y) +
+                static_cast<size_t>(size_.height) * static_cast<size_t>(c.z));
   }
   template <class Out>
   void CollectTiles(const VectorInt3& corner, const SizeInt3& size, Out& out) const;

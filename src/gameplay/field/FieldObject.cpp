@@ -28,7 +28,9 @@ void FieldObject::SetLocalPosition(const Vector3& p) {
   }
 }
 
-Vector3 FieldObject::LocalScale() const { return transform_ ? transform_->LocalScale() : localScale_; }
+Vector3 FieldObject::LocalScale() const {
+  return transform_ ? transform_->LocalScale() : localScale_;
+}
 
 void FieldObject::SetLocalScale(const Vector3& s) {
   if (transform_) {
@@ -42,8 +44,9 @@ AxisBox FieldObject::Bounds(bool /*real*/) const {
   if (!HasTransform()) return localBounds;
   const Vector3 p = LocalPosition();
   const Vector3 s = LocalScale();
-  AxisBox box{localBounds.center + p,
-              {localBounds.extents.x * s.x, localBounds.extents.y * s.y, localBounds.extents.z * s.z}};
+  AxisBox box{
+      localBounds.center + p,
+      {localBounds.extents.x * s.x, localBounds.extents.y * s.y, localBounds.extents.z * s.z}};
   if (const platform::Transform* parent = transform_ ? transform_->Parent() : nullptr) {
     const Vector3 ps = parent->LossyScale();
     box.center = parent->TransformPoint(box.center);

@@ -104,7 +104,8 @@ void ReadFieldSettings(const KeySource& j, FieldSettings& s, const std::filesyst
   if (const nlohmann::json* sets = j.Find("tileSets")) {
     try {
       nlohmann::json resolved = nlohmann::json::array();
-      for (const nlohmann::json& set : *sets) resolved.push_back(LevelFile::ResolveAsset(set, dataDir));
+      for (const nlohmann::json& set : *sets)
+        resolved.push_back(LevelFile::ResolveAsset(set, dataDir));
       fieldjson::ReadValue(resolved, s.tileSets);
     } catch (const std::exception& e) {
       throw std::invalid_argument(std::string("tileSets: ") + e.what());

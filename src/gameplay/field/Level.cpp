@@ -55,8 +55,8 @@ void Level::Serialize(platform::Archive& a) {
 std::optional<std::vector<TilePair>> Level::InstantiateTiles(const TileTemplate& tileTemplate,
                                                              FieldGenerationSettings& settings,
                                                              const SpecialTilesGameConfig& specials,
-                                                             int puzzleElementsCount, int attemptCount,
-                                                             bool ignoreSpecial) {
+                                                             int puzzleElementsCount,
+                                                             int attemptCount, bool ignoreSpecial) {
   LogUtils::LogInfo("Create tiles attempt: " + std::to_string(attemptCount));
   const int index = predefinedLayoutIndex >= 0 ? predefinedLayoutIndex : attemptCount;
   const bool hasTimer = HasTimer();
@@ -69,8 +69,9 @@ std::optional<std::vector<TilePair>> Level::InstantiateTiles(const TileTemplate&
 }
 
 std::vector<Tile*> Level::InstantiateTiles(const TileTemplate& tileTemplate,
-                                           FieldGenerationSettings& settings, const SizeInt3& gridSize,
-                                           int index, bool hasTimer, bool ignoreSpecial) {
+                                           FieldGenerationSettings& settings,
+                                           const SizeInt3& gridSize, int index, bool hasTimer,
+                                           bool ignoreSpecial) {
   Clear();
   Offset = VectorInt3((gridSize.width - fieldCellSize.width) / 2,
                       (gridSize.height - fieldCellSize.height) / 2, 0);
@@ -79,7 +80,8 @@ std::vector<Tile*> Level::InstantiateTiles(const TileTemplate& tileTemplate,
     feature->Init(feature->CellCoord + Offset);
     fieldGrid->AddToCells(*feature);
   }
-  for (const TileInfo& info : layout) InstantiateTile(tileTemplate, info, index, hasTimer, ignoreSpecial);
+  for (const TileInfo& info : layout)
+    InstantiateTile(tileTemplate, info, index, hasTimer, ignoreSpecial);
   settings.InitFieldSize(fieldGrid->MaxCellCoord());
   fieldGenerator = std::make_unique<FieldGenerator>(settings);
   return tiles_;
@@ -130,13 +132,15 @@ Tile* Level::InstantiateTile(const TileTemplate& tileTemplate, const VectorInt3&
   return tile;
 }
 
-Tile* Level::InstantiateTile(const TileTemplate& tileTemplate, const VectorInt3& cell, int pairingIndex) {
+Tile* Level::InstantiateTile(const TileTemplate& tileTemplate, const VectorInt3& cell,
+                             int pairingIndex) {
   Tile* tile = InstantiateTile(tileTemplate, cell, false);
   tile->pairingInfo.pairingIndex = pairingIndex;
   return tile;
 }
 
-std::optional<std::vector<TilePair>> Level::SelectPredefinedPairs(std::span<Tile* const> tiles, int index) {
+std::optional<std::vector<TilePair>> Level::SelectPredefinedPairs(std::span<Tile* const> tiles,
+                                                                  int index) {
   if (index < 0 || index >= static_cast<int>(tutorialInfos.size())) return std::nullopt;
   LogUtils::LogInfo("Select predefined layout " + std::to_string(index));
 
@@ -147,16 +151,19 @@ std::optional<std::vector<TilePair>> Level::SelectPredefinedPairs(std::span<Tile
       break;
     }
   }
-  const auto groups = FieldGrid::GroupByKey(tiles, [](const Tile& t) { return t.pairingInfo.PairNumber(); });
+  const auto groups =
+      FieldGrid::GroupByKey(tiles, [](const Tile& t) { return t.pairingInfo.PairNumber(); });
   for (const auto& group : groups) {
     if (!broken.empty()) break;
     if (group.tiles.size() != 2) {
-      broken = "pair " + std::to_string(group.key) + " has " + std::to_string(group.tiles.size()) + " tiles";
+      broken = "pair " + std::to_string(group.key) + " has " + std::to_string(group.tiles.size()) +
+               " tiles";
     }
   }
   if (!broken.empty()) {
-    LogUtils::LogErrorFormat("Level.SelectPredefinedPairs: hand-made pairing {0} of {1} is broken ({2}); generating one",
-                             index, name, broken);
+    LogUtils::LogErrorFormat(
+        "Level.SelectPredefinedPairs: hand-made pairing {0} of {1} is broken ({2}); generating one",
+        index, name, broken);
     // Nothing of the broken pairing may leak into the generated one.
     for (Tile* t : tiles) {
       t->pairingInfo.pairingIndex = PairingInfo::defaultPairingIndex;
@@ -175,7 +182,8 @@ std::optional<std::vector<TilePair>> Level::SelectPredefinedPairs(std::span<Tile
 
 void Level::InitTutorialTiles(std::span<Tile* const> tiles, int index) {
   if (index < 0 || index >= static_cast<int>(tutorialInfos.size())) return;
-  for (const PredefinedTutorialInfo& entry : tutorialInfos[static_cast<size_t>(index)].tutorialInfo) {
+  for (const PredefinedTutorialInfo& entry :
+       tutorialInfos[static_cast<size_t>(index)].tutorialInfo) {
     const auto it = std::find_if(tiles.begin(), tiles.end(), [&](const Tile* t) {
       return t->pairingInfo.pairingIndex == entry.pairingIndex;
     });
@@ -211,7 +219,8 @@ void Level::AddSpecialBehaviours(std::span<Tile* const> tiles, bool hasTimer, bo
 
 std::optional<std::vector<TilePair>> Level::GeneratePairsAndAddSpecial(
     std::span<Tile* const> tiles, FieldGenerationSettings& settings,
-    const SpecialTilesGameConfig& specials, int puzzleElementsCount, bool hasTimer, bool ignoreSpecial) {
+    const SpecialTilesGameConfig& specials, int puzzleElementsCount, bool hasTimer,
+    bool ignoreSpecial) {
   auto pairs = GeneratePairs(tiles, settings, specials, puzzleElementsCount);
   AddSpecialBehaviours(tiles, hasTimer, ignoreSpecial);
   return pairs;

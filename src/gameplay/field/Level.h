@@ -2,12 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "gameplay/field/FieldGenerationSettings.h"
 #include "gameplay/field/FieldGenerator.h"
@@ -148,9 +147,9 @@ class Level : public platform::Component, public LevelData {
                                                         const SpecialTilesGameConfig& specials,
                                                         int puzzleElementsCount, int attemptCount,
                                                         bool ignoreSpecial);
-  std::vector<Tile*> InstantiateTiles(const TileTemplate& tileTemplate, FieldGenerationSettings& settings,
-                                      const SizeInt3& gridSize, int predefinedLayoutIndex,
-                                      bool hasTimer, bool ignoreSpecial);
+  std::vector<Tile*> InstantiateTiles(const TileTemplate& tileTemplate,
+                                      FieldGenerationSettings& settings, const SizeInt3& gridSize,
+                                      int predefinedLayoutIndex, bool hasTimer, bool ignoreSpecial);
   Tile* InstantiateTile(const TileTemplate& tileTemplate, const TileInfo& info,
                         int predefinedLayoutIndex, bool hasTimer, bool ignoreSpecial);
   Tile* InstantiateTile(const TileTemplate& tileTemplate, const VectorInt3& cell, bool init);
@@ -159,7 +158,8 @@ class Level : public platform::Component, public LevelData {
 
   // The hand-made pairing with that index, when there is one and it pairs every tile in
   // groups of exactly two; a broken one is logged and left to the generator.
-  std::optional<std::vector<TilePair>> SelectPredefinedPairs(std::span<Tile* const> tiles, int index);
+  std::optional<std::vector<TilePair>> SelectPredefinedPairs(std::span<Tile* const> tiles,
+                                                             int index);
   void InitTutorialTiles(std::span<Tile* const> tiles, int index);
   std::optional<std::vector<TilePair>> GeneratePairs(std::span<Tile* const> tiles,
                                                      FieldGenerationSettings& settings,

@@ -74,12 +74,33 @@ std::unique_ptr<FieldObject> ReadFeature(const json& j) {
 }
 
 constexpr std::string_view kKeys[] = {
-    "storyPoints", "timeToCompleteInSeconds", "scoresForStars", "specialTiles", "hasKey",
-    "rewardBoxType", "mysteryBoxRewards", "timeBonusCoef", "type", "isTimedChallengeTrailLevel",
-    "levelGoal", "hideBackground", "caseForOpeningOnComplete", "musicTheme", "musicThemeAtEndOfLevel",
-    "overrideMusicThemeOnTimeLeft", "percentageOfTimeLeftForMusicSwitch", "overrideMusicThemeOnTilesLeft",
-    "percentageOfTilesLeftForMusicSwitch", "fieldCellSize", "layout", "features", "tutorialInfos",
-    "predefinedLayoutIndex", "tileSetSettings", "fieldGenerationSettings", "difficultyModificator",
+    "storyPoints",
+    "timeToCompleteInSeconds",
+    "scoresForStars",
+    "specialTiles",
+    "hasKey",
+    "rewardBoxType",
+    "mysteryBoxRewards",
+    "timeBonusCoef",
+    "type",
+    "isTimedChallengeTrailLevel",
+    "levelGoal",
+    "hideBackground",
+    "caseForOpeningOnComplete",
+    "musicTheme",
+    "musicThemeAtEndOfLevel",
+    "overrideMusicThemeOnTimeLeft",
+    "percentageOfTimeLeftForMusicSwitch",
+    "overrideMusicThemeOnTilesLeft",
+    "percentageOfTilesLeftForMusicSwitch",
+    "fieldCellSize",
+    "layout",
+    "features",
+    "tutorialInfos",
+    "predefinedLayoutIndex",
+    "tileSetSettings",
+    "fieldGenerationSettings",
+    "difficultyModificator",
 };
 
 // Every footprint inside the grid and no cell claimed twice.
@@ -91,7 +112,8 @@ void CheckFootprints(const LevelData& level) {
   std::set<std::tuple<int, int, int>> taken;
   auto claim = [&](const std::string& what, const VectorInt3& corner, const SizeInt3& footprint) {
     FieldGrid::ForEachCell(corner, footprint, [&](const VectorInt3& c) {
-      if (c.x < 0 || c.y < 0 || c.z < 0 || c.x >= size.width || c.y >= size.height || c.z >= size.depth) {
+      if (c.x < 0 || c.y < 0 || c.z < 0 || c.x >= size.width || c.y >= size.height ||
+          c.z >= size.depth) {
         throw FieldError(what + ": cell " + ToString(c) + " lies outside fieldCellSize");
       }
       if (!taken.insert({c.x, c.y, c.z}).second) {
@@ -112,9 +134,8 @@ void CheckFootprints(const LevelData& level) {
 bool SimpleRecord(const ordered_json& v) {
   for (const auto& item : v) {
     if (item.is_object()) return false;
-    if (item.is_array() && std::any_of(item.begin(), item.end(), [](const ordered_json& e) {
-          return e.is_structured();
-        })) {
+    if (item.is_array() && std::any_of(item.begin(), item.end(),
+                                       [](const ordered_json& e) { return e.is_structured(); })) {
       return false;
     }
   }
@@ -155,7 +176,8 @@ void WritePretty(const ordered_json& v, int indent, std::ostream& out) {
     }
     out << '\n' << std::string(static_cast<size_t>(indent), ' ') << '}';
   } else if (v.is_array() && !v.empty() &&
-             std::all_of(v.begin(), v.end(), [](const ordered_json& e) { return e.is_structured(); })) {
+             std::all_of(v.begin(), v.end(),
+                         [](const ordered_json& e) { return e.is_structured(); })) {
     out << "[\n";
     for (size_t i = 0; i < v.size(); ++i) {
       out << (i ? ",\n" : "") << pad;
@@ -250,7 +272,8 @@ bool LevelFile::Read(const json& j, const fs::path& dataDir, LevelData& out, std
     Key(j, "hasKey", level.hasKey);
     Key(j, "rewardBoxType", level.rewardBoxType);
     Field("mysteryBoxRewards", [&] {
-      if (j.contains("mysteryBoxRewards")) platform::FromJson(j["mysteryBoxRewards"], level.mysteryBoxRewards, "");
+      if (j.contains("mysteryBoxRewards"))
+        platform::FromJson(j["mysteryBoxRewards"], level.mysteryBoxRewards, "");
     });
     Key(j, "timeBonusCoef", level.timeBonusCoef);
     Key(j, "type", level.type);
@@ -302,7 +325,8 @@ bool LevelFile::Read(const json& j, const fs::path& dataDir, LevelData& out, std
   return true;
 }
 
-bool LevelFile::Load(const fs::path& file, const fs::path& dataDir, Level& out, std::string& error) {
+bool LevelFile::Load(const fs::path& file, const fs::path& dataDir, Level& out,
+                     std::string& error) {
   json j;
   if (!ReadJsonFile(file, j, error)) return false;
   if (!Read(j, dataDir, out, error)) {
@@ -327,7 +351,8 @@ std::vector<fs::path> LevelFile::LevelFiles(const fs::path& fileOrFolder) {
     return files;
   }
   for (const auto& entry : fs::directory_iterator(fileOrFolder)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == ".json")
+      files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -337,8 +362,10 @@ bool FieldContent::Load(const fs::path& dataDir, FieldContent& out, std::string&
   FieldContent content;
   json fieldJson;
   json tileJson;
-  if (!LevelFile::ReadJsonFile(dataDir / "field" / "field_settings.json", fieldJson, error)) return false;
-  if (!LevelFile::ReadJsonFile(dataDir / "field" / "tile_settings.json", tileJson, error)) return false;
+  if (!LevelFile::ReadJsonFile(dataDir / "field" / "field_settings.json", fieldJson, error))
+    return false;
+  if (!LevelFile::ReadJsonFile(dataDir / "field" / "tile_settings.json", tileJson, error))
+    return false;
   try {
     Field("field_settings", [&] { content.fieldSettings->Read(fieldJson, dataDir); });
     Field("tile_settings", [&] { from_json(tileJson, *content.tileSettings); });

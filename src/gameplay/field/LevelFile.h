@@ -2,13 +2,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "gameplay/field/FieldSettings.h"
 #include "gameplay/field/Level.h"
@@ -34,9 +33,11 @@ class LevelFile {
   // folder or is not made of letters, digits, '_', '-' and '/' between parts.
   static std::optional<std::filesystem::path> AssetPath(const std::filesystem::path& dataDir,
                                                         const std::string& name);
-  static bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::string& error);
+  static bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out,
+                           std::string& error);
   // A settings record in place, or read from the asset a text names.
-  static nlohmann::json ResolveAsset(const nlohmann::json& value, const std::filesystem::path& dataDir);
+  static nlohmann::json ResolveAsset(const nlohmann::json& value,
+                                     const std::filesystem::path& dataDir);
 
   // Level files as the tools write them: one key per line, and lists of records (the
   // layout) one record per line.

@@ -40,7 +40,8 @@ std::vector<LevelFlags::Flags> LevelFlags::Compute(const Level& level) {
   flags.reserve(tiles.size());
   for (const Tile* t : tiles) {
     const bool free = grid.CanGetTile(*t);
-    flags.push_back({!free, !free && grid.TileIsTopBlocked(*t), !free && grid.TileIsTopOverlapped(*t)});
+    flags.push_back(
+        {!free, !free && grid.TileIsTopBlocked(*t), !free && grid.TileIsTopOverlapped(*t)});
   }
   return flags;
 }
@@ -68,16 +69,18 @@ bool LevelFlags::Fix(const std::filesystem::path& file, const std::filesystem::p
     if (stored == flags[i]) continue;
     ++wrong;
     if (checkOnly) {
-      report << std::boolalpha << file.string() << ": layout[" << i << "] at " << ToString(info.cell)
-             << " stores blocked " << stored.blocked << ", topBlocked " << stored.topBlocked
-             << ", topOverlapped " << stored.topOverlapped << "; the rule gives " << flags[i].blocked
-             << ", " << flags[i].topBlocked << ", " << flags[i].topOverlapped << '\n';
+      report << std::boolalpha << file.string() << ": layout[" << i << "] at "
+             << ToString(info.cell) << " stores blocked " << stored.blocked << ", topBlocked "
+             << stored.topBlocked << ", topOverlapped " << stored.topOverlapped
+             << "; the rule gives " << flags[i].blocked << ", " << flags[i].topBlocked << ", "
+             << flags[i].topOverlapped << '\n';
     }
   }
   if (checkOnly) return wrong == 0;
   const std::string text = LevelFile::Format(j);
   std::ifstream again(file, std::ios::binary);
-  const std::string before((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+  const std::string before((std::istreambuf_iterator<char>(again)),
+                           std::istreambuf_iterator<char>());
   if (text != before) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;

@@ -17,8 +17,7 @@ void RandomParameter::CalcValues() {
   const size_t n = values.size();
   for (size_t i = 0; i < n; ++i) {
     // A one-entry table has no spread to cover: it holds the curve's start.
-    const float offset =
-        n > 1 ? span * static_cast<float>(i) / static_cast<float>(n - 1) : 0.f;
+    const float offset = n > 1 ? span * static_cast<float>(i) / static_cast<float>(n - 1) : 0.f;
     values[i] = curve.Evaluate(t0 + offset);
   }
 }

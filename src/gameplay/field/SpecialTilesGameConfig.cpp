@@ -14,12 +14,10 @@ SpecialTilesGameConfig::SpecialTilesGameConfig(std::span<Tile* const> tiles) {
 }
 
 void to_json(nlohmann::json& j, const SpecialTilesGameConfig& s) {
-  j = nlohmann::json{{"flowerTilesCount", s.flowerTilesCount},
-                     {"hiddenTilesCount", s.hiddenTilesCount},
-                     {"lockedTilesCount", s.lockedTilesCount},
-                     {"rabbitTilesCount", s.rabbitTilesCount},
-                     {"freezingTilesCount", s.freezingTilesCount},
-                     {"timerTilesCount", s.timerTilesCount}};
+  j = nlohmann::json{
+      {"flowerTilesCount", s.flowerTilesCount},     {"hiddenTilesCount", s.hiddenTilesCount},
+      {"lockedTilesCount", s.lockedTilesCount},     {"rabbitTilesCount", s.rabbitTilesCount},
+      {"freezingTilesCount", s.freezingTilesCount}, {"timerTilesCount", s.timerTilesCount}};
 }
 
 void from_json(const nlohmann::json& j, SpecialTilesGameConfig& s) {

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
-
 #include <nlohmann/json_fwd.hpp>
+#include <span>
 
 namespace tc {
 

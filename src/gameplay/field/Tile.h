@@ -79,7 +79,6 @@ class Tile : public FieldObject {
   // The tutorial anchor the tile carries; 0 for none.
   int32_t tutorialAnchorId = 0;
 
-
  private:
   bool blocked_ = false;
   bool topBlocked_ = false;

@@ -25,11 +25,13 @@ void TileSetSettings::InitTileOptions(const TileSetDesc& tileSet) {
     }
     if (entry.tileOptionsWeight.size() < suit.tileOptions.size()) {
       LogUtils::LogErrorFormat(
-          "TileSetSettings.InitTileOptions: {0} weights for {1} picture sets of {2}, the rest weigh 1",
+          "TileSetSettings.InitTileOptions: {0} weights for {1} picture sets of {2}, the rest "
+          "weigh 1",
           entry.tileOptionsWeight.size(), suit.tileOptions.size(), entry.tileSuitType);
     }
     for (size_t j = 0; j < suit.tileOptions.size(); ++j) {
-      const float pictureWeight = j < entry.tileOptionsWeight.size() ? entry.tileOptionsWeight[j] : 1.f;
+      const float pictureWeight =
+          j < entry.tileOptionsWeight.size() ? entry.tileOptionsWeight[j] : 1.f;
       options.push_back(std::make_shared<TileOption>(static_cast<int32_t>(j + (i << 16)),
                                                      suit.tileOptions[j].sprites, char16_t{0},
                                                      entry.weight * pictureWeight, suit.type));
@@ -44,7 +46,8 @@ std::vector<int> TileSetSettings::VisitingOrder(int count, float startPair) {
   std::vector<int> order;
   if (count <= 0) return order;
   order.reserve(static_cast<size_t>(count));
-  const int s = std::clamp(static_cast<int>(static_cast<float>(count - 1) * startPair), 0, count - 1);
+  const int s =
+      std::clamp(static_cast<int>(static_cast<float>(count - 1) * startPair), 0, count - 1);
   order.push_back(s);
   for (int d = 1; static_cast<int>(order.size()) < count; ++d) {
     if (s + d < count) order.push_back(s + d);
@@ -53,8 +56,9 @@ std::vector<int> TileSetSettings::VisitingOrder(int count, float startPair) {
   return order;
 }
 
-void TileSetSettings::InitTilesPairOptions(const TileSetDesc* tileSet, std::span<const TilePair> pairs,
-                                           float startPair, float randomPairPossibility,
+void TileSetSettings::InitTilesPairOptions(const TileSetDesc* tileSet,
+                                           std::span<const TilePair> pairs, float startPair,
+                                           float randomPairPossibility,
                                            const FieldGrid& fieldGrid) {
   if (!tileSet) {
     LogUtils::LogError("TileSetSettings.InitTilesPairOptions: no tile set, no symbols handed out");

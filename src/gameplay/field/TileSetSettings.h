@@ -1,10 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "gameplay/field/FieldGrid.h"
 #include "gameplay/field/TileOption.h"
@@ -36,12 +35,14 @@ class TileSetSettings {
   // Symbols for every pair, starting at startPair (a fraction of the removal order) and
   // spreading outward; pairs with a preset suit first.
   void InitTilesPairOptions(const TileSetDesc* tileSet, std::span<const TilePair> pairs,
-                            float startPair, float randomPairPossibility, const FieldGrid& fieldGrid);
+                            float startPair, float randomPairPossibility,
+                            const FieldGrid& fieldGrid);
 
   // One pair from all symbols, reusing one already in play whenever there is one.
   void InitOptions(const TilePair& pair, const TileSetDesc* tileSet, const FieldGrid& fieldGrid);
   void InitOptions(const TilePair& pair, std::span<const TileOptionPtr> options,
-                   const TileSetDesc* tileSet, const FieldGrid& fieldGrid, float randomPairPossibility);
+                   const TileSetDesc* tileSet, const FieldGrid& fieldGrid,
+                   float randomPairPossibility);
 
   // s, s + 1, s - 1, s + 2, s - 2, ... with s = (count - 1) * startPair.
   static std::vector<int> VisitingOrder(int count, float startPair);

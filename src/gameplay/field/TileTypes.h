@@ -19,10 +19,9 @@ enum class TileType : int32_t {
 };
 
 inline constexpr EnumName<TileType> kTileTypeNames[] = {
-    {TileType::None, "None"},         {TileType::Basic, "Basic"},
-    {TileType::Locked, "Locked"},     {TileType::Flower, "Flower"},
-    {TileType::Freezing, "Freezing"}, {TileType::Hidden, "Hidden"},
-    {TileType::Rabbit, "Rabbit"},     {TileType::TimeBonus, "TimeBonus"},
+    {TileType::None, "None"},     {TileType::Basic, "Basic"},         {TileType::Locked, "Locked"},
+    {TileType::Flower, "Flower"}, {TileType::Freezing, "Freezing"},   {TileType::Hidden, "Hidden"},
+    {TileType::Rabbit, "Rabbit"}, {TileType::TimeBonus, "TimeBonus"},
 };
 constexpr EnumTable<TileType> EnumTableOf(TileType) { return {"TileType", kTileTypeNames}; }
 

@@ -27,7 +27,8 @@ using platform::Vector3;
 constexpr const char* kTile = R"({"name": "Tile", "components": [{"type": "Tile", "settings": {
   "localBounds": {"center": [-0.57, 0.87, 0], "extents": [0.57, 0.87, 0.05]}}}]})";
 
-constexpr const char* kLevel = R"({"name": "Level_TCT_007", "components": [{"type": "Level", "settings": {
+constexpr const char* kLevel =
+    R"({"name": "Level_TCT_007", "components": [{"type": "Level", "settings": {
   "scoresForStars": [100], "fieldCellSize": [8, 4, 2],
   "layout": [{"cell": [1, 1, 0]}, {"cell": [3, 1, 0], "blocked": true}, {"cell": [5, 1, 0], "blocked": true},
              {"cell": [7, 1, 0]}, {"cell": [3, 3, 1]}, {"cell": [5, 3, 1]}],
@@ -61,7 +62,8 @@ TEST_F(FieldComponentsTest, ALevelObjectMakesItsTilesFromThePreparedTile) {
   ASSERT_EQ(level->Tiles().size(), 6u);
   for (const Tile* t : level->Tiles()) {
     ASSERT_NE(t->TransformOrNull(), nullptr);
-    EXPECT_EQ(t->GetTransform().Parent(), &object->GetTransform()) << "tiles are the level's children";
+    EXPECT_EQ(t->GetTransform().Parent(), &object->GetTransform())
+        << "tiles are the level's children";
     EXPECT_EQ(t->tileSettings, &tileSettings);
     EXPECT_EQ(t->ComputeCellCord(), t->CellCoord) << "placed where its cell says";
     const Vector3 p = t->GetTransform().LocalPosition();
@@ -95,11 +97,13 @@ TEST_F(FieldComponentsTest, APreparedTileWithoutATileFallsBackToAPlainOne) {
 TEST_F(FieldComponentsTest, ABrokenLevelObjectIsReportedWithItsField) {
   try {
     Template::Parse(R"({"components": [{"type": "Level", "settings": {
-        "fieldCellSize": [2, 2, 1], "layout": [{"cell": [3, 1, 0]}]}}]})", "templates/bad.json", false);
+        "fieldCellSize": [2, 2, 1], "layout": [{"cell": [3, 1, 0]}]}}]})",
+                    "templates/bad.json", false);
     FAIL() << "a tile outside the grid was accepted";
   } catch (const platform::DataError& e) {
     EXPECT_STREQ(e.what(),
-                 "templates/bad.json: components[0].settings: layout[0]: cell (3, 1, 0) lies outside fieldCellSize");
+                 "templates/bad.json: components[0].settings: layout[0]: cell (3, 1, 0) lies "
+                 "outside fieldCellSize");
   }
 }
 
@@ -141,9 +145,11 @@ class FieldFeatureTest : public FieldComponentsTest {
   GameObject* Feature(const std::string& settings, const char* type = "FieldFeature") {
     GameObject* level = GameObject::Create("Level");
     level->GetTransform().SetLocalPosition({10.f, 0.f, 0.f});
-    const auto t = Template::Parse(std::string(R"({"name": "Feature", "position": [1, 2, 0], "scale": [2, 2, 1],
-        "components": [{"type": ")") + type + R"(", "settings": )" + settings + "}]}",
-                                   "templates/feature.json", false);
+    const auto t = Template::Parse(
+        std::string(R"({"name": "Feature", "position": [1, 2, 0], "scale": [2, 2, 1],
+        "components": [{"type": ")") +
+            type + R"(", "settings": )" + settings + "}]}",
+        "templates/feature.json", false);
     return platform::Instantiate(t, &level->GetTransform());
   }
   std::optional<GlobalTimer> clocks;
@@ -154,8 +160,10 @@ TEST_F(FieldFeatureTest, AWonLevelTakesItsFeaturesAlong) {
   GameObject* stays = Feature(R"({"savePosition": true})");
   GameObject* flies = Feature(R"({"destinationOnComplete": [0, 5, 0], "saveScale": true})");
   EventManager::Broadcast(EvMoveFieldLevelFeature{});
-  for (GameObject* f : {stays, flies}) EXPECT_EQ(f->GetTransform().Parent(), nullptr) << "off the level";
-  EXPECT_EQ(stays->GetTransform().Position(), (Vector3{11.f, 2.f, 0.f})) << "where it was in the world";
+  for (GameObject* f : {stays, flies})
+    EXPECT_EQ(f->GetTransform().Parent(), nullptr) << "off the level";
+  EXPECT_EQ(stays->GetTransform().Position(), (Vector3{11.f, 2.f, 0.f}))
+      << "where it was in the world";
   EXPECT_FALSE(stays->GetComponent<FieldFeature>()->Moving());
 
   auto* mover = flies->GetComponent<FieldFeature>();
@@ -165,7 +173,8 @@ TEST_F(FieldFeatureTest, AWonLevelTakesItsFeaturesAlong) {
   EXPECT_NEAR(half.x, 5.5f, 1e-4f);
   EXPECT_NEAR(half.y, 6.f, 1e-4f);
   Advance(300);
-  EXPECT_EQ(flies->GetTransform().LocalPosition(), (Vector3{0.f, 10.f, 0.f})) << "destination times its scale";
+  EXPECT_EQ(flies->GetTransform().LocalPosition(), (Vector3{0.f, 10.f, 0.f}))
+      << "destination times its scale";
   EXPECT_EQ(flies->GetTransform().LocalScale(), (Vector3{2.f, 2.f, 1.f}));
   EXPECT_FALSE(mover->Moving());
 
@@ -175,14 +184,16 @@ TEST_F(FieldFeatureTest, AWonLevelTakesItsFeaturesAlong) {
 }
 
 TEST_F(FieldFeatureTest, AnAnimatedFeatureCountsWonLevelsOnly) {
-  GameObject* f = Feature(R"({"incAnimatorParamererOnComplete": "Solved"})", "FieldFeatureAnimated");
+  GameObject* f =
+      Feature(R"({"incAnimatorParamererOnComplete": "Solved"})", "FieldFeatureAnimated");
   auto* feature = f->GetComponent<FieldFeatureAnimated>();
   EventManager::Broadcast(EvCompleteLevel{true});
   EXPECT_EQ(feature->animator.GetInteger("Solved"), 0);
   EventManager::Broadcast(EvCompleteLevel{false});
   EventManager::Broadcast(EvCompleteLevel{false});
   EXPECT_EQ(feature->animator.GetInteger("Solved"), 2);
-  EXPECT_EQ(f->GetTransform().Parent()->GetGameObject().Name(), "Level") << "a lost level moves nothing";
+  EXPECT_EQ(f->GetTransform().Parent()->GetGameObject().Name(), "Level")
+      << "a lost level moves nothing";
 }
 
 TEST_F(FieldFeatureTest, TheFeatureZoneAnswersWhileEnabled) {
@@ -238,7 +249,8 @@ TEST_F(FieldComponentsTest, RuleHandlersListenOnlyWhileSubscribed) {
   ping->Dispose();
   answer->UnsubscribeFromEvents();
   EventManager::Broadcast(EvPing{4});
-  EXPECT_EQ(ping->seen, (std::vector<int>{2, 3, 3})) << "twice subscribed, twice called; one unsubscription ends both";
+  EXPECT_EQ(ping->seen, (std::vector<int>{2, 3, 3}))
+      << "twice subscribed, twice called; one unsubscription ends both";
   EXPECT_EQ(ping->Served(), nullptr);
   SyncAnswer after;
   EXPECT_EQ(EventManager::SyncBroadcast(after).value, 0);

@@ -18,7 +18,8 @@ using testing::CellsFromDrawing;
 
 class FieldGeneratorTest : public testing::FieldWorld {
  protected:
-  std::optional<std::vector<TilePair>> Pair(Level& level, const SpecialTilesGameConfig& specials = {},
+  std::optional<std::vector<TilePair>> Pair(Level& level,
+                                            const SpecialTilesGameConfig& specials = {},
                                             int puzzlePairs = 0) {
     Build(level);
     return level.GeneratePairs(level.Tiles(), settings, specials, puzzlePairs);
@@ -75,7 +76,8 @@ TEST_F(FieldGeneratorTest, ChooseFollowsTheWeights) {
   const std::vector<float> weights{3.f, 1.f, 0.f};
   std::map<int, int> counts;
   for (int i = 0; i < 4000; ++i) {
-    ++counts[*RandomParameter::Choose(std::span<const int>(items), [&](int v) { return weights[v]; })];
+    ++counts[*RandomParameter::Choose(std::span<const int>(items),
+                                      [&](int v) { return weights[v]; })];
   }
   EXPECT_NEAR(counts[0] / 4000.0, 0.75, 0.03);
   EXPECT_NEAR(counts[1] / 4000.0, 0.25, 0.03);
@@ -100,13 +102,15 @@ TEST_F(FieldGeneratorTest, CandidatesNeverRunDryWhileTheQueueHoldsTiles) {
     for (const auto& e : c) out.push_back(e.Value->CellCoord);
     return out;
   };
-  EXPECT_EQ(cells(settings.ChoosePossibleTiles(0, queue)), (std::vector<VectorInt3>{{5, 1, 0}, {9, 1, 0}}));
+  EXPECT_EQ(cells(settings.ChoosePossibleTiles(0, queue)),
+            (std::vector<VectorInt3>{{5, 1, 0}, {9, 1, 0}}));
 
   // Only origin tiles: they are picked after all.
   Baskets<Tile*> origins;
   origins.Add(tiles[0]);
   origins.Add(tiles[1]);
-  EXPECT_EQ(cells(settings.ChoosePossibleTiles(0, origins)), (std::vector<VectorInt3>{{1, 1, 2}, {3, 1, 2}}));
+  EXPECT_EQ(cells(settings.ChoosePossibleTiles(0, origins)),
+            (std::vector<VectorInt3>{{1, 1, 2}, {3, 1, 2}}));
 
   // The layer under the top one wins when it offers more.
   Level& wide = MakeLevel({12, 4, 2}, {{1, 1, 1}, {5, 1, 0}, {9, 1, 0}});
@@ -129,7 +133,8 @@ TEST_F(FieldGeneratorTest, ATileOnATileCannotBeDealtAsOnePair) {
   EXPECT_EQ(once->front().Item2(), tiles[0]) << "then the tile it uncovered";
   EXPECT_EQ(log.Count(LogLevel::Error), 1);
   EXPECT_TRUE(log.Contains("Non classic generation for classic settings"));
-  EXPECT_FALSE(FieldGenerator::IsClearable(*level.fieldGrid, *once)) << "play never frees both at once";
+  EXPECT_FALSE(FieldGenerator::IsClearable(*level.fieldGrid, *once))
+      << "play never frees both at once";
 
   log.Clear();
   Level& again = MakeLevel({4, 4, 2}, {{1, 1, 0}, {1, 1, 1}});
@@ -164,7 +169,8 @@ TEST_F(FieldGeneratorTest, AnOrderThatFailsInPlayIsDrawnAgain) {
 }
 
 TEST_F(FieldGeneratorTest, AnEmbeddedObjectOverATileLeavesNoDeal) {
-  Level& level = MakeLevel({10, 4, 2}, {{1, 1, 0}, {5, 1, 0}, {9, 1, 0}, {3, 3, 0}}, {{{9, 1, 1}, {2, 2, 1}}});
+  Level& level =
+      MakeLevel({10, 4, 2}, {{1, 1, 0}, {5, 1, 0}, {9, 1, 0}, {3, 3, 0}}, {{{9, 1, 1}, {2, 2, 1}}});
   const auto pairs = Pair(level);
   EXPECT_FALSE(pairs.has_value()) << "the covered tile can never be taken";
   EXPECT_TRUE(log.Contains("falling back to the plainest rule"));
@@ -254,7 +260,8 @@ TEST_F(SpecialTilesTest, FlowersComeInPairs) {
 
 TEST_F(SpecialTilesTest, LocksGoOnePerPairToTilesWhoseNeighboursLeftFirst) {
   // Tiles a tile apart have no flat neighbours: every one may be locked.
-  Level& sparse = MakeLevel({16, 8, 1}, {{1, 1, 0}, {5, 1, 0}, {9, 1, 0}, {13, 1, 0}, {1, 5, 0}, {5, 5, 0}});
+  Level& sparse =
+      MakeLevel({16, 8, 1}, {{1, 1, 0}, {5, 1, 0}, {9, 1, 0}, {13, 1, 0}, {1, 5, 0}, {5, 5, 0}});
   SpecialTilesGameConfig specials;
   specials.lockedTilesCount = 2;
   const auto pairs = Pair(sparse, specials);

@@ -21,8 +21,8 @@ struct Flags {
 };
 
 std::string Describe(const Flags& f) {
-  return std::string("blocked ") + (f.blocked ? "1" : "0") + " topBlocked " + (f.topBlocked ? "1" : "0") +
-         " topOverlapped " + (f.topOverlapped ? "1" : "0");
+  return std::string("blocked ") + (f.blocked ? "1" : "0") + " topBlocked " +
+         (f.topBlocked ? "1" : "0") + " topOverlapped " + (f.topOverlapped ? "1" : "0");
 }
 
 Flags FlagsOf(const Tile& t) { return {t.Blocked(), t.TopBlocked(), t.TopOverlapped()}; }
@@ -39,25 +39,65 @@ TEST_F(FieldGridTest, FreeTileRuleFixtures) {
   const Case cases[] = {
       {"alone", {12, 6, 2}, {{3, 3, 0}}, {}, {3, 3, 0}, {false, false, false}},
       {"top layer between two neighbours: blocked, never covered",
-       {12, 6, 1}, {{1, 3, 0}, {3, 3, 0}, {5, 3, 0}}, {}, {3, 3, 0}, {true, false, false}},
+       {12, 6, 1},
+       {{1, 3, 0}, {3, 3, 0}, {5, 3, 0}},
+       {},
+       {3, 3, 0},
+       {true, false, false}},
       {"a right neighbour half a tile lower still touches the right side",
-       {12, 6, 1}, {{1, 3, 0}, {3, 3, 0}, {5, 4, 0}}, {}, {3, 3, 0}, {true, false, false}},
+       {12, 6, 1},
+       {{1, 3, 0}, {3, 3, 0}, {5, 4, 0}},
+       {},
+       {3, 3, 0},
+       {true, false, false}},
       {"a right neighbour a whole tile lower does not",
-       {12, 8, 1}, {{1, 3, 0}, {3, 3, 0}, {5, 5, 0}}, {}, {3, 3, 0}, {false, false, false}},
-      {"the first column is free on its left", {12, 6, 1}, {{1, 3, 0}, {3, 3, 0}}, {}, {1, 3, 0},
+       {12, 8, 1},
+       {{1, 3, 0}, {3, 3, 0}, {5, 5, 0}},
+       {},
+       {3, 3, 0},
        {false, false, false}},
-      {"the last column is free on its right", {12, 6, 1}, {{9, 3, 0}, {11, 3, 0}}, {}, {11, 3, 0},
+      {"the first column is free on its left",
+       {12, 6, 1},
+       {{1, 3, 0}, {3, 3, 0}},
+       {},
+       {1, 3, 0},
+       {false, false, false}},
+      {"the last column is free on its right",
+       {12, 6, 1},
+       {{9, 3, 0}, {11, 3, 0}},
+       {},
+       {11, 3, 0},
        {false, false, false}},
       {"a left neighbour one cell away leaves that side free",
-       {12, 6, 1}, {{1, 3, 0}, {4, 3, 0}, {6, 3, 0}}, {}, {4, 3, 0}, {false, false, false}},
+       {12, 6, 1},
+       {{1, 3, 0}, {4, 3, 0}, {6, 3, 0}},
+       {},
+       {4, 3, 0},
+       {false, false, false}},
       {"an embedded object over one cell above blocks and overlaps",
-       {12, 6, 2}, {{3, 3, 0}}, {{{3, 3, 1}, {1, 1, 1}}}, {3, 3, 0}, {true, false, true}},
+       {12, 6, 2},
+       {{3, 3, 0}},
+       {{{3, 3, 1}, {1, 1, 1}}},
+       {3, 3, 0},
+       {true, false, true}},
       {"an embedded object beside does not block",
-       {12, 6, 2}, {{1, 3, 0}, {3, 3, 0}}, {{{5, 3, 0}, {2, 2, 1}}}, {3, 3, 0}, {false, false, false}},
+       {12, 6, 2},
+       {{1, 3, 0}, {3, 3, 0}},
+       {{{5, 3, 0}, {2, 2, 1}}},
+       {3, 3, 0},
+       {false, false, false}},
       {"a tile half a tile to the right above overlaps without covering",
-       {12, 6, 2}, {{3, 3, 0}, {4, 3, 1}}, {}, {3, 3, 0}, {true, false, true}},
-      {"two tiles side by side above cover it", {12, 6, 2}, {{3, 3, 0}, {2, 3, 1}, {4, 3, 1}}, {},
-       {3, 3, 0}, {true, true, true}},
+       {12, 6, 2},
+       {{3, 3, 0}, {4, 3, 1}},
+       {},
+       {3, 3, 0},
+       {true, false, true}},
+      {"two tiles side by side above cover it",
+       {12, 6, 2},
+       {{3, 3, 0}, {2, 3, 1}, {4, 3, 1}},
+       {},
+       {3, 3, 0},
+       {true, true, true}},
   };
   for (const Case& c : cases) {
     Level& level = MakeLevel(c.size, c.tiles, c.objects);
@@ -80,9 +120,8 @@ TEST_F(FieldGridTest, RemovalReevaluatesTheSideStripsAndTheTilesBelowOnly) {
   for (const Tile* t : level.Tiles()) EXPECT_EQ(FlagsOf(*t), (Flags{true, true, true}));
 
   std::vector<Tile*> reported;
-  EventManager::Subscribe<EvTileBlockedStateChanged>(this, this, [&](const EvTileBlockedStateChanged& ev) {
-    reported.push_back(ev.tile);
-  });
+  EventManager::Subscribe<EvTileBlockedStateChanged>(
+      this, this, [&](const EvTileBlockedStateChanged& ev) { reported.push_back(ev.tile); });
   Tile* middle = At(level, {5, 3, 1});
   level.UnregisterTile(*middle);
 
@@ -90,9 +129,12 @@ TEST_F(FieldGridTest, RemovalReevaluatesTheSideStripsAndTheTilesBelowOnly) {
   EXPECT_EQ(FlagsOf(*middle), (Flags{true, true, true})) << "the removed tile keeps its flags";
   EXPECT_EQ(FlagsOf(*At(level, {3, 3, 1})), (Flags{false, false, false})) << "left strip";
   EXPECT_EQ(FlagsOf(*At(level, {7, 3, 1})), (Flags{false, false, false})) << "right strip";
-  EXPECT_EQ(FlagsOf(*At(level, {4, 3, 0})), (Flags{true, false, true})) << "below, still half covered";
-  EXPECT_EQ(FlagsOf(*At(level, {6, 3, 0})), (Flags{true, false, true})) << "below, still half covered";
-  EXPECT_EQ(FlagsOf(*At(level, {9, 3, 1})), (Flags{true, true, true})) << "beyond the strip: untouched";
+  EXPECT_EQ(FlagsOf(*At(level, {4, 3, 0})), (Flags{true, false, true}))
+      << "below, still half covered";
+  EXPECT_EQ(FlagsOf(*At(level, {6, 3, 0})), (Flags{true, false, true}))
+      << "below, still half covered";
+  EXPECT_EQ(FlagsOf(*At(level, {9, 3, 1})), (Flags{true, true, true}))
+      << "beyond the strip: untouched";
   EXPECT_EQ(FlagsOf(*At(level, {12, 3, 0})), (Flags{true, true, true})) << "far away: untouched";
   EXPECT_EQ(reported, (std::vector<Tile*>{At(level, {3, 3, 1}), At(level, {7, 3, 1})}));
 }
@@ -104,16 +146,17 @@ TEST_F(FieldGridTest, BlockedChangesReachTheTileBeforeTheRuleAnnouncesThem) {
   ASSERT_TRUE(middle->Blocked());
   middle->SetSelected(true);
   std::vector<std::string> order;
-  middle->OnBlockedStatusChanged.Add([&](bool v) { order.push_back(v ? "status true" : "status false"); });
-  middle->OnSelectedStatusChanged.Add([&](bool v) { order.push_back(v ? "selected true" : "selected false"); });
-  EventManager::Subscribe<EvTileBlockStateChanged>(this, this, [&](const EvTileBlockStateChanged&) {
-    order.push_back("tile event");
-  });
-  EventManager::Subscribe<EvTileBlockedStateChanged>(this, this, [&](const EvTileBlockedStateChanged&) {
-    order.push_back("rule event");
-  });
+  middle->OnBlockedStatusChanged.Add(
+      [&](bool v) { order.push_back(v ? "status true" : "status false"); });
+  middle->OnSelectedStatusChanged.Add(
+      [&](bool v) { order.push_back(v ? "selected true" : "selected false"); });
+  EventManager::Subscribe<EvTileBlockStateChanged>(
+      this, this, [&](const EvTileBlockStateChanged&) { order.push_back("tile event"); });
+  EventManager::Subscribe<EvTileBlockedStateChanged>(
+      this, this, [&](const EvTileBlockedStateChanged&) { order.push_back("rule event"); });
   level.UnregisterTile(*At(level, {1, 1, 0}));
-  EXPECT_EQ(order, (std::vector<std::string>{"selected false", "status false", "tile event", "rule event"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"selected false", "status false", "tile event",
+                                             "rule event"}));
   EXPECT_FALSE(middle->Selected());
 
   order.clear();
@@ -135,7 +178,8 @@ TEST_F(FieldGridTest, NeighbourRingAndFreeCells) {
   const std::vector<VectorInt3> free = grid.GetFreeCells(tiles);
   // On top where that is free; beside a covered bottom tile where a tile would fit and be
   // free (not left of it, where the middle tile is); never beside the upper tile.
-  EXPECT_EQ(free, (std::vector<VectorInt3>{{3, 3, 1}, {5, 3, 1}, {9, 4, 0}, {7, 6, 0}, {7, 2, 0}, {7, 4, 2}}));
+  EXPECT_EQ(free, (std::vector<VectorInt3>{
+                      {3, 3, 1}, {5, 3, 1}, {9, 4, 0}, {7, 6, 0}, {7, 2, 0}, {7, 4, 2}}));
   for (const VectorInt3& c : free) EXPECT_TRUE(grid.IsCellsFree(c, Tile::tileSize));
 }
 
@@ -145,8 +189,9 @@ TEST_F(FieldGridTest, FreeCellsBesideBottomTilesAreListedOnce) {
   Build(level);
   const std::vector<Tile*> bottom{At(level, {5, 5, 0}), At(level, {5, 9, 0})};
   const auto free = level.fieldGrid->GetFreeCells(bottom);
-  EXPECT_EQ(free, (std::vector<VectorInt3>{{3, 5, 0}, {7, 5, 0}, {5, 7, 0}, {5, 3, 0}, {3, 9, 0}, {7, 9, 0},
-                                           {5, 11, 0}}));
+  EXPECT_EQ(free,
+            (std::vector<VectorInt3>{
+                {3, 5, 0}, {7, 5, 0}, {5, 7, 0}, {5, 3, 0}, {3, 9, 0}, {7, 9, 0}, {5, 11, 0}}));
 }
 
 TEST_F(FieldGridTest, SuggestedPairs) {
@@ -154,7 +199,9 @@ TEST_F(FieldGridTest, SuggestedPairs) {
   auto tiles = Build(level);
   const std::vector<int> keys{7, 3, 3, 3, 5};
   for (size_t i = 0; i < tiles.size(); ++i) tiles[i]->pairingInfo.pairingIndex = keys[i];
-  const FieldGrid::TileKey key = [](const Tile& t) { return std::optional<int32_t>(t.pairingInfo.pairingIndex); };
+  const FieldGrid::TileKey key = [](const Tile& t) {
+    return std::optional<int32_t>(t.pairingInfo.pairingIndex);
+  };
 
   // Two of the three 3s at random, never the 7.
   const std::vector<Tile*> available{tiles[0], tiles[1], tiles[3], tiles[2]};
@@ -175,10 +222,12 @@ TEST_F(FieldGridTest, SuggestedPairs) {
   // A blocked but visible tile of the same key.
   const std::vector<Tile*> blockedVisible{tiles[1]};
   tiles[1]->pairingInfo.pairingIndex = 7;
-  auto sideways = level.fieldGrid->SelectCurrentMatchingPair(std::vector<Tile*>{tiles[0]}, &blockedVisible, key);
+  auto sideways = level.fieldGrid->SelectCurrentMatchingPair(std::vector<Tile*>{tiles[0]},
+                                                             &blockedVisible, key);
   ASSERT_TRUE(sideways.has_value());
   EXPECT_EQ(sideways->Item2(), tiles[1]);
-  EXPECT_FALSE(level.fieldGrid->SelectCurrentMatchingPair(std::vector<Tile*>{tiles[3]}, nullptr, key));
+  EXPECT_FALSE(
+      level.fieldGrid->SelectCurrentMatchingPair(std::vector<Tile*>{tiles[3]}, nullptr, key));
 }
 
 TEST_F(FieldGridTest, UnpairedTilesHaveNoPairKey) {

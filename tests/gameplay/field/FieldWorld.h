@@ -17,7 +17,8 @@ namespace tc::testing {
 
 // Tile corners from layer drawings: '#' cells, each tile a 2 x 2 block (a cell is half a
 // tile, so blocks may sit half a tile apart). Blocks are read from the top-left.
-inline std::vector<VectorInt3> CellsFromDrawing(const std::vector<std::vector<std::string>>& layers) {
+inline std::vector<VectorInt3> CellsFromDrawing(
+    const std::vector<std::vector<std::string>>& layers) {
   std::vector<VectorInt3> cells;
   for (size_t z = 0; z < layers.size(); ++z) {
     std::vector<std::string> rows = layers[z];
@@ -26,7 +27,8 @@ inline std::vector<VectorInt3> CellsFromDrawing(const std::vector<std::vector<st
         if (rows[y][x] != '#') continue;
         for (size_t dy = 0; dy < 2; ++dy) {
           for (size_t dx = 0; dx < 2; ++dx) {
-            EXPECT_TRUE(y + dy < rows.size() && x + dx < rows[y + dy].size() && rows[y + dy][x + dx] == '#')
+            EXPECT_TRUE(y + dy < rows.size() && x + dx < rows[y + dy].size() &&
+                        rows[y + dy][x + dx] == '#')
                 << "broken tile at " << x << ", " << y << " on layer " << z;
             if (y + dy < rows.size() && x + dx < rows[y + dy].size()) rows[y + dy][x + dx] = 'o';
           }
@@ -73,7 +75,8 @@ class FieldWorld : public ::testing::Test {
 
   // Builds the grid and tiles, then lets the rule work out every tile's flags.
   std::vector<Tile*> Build(Level& level) {
-    auto tiles = level.InstantiateTiles(TileTemplate{}, settings, level.fieldCellSize, -1, false, false);
+    auto tiles =
+        level.InstantiateTiles(TileTemplate{}, settings, level.fieldCellSize, -1, false, false);
     level.UpdateBlockingState(tiles);
     return tiles;
   }

@@ -130,11 +130,13 @@ class LevelFileTest : public testing::FieldWorld {
  protected:
   void SetUp() override {
     FieldWorld::SetUp();
-    dir = fs::temp_directory_path() / ("tc_level_file_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("tc_level_file_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir / "field");
-    Write("field/shared.json", R"({"symbolsFillingCenter": 0.5, "theSameSymbolUsageProbabilityOnStart": 0.25})");
+    Write("field/shared.json",
+          R"({"symbolsFillingCenter": 0.5, "theSameSymbolUsageProbabilityOnStart": 0.25})");
   }
   void TearDown() override {
     fs::remove_all(dir);
@@ -183,15 +185,18 @@ TEST_F(LevelFileTest, BadFilesNameTheFieldAndLeaveTheLevelAlone) {
     const char* message;
   };
   const Case cases[] = {
-      {R"({"fieldCellSize": [4, 2, 1], "layout": [{"cell": [5, 1, 0]}]})", "layout[0]: cell (5, 1, 0) lies outside"},
+      {R"({"fieldCellSize": [4, 2, 1], "layout": [{"cell": [5, 1, 0]}]})",
+       "layout[0]: cell (5, 1, 0) lies outside"},
       {R"({"fieldCellSize": [4, 2, 1], "layout": [{"cell": [1, 1, 0]}, {"cell": [2, 1, 0]}]})",
        "layout[1]: cell (1, 1, 0) is already taken"},
       {R"({"fieldCellSize": [4, 2, 1], "layout": [{"cell": [1, 1, 0]}],
            "features": [{"type": "EmbeddedFieldObject", "CellCoord": [1, 1, 0], "size": [1, 1, 1]}]})",
        "layout[0]: cell (1, 1, 0) is already taken"},
-      {R"({"fieldCellSize": [4, 2, 1], "layout": [{"cell": [1, "a", 0]}]})", "layout[0]: cell: [json.exception"},
+      {R"({"fieldCellSize": [4, 2, 1], "layout": [{"cell": [1, "a", 0]}]})",
+       "layout[0]: cell: [json.exception"},
       {R"({"features": [{"type": "Lamp"}]})", "features[0]: unknown feature type \"Lamp\""},
-      {R"({"fieldGenerationSettings": "../secrets"})", "fieldGenerationSettings: \"../secrets\" is not a settings name"},
+      {R"({"fieldGenerationSettings": "../secrets"})",
+       "fieldGenerationSettings: \"../secrets\" is not a settings name"},
       {R"({"fieldGenerationSettings": "field/missing"})", "fieldGenerationSettings: "},
       {R"({"fieldCellSize": [0, 2, 1]})", "fieldCellSize: every side must be at least one cell"},
       {R"([1, 2])", "a level file holds one object"},
@@ -209,7 +214,8 @@ TEST_F(LevelFileTest, BadFilesNameTheFieldAndLeaveTheLevelAlone) {
   EXPECT_FALSE(LevelFile::AssetPath(dir, "a//b"));
   EXPECT_FALSE(LevelFile::AssetPath(dir, "/etc/passwd"));
   EXPECT_FALSE(LevelFile::AssetPath(dir, "a/.."));
-  EXPECT_EQ(*LevelFile::AssetPath(dir, "field/generation/easy"), dir / "field/generation/easy.json");
+  EXPECT_EQ(*LevelFile::AssetPath(dir, "field/generation/easy"),
+            dir / "field/generation/easy.json");
 }
 
 TEST_F(LevelFileTest, TheFlagsToolWorksOutAndChecksTheStartFlags) {
@@ -218,7 +224,8 @@ TEST_F(LevelFileTest, TheFlagsToolWorksOutAndChecksTheStartFlags) {
       "type": 4})");
   std::ostringstream report;
   EXPECT_FALSE(LevelFlags::Fix(file, dir, true, report));
-  EXPECT_NE(report.str().find("layout[1] at (3, 1, 0) stores blocked false, topBlocked true"), std::string::npos)
+  EXPECT_NE(report.str().find("layout[1] at (3, 1, 0) stores blocked false, topBlocked true"),
+            std::string::npos)
       << report.str();
   EXPECT_TRUE(LevelFlags::Fix(file, dir, false, report));
   report.str("");
@@ -235,9 +242,12 @@ TEST_F(LevelFileTest, TheFlagsToolWorksOutAndChecksTheStartFlags) {
   EXPECT_EQ(flags[3], (LevelFlags::Flags{false, false, false}));
   std::ifstream in(file);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find(R"({"cell": [3, 1, 0], "topBlocked": false, "blocked": true, "topOverlapped": true})"),
-            std::string::npos)
-      << "one layout entry per line, other keys kept in place:\n" << text;
+  EXPECT_NE(
+      text.find(
+          R"({"cell": [3, 1, 0], "topBlocked": false, "blocked": true, "topOverlapped": true})"),
+      std::string::npos)
+      << "one layout entry per line, other keys kept in place:\n"
+      << text;
   EXPECT_NE(text.find("\"type\": 4"), std::string::npos);
 }
 

@@ -83,10 +83,12 @@ TEST_F(ShippedLevelsTest, EveryDealCanBeClearedInItsRecordedOrder) {
         ++symbolCount[t->TypeId()];
       }
       EXPECT_EQ(byOrder.count(-1), 0u) << "every tile is paired";
-      for (const auto& [symbol, count] : symbolCount) EXPECT_EQ(count % 2, 0) << f << " symbol " << symbol;
+      for (const auto& [symbol, count] : symbolCount)
+        EXPECT_EQ(count % 2, 0) << f << " symbol " << symbol;
       for (auto& [order, pair] : byOrder) {
         ASSERT_EQ(pair.size(), 2u) << f << " seed " << seed << " order " << order;
-        EXPECT_EQ(pair[0]->TypeId(), pair[1]->TypeId()) << f << " seed " << seed << " order " << order;
+        EXPECT_EQ(pair[0]->TypeId(), pair[1]->TypeId())
+            << f << " seed " << seed << " order " << order;
         EXPECT_TRUE(level.fieldGrid->CanGetTile(*pair[0]) && level.fieldGrid->CanGetTile(*pair[1]))
             << f << " seed " << seed << ": pair " << order << " is not free when its turn comes";
         level.UnregisterTile(*pair[0]);
@@ -119,12 +121,15 @@ TEST_F(ShippedLevelsTest, TheShippedTileTemplateMakesTheTilesOfALevelObject) {
   platform::GameObject* object = platform::GameObject::Create("12_citadel");
   Level* level = object->AddComponent<Level>();
   std::string error;
-  ASSERT_TRUE(LevelFile::Load(fs::path(TC_DATA_DIR) / "levels" / "12_citadel.json", TC_DATA_DIR, *level, error))
+  ASSERT_TRUE(LevelFile::Load(fs::path(TC_DATA_DIR) / "levels" / "12_citadel.json", TC_DATA_DIR,
+                              *level, error))
       << error;
-  const TileTemplate tileTemplate{content.fieldSettings->tileTemplate.Get(), content.tileSettings.get()};
+  const TileTemplate tileTemplate{content.fieldSettings->tileTemplate.Get(),
+                                  content.tileSettings.get()};
   ASSERT_NE(tileTemplate.prefab, nullptr);
   FieldGenerationSettings generation = level->fieldGenerationSettings;
-  const auto pairs = level->InstantiateTiles(tileTemplate, generation, level->specialTiles, 0, 0, false);
+  const auto pairs =
+      level->InstantiateTiles(tileTemplate, generation, level->specialTiles, 0, 0, false);
   ASSERT_TRUE(pairs.has_value());
   EXPECT_EQ(object->GetTransform().ChildCount(), 144);
   for (const Tile* t : level->Tiles()) EXPECT_EQ(t->ComputeCellCord(), t->CellCoord);
@@ -141,7 +146,8 @@ TEST_F(ShippedLevelsTest, TheDealCommandPrintsTheDeal) {
   EXPECT_EQ(j["objects"], nlohmann::json::parse(R"([{"cell": [7, 9, 0], "size": [4, 2, 1]}])"));
   std::map<int, int> perOrder;
   for (const auto& t : j["tiles"]) {
-    ASSERT_TRUE(t.contains("cell") && t.contains("symbol") && t.contains("type") && t.contains("order"));
+    ASSERT_TRUE(t.contains("cell") && t.contains("symbol") && t.contains("type") &&
+                t.contains("order"));
     ++perOrder[t["order"].get<int>()];
   }
   EXPECT_EQ(perOrder.size(), 48u);
@@ -168,7 +174,8 @@ TEST_F(ShippedLevelsTest, TheDealCommandPrintsTheDeal) {
     EXPECT_NE(e.str().find(b.message), std::string::npos) << e.str();
     EXPECT_TRUE(o.str().empty());
   }
-  EXPECT_FALSE(FieldCommands::Run(std::vector<std::string>{"--help"}, TC_DATA_DIR, out, err).has_value());
+  EXPECT_FALSE(
+      FieldCommands::Run(std::vector<std::string>{"--help"}, TC_DATA_DIR, out, err).has_value());
 }
 
 }  // namespace

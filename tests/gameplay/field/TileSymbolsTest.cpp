@@ -40,8 +40,8 @@ class TileSymbolsTest : public testing::FieldWorld {
     return out;
   }
   static TileOptionPtr Option(int32_t id, float weight) {
-    return std::make_shared<TileOption>(id, std::vector<Sprite>{"s" + std::to_string(id)}, u'\0', weight,
-                                        TileSuitType::Dragons);
+    return std::make_shared<TileOption>(id, std::vector<Sprite>{"s" + std::to_string(id)}, u'\0',
+                                        weight, TileSuitType::Dragons);
   }
   TileSetDesc set = ThreeSuits();
 };
@@ -53,8 +53,12 @@ TEST_F(TileSymbolsTest, PairsAreVisitedOutwardFromTheStartPair) {
     std::vector<int> expected;
   };
   const Case cases[] = {
-      {5, 0.5f, {2, 3, 1, 4, 0}}, {5, 0.f, {0, 1, 2, 3, 4}}, {5, 1.f, {4, 3, 2, 1, 0}},
-      {4, 0.5f, {1, 2, 0, 3}},    {1, 0.7f, {0}},            {0, 0.5f, {}},
+      {5, 0.5f, {2, 3, 1, 4, 0}},
+      {5, 0.f, {0, 1, 2, 3, 4}},
+      {5, 1.f, {4, 3, 2, 1, 0}},
+      {4, 0.5f, {1, 2, 0, 3}},
+      {1, 0.7f, {0}},
+      {0, 0.5f, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TileSetSettings::VisitingOrder(c.count, c.startPair), c.expected)
@@ -71,8 +75,8 @@ TEST_F(TileSymbolsTest, OptionsAreMadePerEntryAndPictureSet) {
   symbols.InitTileOptions(set);
   std::map<int32_t, float> weights;
   for (const auto& o : symbols.tileOptions) weights[o->typeId] = o->weight;
-  const std::map<int32_t, float> expected{{0, 2.f},       {1, 6.f},       {65536, 0.5f}, {65537, 1.f},
-                                          {65538, 1.f},   {131072, 1.f},  {131073, 1.f}};
+  const std::map<int32_t, float> expected{{0, 2.f},     {1, 6.f},      {65536, 0.5f}, {65537, 1.f},
+                                          {65538, 1.f}, {131072, 1.f}, {131073, 1.f}};
   EXPECT_EQ(weights, expected) << "the same suit in two entries gives symbols that do not match";
   EXPECT_TRUE(log.Contains("1 weights for 3 picture sets of Dragons, the rest weigh 1"));
   EXPECT_TRUE(log.Contains("the tile set 9 has no suit Points"));
@@ -136,7 +140,8 @@ TEST_F(TileSymbolsTest, TheReuseChanceDecidesHowOftenSymbolsRepeat) {
 
 TEST_F(TileSymbolsTest, PresetSuitsAreServedFromTheirSuit) {
   TileSetSettings symbols;
-  symbols.tileSuitWeights = {{TileSuitType::Dragons, 1.f, {1.f, 1.f, 1.f}}, {TileSuitType::Winds, 1.f, {1.f, 1.f}}};
+  symbols.tileSuitWeights = {{TileSuitType::Dragons, 1.f, {1.f, 1.f, 1.f}},
+                             {TileSuitType::Winds, 1.f, {1.f, 1.f}}};
   Level* level = nullptr;
   const auto pairs = IsolatedPairs(level, 3);
   pairs[0].Item1()->tileSuitType = TileSuitType::Winds;

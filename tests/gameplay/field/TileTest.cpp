@@ -32,7 +32,8 @@ TEST_F(TileTest, TapsReachTheBusOnlyFromTilesThatCanReact) {
     int clicks = 0;
     int blockedClicks = 0;
     EventManager::Subscribe<EvTileClick>(this, this, [&](const EvTileClick&) { ++clicks; });
-    EventManager::Subscribe<EvBlockedTileClick>(this, this, [&](const EvBlockedTileClick&) { ++blockedClicks; });
+    EventManager::Subscribe<EvBlockedTileClick>(
+        this, this, [&](const EvBlockedTileClick&) { ++blockedClicks; });
     EventManager::Subscribe<SyncModeState>(this, this, [&](SyncModeState& r) {
       if (r.mode == Mode::GavelActive) r.enabled = c.gavel;
     });
@@ -56,7 +57,8 @@ TEST_F(TileTest, TapsReachTheBusOnlyFromTilesThatCanReact) {
 TEST_F(TileTest, LooksAndTheirStatusEvents) {
   Tile tile;
   std::vector<std::string> events;
-  tile.OnSelectedStatusChanged.Add([&](bool v) { events.push_back(v ? "selected" : "unselected"); });
+  tile.OnSelectedStatusChanged.Add(
+      [&](bool v) { events.push_back(v ? "selected" : "unselected"); });
   tile.OnMatchedStatusChanged.Add([&](bool v) { events.push_back(v ? "matched" : "unmatched"); });
   tile.SetSelected(true);
   tile.SetSelected(true);
@@ -88,7 +90,8 @@ TEST_F(TileTest, SymbolsAndFaces) {
   set.backgroundFaceGreen = "green";
   set.greyColor = {0.2f, 0.2f, 0.2f, 0.5f};
   Tile tile;
-  auto pictures = std::make_shared<TileOption>(7, std::vector<Sprite>{"a", "b"}, u'\0', 1.f, TileSuitType::Seasons);
+  auto pictures = std::make_shared<TileOption>(7, std::vector<Sprite>{"a", "b"}, u'\0', 1.f,
+                                               TileSuitType::Seasons);
   tile.Init(pictures, &set);
   EXPECT_TRUE(tile.view.symbolSprite.enabled);
   EXPECT_TRUE(tile.view.symbolSprite.sprite == "a" || tile.view.symbolSprite.sprite == "b");
@@ -96,8 +99,9 @@ TEST_F(TileTest, SymbolsAndFaces) {
   EXPECT_EQ(tile.view.greyMask.color, set.greyColor);
   EXPECT_EQ(tile.TypeId(), 7);
 
-  auto letter = std::make_shared<TileOption>(TileOption::puzzleTileOptionStartIndex + 1, std::vector<Sprite>{},
-                                             u'\u00C9', 1.f, TileSuitType::Letter);
+  auto letter =
+      std::make_shared<TileOption>(TileOption::puzzleTileOptionStartIndex + 1,
+                                   std::vector<Sprite>{}, u'\u00C9', 1.f, TileSuitType::Letter);
   tile.tileSuitType = TileSuitType::Puzzle;
   tile.Init(letter, &set);
   EXPECT_FALSE(tile.view.symbolSprite.enabled);
@@ -107,14 +111,15 @@ TEST_F(TileTest, SymbolsAndFaces) {
   EXPECT_TRUE(tile.IsLetter());
   EXPECT_EQ(ToString(tile), "Letter \xC3\x89");
 
-  auto empty = std::make_shared<TileOption>(9, std::vector<Sprite>{}, u'\0', 1.f, TileSuitType::Dragons);
+  auto empty =
+      std::make_shared<TileOption>(9, std::vector<Sprite>{}, u'\0', 1.f, TileSuitType::Dragons);
   tile.Init(empty, &set);
   EXPECT_TRUE(log.Contains("Unknown type of tile option"));
 
   TileSettings settings;
   settings.flowerTileOption = std::make_shared<TileOption>(TileOption::specialTileOptionStartIndex,
-                                                           std::vector<Sprite>{"flower"}, u'\0', 1.f,
-                                                           TileSuitType::GrowingFlower);
+                                                           std::vector<Sprite>{"flower"}, u'\0',
+                                                           1.f, TileSuitType::GrowingFlower);
   settings.specialTileDesc = {{TileType::Locked, "lock", {1.f, 2.f, 0.f}, "", {}, true}};
   Tile flower;
   flower.tileSettings = &settings;
@@ -138,8 +143,11 @@ TEST_F(TileTest, NeighboursShareALayerAndLieWithinOneTile) {
     VectorInt3 other;
     bool neighbour;
   };
-  const Case cases[] = {{{7, 7, 1}, true}, {{8, 5, 1}, false}, {{7, 8, 1}, false},
-                        {{5, 5, 2}, false}, {{4, 6, 1}, true}};
+  const Case cases[] = {{{7, 7, 1}, true},
+                        {{8, 5, 1}, false},
+                        {{7, 8, 1}, false},
+                        {{5, 5, 2}, false},
+                        {{4, 6, 1}, true}};
   Tile tile;
   tile.CellCoord = {5, 5, 1};
   for (const Case& c : cases) {
