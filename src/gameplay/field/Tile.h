@@ -65,6 +65,7 @@ class Tile : public FieldObject {
 
   // What the rule and the generator read for every candidate comes first, so a tile's hot
   // state shares its first cache lines; the view and the listeners follow.
+
   // The symbol shown; its typeId is the match key.
   std::shared_ptr<const TileOption> tileOption;
   tc::TileType tileType = tc::TileType::None;
