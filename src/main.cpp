@@ -1,9 +1,12 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/Headless.h"
+#include "gameplay/field/FieldCommands.h"
 
 namespace {
 
@@ -19,12 +22,18 @@ void PrintHelp() {
       "  --headless     run without a window\n"
       "  --frames N     with --headless: run N frames of the application scene, then exit\n"
       "  --profile DIR  keep the preferences in DIR (default: ~/.local/share/tilecase;\n"
-      "                 a headless run without it keeps them in memory)\n");
+      "                 a headless run without it keeps them in memory)\n"
+      "\n"
+      "commands:\n"
+      "%s",
+      tc::FieldCommands::Help());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const auto code = tc::FieldCommands::Run(args, TC_DATA_DIR, std::cout, std::cerr)) return *code;
   bool headless = false;
   tc::HeadlessOptions options;
   options.dataDir = TC_DATA_DIR;

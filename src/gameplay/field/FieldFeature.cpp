@@ -1,0 +1,85 @@
+#include "gameplay/field/FieldFeature.h"
+
+#include "events/EventManager.h"
+#include "platform/engine/Archive.h"
+#include "platform/engine/Engine.h"
+
+namespace tc {
+
+using platform::Vector3;
+
+void FieldFeature::OnEnable() {
+  EventManager::Subscribe<&FieldFeature::OnDeactivateLevelFeatures>(this);
+  EventManager::Subscribe<&FieldFeature::OnMoveFieldLevelFeature>(this);
+}
+
+void FieldFeature::OnDisable() {
+  EventManager::Unsubscribe<&FieldFeature::OnDeactivateLevelFeatures>(this);
+  EventManager::Unsubscribe<&FieldFeature::OnMoveFieldLevelFeature>(this);
+}
+
+void FieldFeature::OnDestroy() {
+  if (trajectoryOrNull_) trajectoryOrNull_->Dispose();
+  trajectoryOrNull_.reset();
+}
+
+void FieldFeature::OnDeactivateLevelFeatures(const EvDeactivateLevelFeatures&) {
+  platform::Engine::Current().Destroy(&GetGameObject());
+}
+
+void FieldFeature::OnMoveFieldLevelFeature(const EvMoveFieldLevelFeature&) {
+  platform::Transform& transform = GetTransform();
+  transform.SetParent(nullptr, true);
+  if (savePosition) return;
+  const Vector3 scale = transform.LocalScale();
+  const Vector3 to =
+      saveScale ? Vector3{destinationOnComplete.x * scale.x, destinationOnComplete.y * scale.y,
+                          destinationOnComplete.z * scale.z}
+                : destinationOnComplete;
+  const TrajectoryParameters linear(kMoveDurationMs, EasingFunction::Ease::Linear,
+                                    EasingFunction::Ease::Linear);
+  trajectoryOrNull_ = std::make_unique<LinearTrajectory>(
+      TimerType::GameChoreographyGraphic, transform, to, saveScale ? scale : Vector3::One(), linear,
+      [this] { trajectoryOrNull_.reset(); });
+}
+
+void FieldFeature::Serialize(platform::Archive& a) {
+  a.Field("savePosition", savePosition)
+      .Field("saveScale", saveScale)
+      .Field("destinationOnComplete", destinationOnComplete);
+}
+
+void FieldFeatureAnimated::OnEnable() {
+  FieldFeature::OnEnable();
+  EventManager::Subscribe<&FieldFeatureAnimated::OnCompleteLevel>(this);
+}
+
+void FieldFeatureAnimated::OnDisable() {
+  FieldFeature::OnDisable();
+  EventManager::Unsubscribe<&FieldFeatureAnimated::OnCompleteLevel>(this);
+}
+
+void FieldFeatureAnimated::OnCompleteLevel(const EvCompleteLevel& ev) {
+  if (ev.failed || incAnimatorParamererOnComplete.empty()) return;
+  animator.SetInteger(incAnimatorParamererOnComplete,
+                      animator.GetInteger(incAnimatorParamererOnComplete) + 1);
+}
+
+void FieldFeatureAnimated::Serialize(platform::Archive& a) {
+  FieldFeature::Serialize(a);
+  a.Field("incAnimatorParamererOnComplete", incAnimatorParamererOnComplete);
+}
+
+void FeatureZone::OnEnable() {
+  EventManager::Subscribe<&FeatureZone::OnSyncFeatureZoneTransform>(this);
+}
+
+void FeatureZone::OnDisable() {
+  EventManager::Unsubscribe<&FeatureZone::OnSyncFeatureZoneTransform>(this);
+}
+
+void FeatureZone::OnSyncFeatureZoneTransform(SyncFeatureZoneTransform& request) {
+  request.transformOrNull = &GetTransform();
+}
+
+}  // namespace tc

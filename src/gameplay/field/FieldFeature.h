@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "gameplay/field/AnimatorParameters.h"
+#include "gameplay/field/FieldEvents.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Vector.h"
+#include "runtime/LinearTrajectory.h"
+
+namespace tc {
+
+// Something a level object carries beside its field that leaves when the level is won:
+// it comes off the level object, keeping its place in the world, and either stays there
+// or flies to its destination.
+class FieldFeature : public platform::Component {
+ public:
+  static constexpr int32_t kMoveDurationMs = 500;
+
+  bool savePosition = false;
+  bool saveScale = false;
+  platform::Vector3 destinationOnComplete;
+
+  bool Moving() const { return trajectoryOrNull_ != nullptr; }
+
+  void OnDeactivateLevelFeatures(const EvDeactivateLevelFeatures& ev);
+  void OnMoveFieldLevelFeature(const EvMoveFieldLevelFeature& ev);
+
+  void Serialize(platform::Archive& a) override;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  std::unique_ptr<LinearTrajectory> trajectoryOrNull_;
+};
+
+// A feature whose animator counts the levels won with it.
+class FieldFeatureAnimated : public FieldFeature {
+ public:
+  // The integer animator parameter raised by one per won level (spelled as authored).
+  std::string incAnimatorParamererOnComplete;
+  // The feature view's animator parameters.
+  AnimatorParameters animator;
+
+  void OnCompleteLevel(const EvCompleteLevel& ev);
+
+  void Serialize(platform::Archive& a) override;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+// Where the level's feature panel is placed.
+class FeatureZone : public platform::Component {
+ public:
+  void OnSyncFeatureZoneTransform(SyncFeatureZoneTransform& request);
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+}  // namespace tc

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "gameplay/field/AnimatorParameters.h"
+#include "gameplay/field/FieldObject.h"
+#include "gameplay/field/PairingInfo.h"
+#include "gameplay/field/StatusEvent.h"
+#include "gameplay/field/TileOption.h"
+#include "gameplay/field/TileTypes.h"
+#include "platform/engine/Color.h"
+#include "platform/engine/Vector.h"
+
+namespace tc {
+
+struct TileSettings;
+
+// One picture of the tile's view and whether it is shown.
+struct SpriteView {
+  Sprite sprite;
+  bool enabled = false;
+  platform::Color color = platform::Color::White();
+  platform::Vector3 localPosition;
+};
+
+struct TextView {
+  std::string text;
+  bool enabled = false;
+  platform::Color color = platform::Color::White();
+};
+
+// What the presentation side draws for a tile: the pictures of the face, the masks and
+// overlays, the letter and counter texts, and the animator parameters that pick the looks
+// (selected, hinted, matched, covered from above, highlighted while blocked, ...).
+struct TileView {
+  bool visible = true;
+  SpriteView symbolSprite;
+  SpriteView backgroundFace;
+  SpriteView backgroundNape;
+  SpriteView shadow;
+  SpriteView overlayIcon;
+  SpriteView overlaySprite;
+  SpriteView redMask;
+  SpriteView greyMask;
+  SpriteView frozenSpot;
+  TextView letterOption;
+  TextView textCounter;
+  AnimatorParameters animator;
+};
+
+// One mahjong tile on the field: 2 x 2 cells of one layer with a symbol, a special kind, its
+// place in the generated solution and the flags the free-tile rule keeps.
+class Tile : public FieldObject {
+ public:
+  static constexpr SizeInt3 tileSize{2, 2, 1};
+  static constexpr SizeInt3 tileEdgeSize{1, 2, 1};
+  static constexpr SizeInt3 tileHorizontalEdgeSize{2, 1, 1};
+  static constexpr platform::Vector3 tileEffectOffset{0.f, 0.f, -0.005f};
+  static constexpr platform::Vector3 tileEngineEffectOffset{-0.72f, 0.89f, 0.f};
+
+  Tile() : FieldObject(this) {}
+  Tile(const Tile&) = delete;
+  Tile& operator=(const Tile&) = delete;
+
+  // What the rule and the generator read for every candidate comes first, so a tile's hot
+  // state shares its first cache lines; the view and the listeners follow.
+
+  // The symbol shown; its typeId is the match key.
+  std::shared_ptr<const TileOption> tileOption;
+  tc::TileType tileType = tc::TileType::None;
+  // The kind preset by the layout, read by the pairing generator.
+  tc::TileType predefinedTileType = tc::TileType::None;
+  tc::TileSuitType tileSuitType = tc::TileSuitType::None;
+  const TileSetDesc* tileSet = nullptr;
+  bool ScheduledForRemoving = false;
+  PairingInfo pairingInfo;
+  // A locked special tile not unlocked yet.
+  bool Locked = false;
+  // The tutorial anchor the tile carries; 0 for none.
+  int32_t tutorialAnchorId = 0;
+
+ private:
+  bool blocked_ = false;
+  bool topBlocked_ = false;
+  bool topOverlapped_ = false;
+  bool isEffectScheduled_ = false;
+  bool moving_ = false;
+
+ public:
+  const TileSettings* tileSettings = nullptr;
+  TileView view;
+
+  StatusEvent<bool> OnBlockedStatusChanged;
+  StatusEvent<bool> OnTopBlockedStatusChanged;
+  StatusEvent<bool> OnTopOverlappedStatusChanged;
+  StatusEvent<bool> OnSelectedStatusChanged;
+  StatusEvent<> OnStartMatching;
+  StatusEvent<bool> OnMatchedStatusChanged;
+  StatusEvent<bool> OnEffectStatusChanged;
+  StatusEvent<Tile&> OnAppeared;
+  StatusEvent<Tile&> OnShuffle;
+  StatusEvent<> OnDisappearAction;
+
+  bool disappeared = false;
+  bool destroying = false;
+
+  SizeInt3 Size() const override { return tileSize; }
+  SizeInt3 EdgeSize() const override { return tileEdgeSize; }
+  SizeInt3 HorizontalEdgeSize() const override { return tileHorizontalEdgeSize; }
+
+  bool Alive() const { return IsOnField && !ScheduledForRemoving; }
+  bool AvailableForMatch() const { return !blocked_ && !Locked; }
+  // Without a symbol yet: -1, which no symbol has.
+  int32_t TypeId() const { return tileOption ? tileOption->typeId : -1; }
+  bool IsPuzzle() const { return tileSuitType == tc::TileSuitType::Puzzle; }
+  bool IsLetter() const { return tileOption && tileOption->suitType == tc::TileSuitType::Letter; }
+
+  // The free-tile flags; each setter acts only on a change.
+  bool Blocked() const { return blocked_; }
+  void SetBlocked(bool value);
+  bool TopBlocked() const { return topBlocked_; }
+  void SetTopBlocked(bool value);
+  bool TopOverlapped() const { return topOverlapped_; }
+  void SetTopOverlapped(bool value);
+  bool IsEffectScheduled() const { return isEffectScheduled_; }
+  void SetIsEffectScheduled(bool value);
+
+  // Looks kept by the view's animator and read back from it.
+  bool Appeared() const { return GetLook("Appeared"); }
+  void SetAppeared(bool value) { SetLook("Appeared", value); }
+  bool Selected() const { return GetLook("Selected"); }
+  void SetSelected(bool value);
+  bool Matched() const { return GetLook("Matched"); }
+  void SetMatched(bool value);
+  bool Hidden() const { return GetLook("Hidden"); }
+  void SetHidden(bool value) { SetLook("Hidden", value); }
+  bool HighlightBlocked() const { return GetLook("HighlightBlocked"); }
+  void SetHighlightBlocked(bool value) { SetLook("HighlightBlocked", value); }
+  bool Bottom() const { return GetLook("Bottom"); }
+  void SetBottom(bool value);
+  bool Frozen() const { return GetLook("Frozen"); }
+  void SetFrozen(bool value) { SetLook("Frozen", value); }
+  bool Hint() const { return GetLook("Hint"); }
+  void SetHint(bool value) { SetLook("Hint", value); }
+  void Shake() { view.animator.SetTrigger("Shake"); }
+  void Bubbling() { view.animator.SetTrigger("Bubbling"); }
+  void ShakeNeighbor() { view.animator.SetTrigger("ShakeNeighbor"); }
+  // While the tile moves the covered look stays off; the move puts it back when it ends.
+  bool Moving() const { return moving_; }
+  void SetMoving(bool moving);
+
+  // A tap: nothing on a fully covered tile; EvTileClick while on the field, and
+  // EvBlockedTileClick as well for a blocked tile outside gavel mode.
+  void OnPointerClick();
+
+  void Init(const VectorInt3& cell) override;
+  // Shows a symbol: its letter, or one of its pictures at random.
+  void Init(std::shared_ptr<const TileOption> option, const TileSetDesc* tileSet);
+  void InitBackground(const TileSetDesc* set);
+  void SetFace();
+  // Gives the tile its special kind. Timed behaviours and locks live with the special tiles;
+  // here the kind is settled: a time bonus without a level timer stays a basic tile.
+  void AddSpecialBehaviourComponent(tc::TileType type, bool hasTimer, int overrideTurnsCount);
+  void InitSpecialBehaviour(const TileSetDesc* set);
+  void ResetSpecialBehaviour() { tileType = tc::TileType::None; }
+  void ToggleSpecialView(tc::TileType type, bool enabled);
+  void ToggleView(bool enabled) { view.visible = enabled; }
+  bool IsNeighborOf(const Tile& other) const;
+
+ private:
+  bool GetLook(std::string_view name) const { return view.animator.GetBool(name); }
+  void SetLook(std::string_view name, bool value) { view.animator.SetBool(name, value); }
+};
+
+// The suit name and the letter or picture shown.
+std::string ToString(const Tile& tile);
+
+}  // namespace tc
