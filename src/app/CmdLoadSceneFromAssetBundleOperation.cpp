@@ -210,6 +210,7 @@ bool CmdLoadSceneFromAssetBundleOperation::DownloadStep() {
     return true;
   }
   std::string bytes;
+  bool keep = false;  // a checked download, kept once it proves to hold a scene
   if (bundleRequest_) {
     if (bundleRequest_->IsNetworkError() || bundleRequest_->IsHttpError()) {
       return Fail(Format("CmdLoadAssetBundleOperation:  Error occured {0}", bundleRequest_->Error()),
@@ -224,10 +225,8 @@ bool CmdLoadSceneFromAssetBundleOperation::DownloadStep() {
                            bundleName_, hash_.ToString()),
                     ErrorCode::AssetBundleNetworkError);
       }
-      if (cacheUsable_ && !platform::BundleCache::Current().Store(bundleName_, hash_, bytes)) {
-        platform::Log::Warning("CmdLoadAssetBundleOperation: could not keep " + bundleName_);
-      }
     }
+    keep = hash_.IsValid() && cacheUsable_;
     bundleRequest_.reset();
   } else if (cachedBytes_) {
     bytes = std::move(*cachedBytes_);
@@ -238,6 +237,9 @@ bool CmdLoadSceneFromAssetBundleOperation::DownloadStep() {
     return Fail(Format("CmdLoadAssetBundleOperation: Error. Bundle {0} doesn't contain scene {1}",
                        url_, sceneName_),
                 ErrorCode::BundleIsNotStreamedScene);
+  }
+  if (keep && !platform::BundleCache::Current().Store(bundleName_, hash_, bytes)) {
+    platform::Log::Warning("CmdLoadAssetBundleOperation: could not keep " + bundleName_);
   }
   const AssetBundle::SceneEntry& scene = bundle->scenes.front();
   platform::Engine::Current().PutData("scenes/" + scene.name + ".json", scene.text);

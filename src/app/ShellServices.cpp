@@ -11,7 +11,6 @@ namespace tc {
 namespace {
 // The remembered sign-in refusal counts only on Android; this build never runs there.
 constexpr bool kIsAndroid = false;
-const char* BoolText(bool v) { return v ? "True" : "False"; }
 }  // namespace
 
 void NimbrelGDPRController::Awake() {
@@ -68,12 +67,12 @@ void SocialServicesController::SetPreventLoginToPlayServicesOnStartup(bool preve
 
 void SocialServicesController::TryLoginOnStartup() {
   const bool attempt = !PreventLoginToPlayServicesOnStartup();
-  LogUtils::LogTraceMaroon(std::string("TryLoginOnStartup ") + BoolText(attempt));
+  LogUtils::LogTraceMaroonFormat("TryLoginOnStartup {0}", attempt);
   if (attempt) platform::GameServices::Instance().Authenticate(true);
 }
 
 void SocialServicesController::OnSignInChanged(bool enabled) {
-  LogUtils::LogTraceMaroon(std::string("OnSignInChanged ") + BoolText(enabled));
+  LogUtils::LogTraceMaroonFormat("OnSignInChanged {0}", enabled);
   SetPreventLoginToPlayServicesOnStartup(!enabled);
 }
 

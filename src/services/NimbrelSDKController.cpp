@@ -5,23 +5,20 @@
 #include "platform/engine/Archive.h"
 #include "platform/engine/Log.h"
 #include "runtime/CommandReaper.h"
+#include "runtime/Format.h"
 #include "runtime/LogUtils.h"
 #include "services/NimbrelSdkServices.h"
 #include "ui/ErrorCode.h"
 
 namespace tc {
 
-namespace {
-const char* BoolText(bool v) { return v ? "True" : "False"; }
-}  // namespace
-
 void NimbrelSDKController::Serialize(platform::Archive& a) {
   a.Field("watchDogDurationInSec", watchDogDurationInSec);
 }
 
 bool NimbrelSDKController::Initialized() const {
-  platform::Log::Info(std::string("IsInitialized: ") + BoolText(gameConfigAvailable_) + " " +
-                      BoolText(userDataAvailable_) + " " + BoolText(gameDataUpdated_));
+  platform::Log::Info(Format("IsInitialized: {0} {1} {2}", gameConfigAvailable_,
+                             userDataAvailable_, gameDataUpdated_));
   if (!gameConfigAvailable_ || !userDataAvailable_ || !gameDataUpdated_) return false;
   SyncPrivacyCheckStatus privacy;
   return EventManager::SyncBroadcast(privacy).accepted;
@@ -125,8 +122,8 @@ void NimbrelSDKController::ValidateNimbrelSDKState() {
   if (!Initialized()) return;
   DisposeWatchDogTimer();
   auto& sdk = platform::Nimbrel::Instance();
-  LogUtils::LogInfo(std::string("NimbrelSDKController.NimbrelSDKInitialized. Nimbrel.social=") +
-                    BoolText(sdk.IsLoggedIn()));
+  LogUtils::LogInfoFormat("NimbrelSDKController.NimbrelSDKInitialized. Nimbrel.social={0}",
+                          sdk.IsLoggedIn());
   // Flows waiting on the gate may finish inside this broadcast.
   RetireScope scope;
   EventManager::Broadcast(EvNimbrelSdkInitialized{});
