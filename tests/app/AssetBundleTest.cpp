@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -132,9 +133,19 @@ TEST_F(AssetBundleTest, TheCachedVersionServesAndTheOthersArePruned) {
 TEST_F(AssetBundleTest, ANewVersionIsDownloadedCheckedAndKept) {
   server.Set("/b/ruv_levels_1.manifest", {200, Manifest(Hash(kBundle))});
   server.Set("/b/ruv_levels_1", {200, kBundle});
+  std::vector<float> progress;
+  view->onProgressChanged.AddListener([&](const float& v) { progress.push_back(v); });
   Run(Url());
   EXPECT_TRUE(completed);
   EXPECT_TRUE(SceneFromBundle());
+  // The download fills the first half of 0.55 to 1; the scene load shows the end.
+  ASSERT_FALSE(progress.empty());
+  const auto end = std::find(progress.begin(), progress.end(), 1.f);
+  ASSERT_NE(end, progress.end());
+  for (auto it = progress.begin(); it != end; ++it) {
+    EXPECT_GE(*it, 0.55f);
+    EXPECT_LE(*it, 0.775f + 1e-6f);
+  }
   EXPECT_TRUE(labelShown);
   EXPECT_EQ(label, "Levels");
   EXPECT_TRUE(cache.IsVersionCached("ruv_levels_1", BundleHash::Of(kBundle)));
