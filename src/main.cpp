@@ -1,4 +1,5 @@
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -21,6 +22,9 @@ void PrintHelp() {
       "  --version      print the version and exit\n"
       "  --headless     run without a window\n"
       "  --frames N     with --headless: run N frames of the application scene, then exit\n"
+      "  --until-main-menu\n"
+      "                 with --headless: stop when the main menu opens and print when that\n"
+      "                 was (within --frames, default 3600)\n"
       "  --profile DIR  keep the preferences in DIR (default: ~/.local/share/tilecase;\n"
       "                 a headless run without it keeps them in memory)\n"
       "\n"
@@ -34,13 +38,19 @@ void PrintHelp() {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (const auto code = tc::FieldCommands::Run(args, TC_DATA_DIR, std::cout, std::cerr)) return *code;
-  bool headless = false;
   tc::HeadlessOptions options;
+  options.processStart = std::chrono::steady_clock::now();
+  bool headless = false;
+  bool framesGiven = false;
   options.dataDir = TC_DATA_DIR;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--headless") {
       headless = true;
+      continue;
+    }
+    if (arg == "--until-main-menu") {
+      options.untilMainMenu = true;
       continue;
     }
     if (arg == "--frames" || arg == "--profile") {
@@ -55,6 +65,7 @@ int main(int argc, char** argv) {
       }
       const auto [end, ec] =
           std::from_chars(value.data(), value.data() + value.size(), options.frames);
+      framesGiven = true;
       if (ec != std::errc() || end != value.data() + value.size() || options.frames < 0) {
         std::fprintf(stderr, "tilecase: --frames wants a whole number of frames, not '%s'\n",
                      value.c_str());
@@ -73,6 +84,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tilecase: unknown option '%s' (see --help)\n", arg.c_str());
     return 2;
   }
+  if (options.untilMainMenu && !framesGiven) options.frames = 3600;
   if (headless) return tc::RunHeadless(options);
   std::printf("tilecase %s: the game window is not built yet; see --help\n", TC_VERSION);
   return 0;

@@ -1,5 +1,6 @@
 #include "app/AppComponents.h"
 
+#include "app/ApplicationController.h"
 #include "app/AudioActions.h"
 #include "app/AudioOnOffHandler.h"
 #include "app/GameSound.h"
@@ -7,15 +8,20 @@
 #include "app/LoadingView.h"
 #include "app/MusicManager.h"
 #include "app/PlaySoundBase.h"
+#include "app/ShellServices.h"
 #include "app/SimpleSceneLoader.h"
 #include "app/SoundManager.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "runtime/RuntimeComponents.h"
+#include "services/ServicesComponents.h"
+#include "ui/UiComponents.h"
 
 namespace tc {
 
 void RegisterAppComponents() {
   RegisterRuntimeComponents();
+  RegisterUiComponents();
+  RegisterServicesComponents();
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<LoadingView>("LoadingView");
   registry.Register<SimpleSceneLoader>("SimpleSceneLoader")
@@ -33,6 +39,9 @@ void RegisterAppComponents() {
   registry.Register<LevelGameSound>("LevelGameSound").Method<&LevelGameSound::PlaySound>("PlaySound");
   registry.Register<PlaySoundOnEnable>("PlaySoundOnEnable");
   registry.Register<PlaySoundOnStart>("PlaySoundOnStart");
+  registry.Register<ApplicationController>("ApplicationController");
+  registry.Register<NimbrelGDPRController>("NimbrelGDPRController");
+  registry.Register<ButtonTapHandler>("ButtonTapHandler");
 }
 
 }  // namespace tc

@@ -1,0 +1,156 @@
+#include "services/NimbrelSDKController.h"
+
+#include "app/ShellEvents.h"
+#include "gameplay/level/GameConfig.h"
+#include "platform/engine/Archive.h"
+#include "platform/engine/Log.h"
+#include "runtime/CommandReaper.h"
+#include "runtime/Format.h"
+#include "runtime/LogUtils.h"
+#include "services/NimbrelSdkServices.h"
+#include "ui/ErrorCode.h"
+
+namespace tc {
+
+void NimbrelSDKController::Serialize(platform::Archive& a) {
+  a.Field("watchDogDurationInSec", watchDogDurationInSec);
+}
+
+bool NimbrelSDKController::Initialized() const {
+  platform::Log::Info(Format("IsInitialized: {0} {1} {2}", gameConfigAvailable_,
+                             userDataAvailable_, gameDataUpdated_));
+  if (!gameConfigAvailable_ || !userDataAvailable_ || !gameDataUpdated_) return false;
+  SyncPrivacyCheckStatus privacy;
+  return EventManager::SyncBroadcast(privacy).accepted;
+}
+
+void NimbrelSDKController::OnEnable() {
+  EventManager::Subscribe<&NimbrelSDKController::OnSyncNimbrelSdkInitilized>(this);
+  auto& sdk = platform::Nimbrel::Instance();
+  const LifeToken life = Life();
+  sdk.ConfigCallbacks.OnConfigUpdated.Add(this, [this] { OnConfigUpdated(); }, life);
+  sdk.ConfigCallbacks.OnConfigError.Add(
+      this, [this](const platform::NimbrelErrorMessage& e) { OnConfigError(e); }, life);
+  sdk.GameDataCallbacks.OnNimbrelGameDataAvailable.Add(
+      this, [this] { OnNimbrelGameDataAvailable(); }, life);
+  sdk.GameDataCallbacks.OnNimbrelGameDataError.Add(
+      this, [this](const platform::NimbrelErrorMessage& e) { OnNimbrelGameDataError(e); }, life);
+  sdk.UserDataCallbacks.OnUserDataAvailable.Add(this, [this] { OnUserDataAvailable(); }, life);
+  sdk.UserDataCallbacks.OnUserDataError.Add(
+      this, [this](const platform::NimbrelErrorMessage& e) { OnUserDataError(e); }, life);
+  sdk.UserDataCallbacks.OnUserDataSyncError.Add(this, [this] { OnUserDataSyncError(); }, life);
+  sdk.InitializationCallbacks.OnInitializationCompleted.Add(
+      this, [this] { OnInitializationCompleted(); }, life);
+}
+
+void NimbrelSDKController::Start() {
+  StartWatchDogTimer();
+  platform::Nimbrel::Instance().Initialize();
+}
+
+void NimbrelSDKController::OnDisable() {
+  EventManager::Unsubscribe<&NimbrelSDKController::OnSyncNimbrelSdkInitilized>(this);
+  auto& sdk = platform::Nimbrel::Instance();
+  sdk.ConfigCallbacks.OnConfigUpdated.Remove(this);
+  sdk.ConfigCallbacks.OnConfigError.Remove(this);
+  sdk.GameDataCallbacks.OnNimbrelGameDataAvailable.Remove(this);
+  sdk.GameDataCallbacks.OnNimbrelGameDataError.Remove(this);
+  sdk.UserDataCallbacks.OnUserDataAvailable.Remove(this);
+  sdk.UserDataCallbacks.OnUserDataError.Remove(this);
+  sdk.UserDataCallbacks.OnUserDataSyncError.Remove(this);
+  sdk.InitializationCallbacks.OnInitializationCompleted.Remove(this);
+  DisposeWatchDogTimer();
+  DisposeUserData();
+}
+
+void NimbrelSDKController::OnSyncNimbrelSdkInitilized(SyncNimbrelSdkInitilized& request) {
+  request.initialized = Initialized();
+}
+
+void NimbrelSDKController::ResetData() { platform::Nimbrel::Instance().ResetData(); }
+
+void NimbrelSDKController::Restart() {
+  DisposeWatchDogTimer();
+  DisposeUserData();
+  StartWatchDogTimer();
+  platform::Nimbrel::Instance().RequestUserData();
+}
+
+void NimbrelSDKController::OnConfigUpdated() {
+  gameConfigAvailable_ = true;
+  GameConfigController::Current().OnConfigUpdated();
+  LogUtils::LogInfo("NimbrelSDKController.OnConfigUpdated");
+  ValidateNimbrelSDKState();
+}
+
+void NimbrelSDKController::OnConfigError(const platform::NimbrelErrorMessage&) {
+  LogUtils::LogError("NimbrelSDKController.OnConfigError");
+}
+
+void NimbrelSDKController::OnNimbrelGameDataAvailable() {
+  gameDataUpdated_ = true;
+  LogUtils::LogInfo("NimbrelSDKController.OnNimbrelGameDataAvailable");
+  ValidateNimbrelSDKState();
+}
+
+void NimbrelSDKController::OnNimbrelGameDataError(const platform::NimbrelErrorMessage& error) {
+  LogUtils::LogErrorFormat("NimbrelSDKController.OnNimbrelGameDataError message: {0}",
+                           error.message);
+}
+
+void NimbrelSDKController::OnUserDataAvailable() {
+  LogUtils::LogInfo("NimbrelSDKController.OnUserDataAvailable");
+  userDataAvailable_ = true;
+  ValidateNimbrelSDKState();
+}
+
+void NimbrelSDKController::OnUserDataError(const platform::NimbrelErrorMessage& error) {
+  LogUtils::LogErrorFormat("NimbrelSDKController.OnUserDataError message: {0}", error.message);
+}
+
+void NimbrelSDKController::OnUserDataSyncError() {
+  auto& sdk = platform::Nimbrel::Instance();
+  LogUtils::LogErrorFormat("OnUserDataSyncError: Nimbrel.loggedIn = {0}", sdk.IsLoggedIn());
+  sdk.RequestUserData();
+}
+
+void NimbrelSDKController::OnInitializationCompleted() {
+  platform::Log::Info("Nimbrel initialization completed!");
+}
+
+void NimbrelSDKController::ValidateNimbrelSDKState() {
+  if (!Initialized()) return;
+  DisposeWatchDogTimer();
+  auto& sdk = platform::Nimbrel::Instance();
+  LogUtils::LogInfoFormat("NimbrelSDKController.NimbrelSDKInitialized. Nimbrel.social={0}",
+                          sdk.IsLoggedIn());
+  // Flows waiting on the gate may finish inside this broadcast.
+  RetireScope scope;
+  EventManager::Broadcast(EvNimbrelSdkInitialized{});
+  sdk.RequestServerTime();
+}
+
+void NimbrelSDKController::StartWatchDogTimer() {
+  DisposeWatchDogTimer();
+  watchDogTimerOrNull_.emplace(TimerType::EngineLogic,
+                               static_cast<int64_t>(watchDogDurationInSec) * 1000,
+                               [this] { OnWatchDogTimerComplete(); });
+}
+
+void NimbrelSDKController::DisposeWatchDogTimer() { watchDogTimerOrNull_.reset(); }
+
+void NimbrelSDKController::OnWatchDogTimerComplete() {
+  DisposeWatchDogTimer();
+  SyncNimbrelLoginStatus status;
+  if (EventManager::SyncBroadcast(status).IsReady()) {
+    RetireScope scope;
+    EventManager::Broadcast(EvFatalErrorHappened{ErrorCode::OnServerConnectionError});
+    return;
+  }
+  // A login is still under way: give it another round.
+  if (!Initialized()) StartWatchDogTimer();
+}
+
+void NimbrelSDKController::DisposeUserData() { userDataAvailable_ = false; }
+
+}  // namespace tc

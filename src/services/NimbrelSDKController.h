@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "app/NimbrelSdkEvents.h"
+#include "platform/engine/Component.h"
+#include "platform/sdk/Nimbrel.h"
+#include "runtime/Timer.h"
+
+namespace tc {
+
+// The game's side of the publishing service. It starts the service and holds the start-up
+// gate the whole game waits on: open once the configuration, the user data and the game data
+// have been reported and privacy counts as accepted. A watchdog on the engine logic clock ends
+// a start that stalls with a fatal error.
+class NimbrelSDKController : public platform::Component {
+ public:
+  int32_t watchDogDurationInSec = 30;
+
+  // The gate (logs the three flags each time it is asked).
+  bool Initialized() const;
+
+  // Asks the service to reset the player's data.
+  void ResetData();
+  // Drops the user data (closing the gate) and asks for it again under a fresh watchdog.
+  void Restart();
+
+  bool GameConfigAvailable() const { return gameConfigAvailable_; }
+  bool UserDataAvailable() const { return userDataAvailable_; }
+  bool GameDataUpdated() const { return gameDataUpdated_; }
+  bool WatchDogRunning() const { return watchDogTimerOrNull_.has_value(); }
+
+  void Serialize(platform::Archive& a) override;
+
+ protected:
+  void OnEnable() override;
+  void Start() override;
+  void OnDisable() override;
+
+ private:
+  void OnSyncNimbrelSdkInitilized(SyncNimbrelSdkInitilized& request);
+  void OnConfigUpdated();
+  void OnConfigError(const platform::NimbrelErrorMessage& error);
+  void OnNimbrelGameDataAvailable();
+  void OnNimbrelGameDataError(const platform::NimbrelErrorMessage& error);
+  void OnUserDataAvailable();
+  void OnUserDataError(const platform::NimbrelErrorMessage& error);
+  void OnUserDataSyncError();
+  void OnInitializationCompleted();
+
+  void ValidateNimbrelSDKState();
+  void StartWatchDogTimer();
+  void DisposeWatchDogTimer();
+  void OnWatchDogTimerComplete();
+  void DisposeUserData();
+
+  bool gameConfigAvailable_ = false;
+  bool userDataAvailable_ = false;
+  bool gameDataUpdated_ = false;
+  std::optional<Timer> watchDogTimerOrNull_;
+};
+
+}  // namespace tc

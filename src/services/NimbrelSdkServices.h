@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/NimbrelSdkEvents.h"
+#include "events/EventManager.h"
+#include "gameplay/level/CaseId.h"
+#include "runtime/EnumUtils.h"
+#include "runtime/ICommand.h"
+#include "runtime/ServerTimeSource.h"
+
+namespace tc {
+
+// The account's login state; Guest and Social count as ready.
+enum class NimbrelLoginStatus : int32_t {
+  Guest = 0,
+  Social = 1,
+  Requesting = 2,
+  LogginIn = 3,
+  Relogin = 4,
+  ReloginFbOnly = 5,
+  AuthenticationError = 6,
+  MergeError = 7,
+  AreYouSureWantToFlushLocalProfile = 8,
+};
+
+inline constexpr EnumName<NimbrelLoginStatus> kNimbrelLoginStatusNames[] = {
+    {NimbrelLoginStatus::Guest, "Guest"},
+    {NimbrelLoginStatus::Social, "Social"},
+    {NimbrelLoginStatus::Requesting, "Requesting"},
+    {NimbrelLoginStatus::LogginIn, "LogginIn"},
+    {NimbrelLoginStatus::Relogin, "Relogin"},
+    {NimbrelLoginStatus::ReloginFbOnly, "ReloginFbOnly"},
+    {NimbrelLoginStatus::AuthenticationError, "AuthenticationError"},
+    {NimbrelLoginStatus::MergeError, "MergeError"},
+    {NimbrelLoginStatus::AreYouSureWantToFlushLocalProfile, "AreYouSureWantToFlushLocalProfile"},
+};
+constexpr EnumTable<NimbrelLoginStatus> EnumTableOf(NimbrelLoginStatus) {
+  return {"NimbrelLoginStatus", kNimbrelLoginStatusNames};
+}
+
+// Answered by the login controller; Guest when nobody answers.
+struct SyncNimbrelLoginStatus : Request {
+  NimbrelLoginStatus status = NimbrelLoginStatus::Guest;
+  bool nimbrelSdkInitialized = false;
+  bool blockFBLogin = true;
+
+  bool IsReady() const { return static_cast<int32_t>(status) < 2; }
+  bool InitAndReady() const { return nimbrelSdkInitialized && IsReady(); }
+};
+
+// Announces a funnel milestone at its turn in a flow and completes at once.
+class CmdMilestoneComplete : public ICommand {
+ public:
+  static constexpr const char* DEFAULT_MILESTONE_NAME = "None";
+
+  explicit CmdMilestoneComplete(std::string milestoneName)
+      : milestoneName_(std::move(milestoneName)) {}
+
+  static CommandPtr CustomEvent(std::string name);
+  // "TUT01_game_scene_loading_started" for chapter index 0 of TUT.
+  static CommandPtr LoadGameSceneStarted(CaseId caseId, int32_t chapterIndex);
+  static CommandPtr LoadGameSceneCompleted(CaseId caseId, int32_t chapterIndex);
+
+  const std::string& MilestoneName() const { return milestoneName_; }
+
+  void Execute(Executor& executor) override;
+  bool Completed() const override { return completed_; }
+  void Dispose() override {}
+
+ private:
+  std::string milestoneName_;
+  bool completed_ = false;
+};
+
+// Completes when the publishing service's start-up gate is open: at once when it already is,
+// otherwise on the next EvNimbrelSdkInitialized. No time limit of its own.
+class CmdWaitNimbrelSdkInitialized : public ICommand {
+ public:
+  ~CmdWaitNimbrelSdkInitialized() override;
+
+  void Execute(Executor& executor) override;
+  bool Completed() const override { return completed_; }
+  void Dispose() override;
+  void MarkCompleted();
+
+ private:
+  void OnNimbrelSdkInitialized(const EvNimbrelSdkInitialized&);
+
+  Executor* executorOrNull_ = nullptr;
+  bool completed_ = false;
+};
+
+// The game clocks' server time, asked of the publishing service.
+class NimbrelServerTimeSource final : public ServerTimeSourceBase {
+ public:
+  NimbrelServerTimeSource();
+  ~NimbrelServerTimeSource() override;
+  void RequestServerTime() override;
+};
+
+}  // namespace tc

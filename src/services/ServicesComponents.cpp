@@ -1,0 +1,12 @@
+#include "services/ServicesComponents.h"
+
+#include "platform/engine/ComponentRegistry.h"
+#include "services/NimbrelSDKController.h"
+
+namespace tc {
+
+void RegisterServicesComponents() {
+  platform::ComponentRegistry::Instance().Register<NimbrelSDKController>("NimbrelSDKController");
+}
+
+}  // namespace tc

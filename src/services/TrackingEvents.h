@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace tc {
+
+// An analytics error report; nothing handles it yet.
+struct EvTrackError {
+  std::string type;
+  std::string message;
+  std::string details;
+};
+
+// A funnel milestone a flow has passed.
+struct EvMilestoneAchieved {
+  std::string name;
+};
+
+// A named point of the game, tracked as a custom analytics event named after `name`.
+struct PointsInGame {
+  std::string name;
+  std::string pointInGame;
+
+  static PointsInGame timeElapLoad() { return {"timeElapLoad", "Initial Loading over"}; }
+};
+
+struct EvTrackPointInGame {
+  PointsInGame point;
+  float realtimeSinceStartup = 0.f;  // seconds
+};
+
+}  // namespace tc

@@ -1,0 +1,24 @@
+#include "ui/UiComponents.h"
+
+#include "platform/engine/ComponentRegistry.h"
+#include "ui/CommonWindows.h"
+#include "ui/UIVisibilityController.h"
+#include "ui/WindowsManager.h"
+
+namespace tc {
+
+void RegisterUiComponents() {
+  auto& registry = platform::ComponentRegistry::Instance();
+  registry.Register<Window>("Window").Method<&Window::Close>("Close");
+  registry.Register<ErrorWindow>("ErrorWindow").Method<&ErrorWindow::Close>("Close");
+  registry.Register<NewVersionWindow>("NewVersionWindow")
+      .Method<&NewVersionWindow::Close>("Close")
+      .Method<&NewVersionWindow::OpenStore>("OpenStore");
+  registry.Register<WindowsManager>("WindowsManager");
+  registry.Register<UIVisibilityController>("UIVisibilityController")
+      .Method<&UIVisibilityController::OnAnimationComplete>("OnAnimationComplete");
+  registry.Register<UserActions>("UserActions")
+      .Method<&UserActions::RestartApplication>("RestartApplication");
+}
+
+}  // namespace tc

@@ -1,0 +1,222 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/AppComponents.h"
+#include "app/ApplicationController.h"
+#include "app/ShellEvents.h"
+#include "events/EventManager.h"
+#include "gameplay/level/GameConfig.h"
+#include "gameplay/level/LevelEvents.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Preferences.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/Time.h"
+#include "platform/sdk/Nimbrel.h"
+#include "platform/services/GameServices.h"
+#include "runtime/GlobalCache.h"
+#include "runtime/Ticks.h"
+#include "services/NimbrelSDKController.h"
+#include "services/TrackingEvents.h"
+#include "ui/ErrorCode.h"
+#include "ui/UIGroup.h"
+
+namespace tc::testing {
+
+// What happened, in order: milestones, scene loads and unloads (from their log lines), the
+// fader, the locks, the loading view showing and hiding, the gate, game starts and errors.
+class Timeline : public platform::ILogSink {
+ public:
+  Timeline() : previous_(platform::Log::SetSink(this)) {}
+  ~Timeline() override { platform::Log::SetSink(previous_); }
+
+  void Write(platform::LogLevel level, std::string_view line) override {
+    lines.push_back({level, std::string(line)});
+    for (const auto& [pattern, label] : {std::pair{"CmdLoadSceneOperation. Create operation ", "load "},
+                                         std::pair{"CmdUnloadSceneOperation. Create operation ", "unload "}}) {
+      const size_t at = line.find(pattern);
+      if (at == std::string_view::npos) continue;
+      std::string_view rest = line.substr(at + std::string_view(pattern).size());
+      rest = rest.substr(0, rest.find_first_of(" <"));
+      Add(label + std::string(rest));
+    }
+  }
+  bool Contains(std::string_view fragment) const {
+    for (const auto& l : lines) {
+      if (l.text.find(fragment) != std::string::npos) return true;
+    }
+    return false;
+  }
+  int Count(std::string_view entry) const {
+    int n = 0;
+    for (const auto& e : entries) n += e == entry;
+    return n;
+  }
+  void Add(std::string entry) { entries.push_back(std::move(entry)); }
+
+  // Each expected entry is found after the one before it.
+  void ExpectInOrder(const std::vector<std::string>& expected) const {
+    size_t from = 0;
+    for (const std::string& e : expected) {
+      auto it = std::find(entries.begin() + static_cast<std::ptrdiff_t>(from), entries.end(), e);
+      ASSERT_NE(it, entries.end()) << "\"" << e << "\" missing after position " << from << "\n"
+                                   << Dump();
+      from = static_cast<size_t>(it - entries.begin()) + 1;
+    }
+  }
+  std::string Dump() const {
+    std::string out;
+    for (const auto& e : entries) out += "  " + e + "\n";
+    return out;
+  }
+
+  std::vector<std::string> entries;
+  std::vector<platform::LogCapture::Line> lines;
+
+ private:
+  platform::ILogSink* previous_;
+};
+
+// Marks the loading view's object showing and hiding.
+class ActivityProbe : public platform::Component {
+ public:
+  static inline Timeline* timeline = nullptr;
+
+ protected:
+  void OnEnable() override {
+    if (timeline) timeline->Add("view shown");
+  }
+  void OnDisable() override {
+    if (timeline) timeline->Add("view hidden");
+  }
+};
+
+// The publishing service stand-in, with its calls recorded; `stalled` makes it answer nothing.
+class RecordingService : public platform::NimbrelLocalService {
+ public:
+  std::string Call(std::string_view method, const nlohmann::json& args) override {
+    calls.emplace_back(method);
+    if (stalled) return {};
+    return NimbrelLocalService::Call(method, args);
+  }
+  int CountOf(const std::string& method) const {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), method));
+  }
+  std::vector<std::string> calls;
+  bool stalled = false;
+};
+
+// The game's own Application scene and data, a fresh bus, in-memory preferences, a recorded
+// publishing service and a configuration the test sets.
+class ShellWorld : public ::testing::Test {
+ public:
+  static GameConfig TestConfig() {
+    GameConfig config;
+    config.version = 100;  // above the service's copy of the built-in file
+    platform::FromJson(platform::Json::parse(R"({
+        "cases": [
+          {"id": 4, "chapters": [{"levelsScene": "TUT_Levels_1", "locationScene": "TUT_Location_1"}]},
+          {"id": 0, "chapters": [{"levelsScene": "RUV_Levels_1", "locationScene": "RUV_Location_1"}]},
+          {"id": 101, "isChallengeTrail": true,
+           "chapters": [{"levelsScene": "TUT_Levels_1", "locationScene": "TUT_Location_1"}]}],
+        "loaderSettings": {"levelsLoadingLabel": "Levels", "locationLoadingLabel": "Map",
+                           "gameSceneName": "Game", "challengeTrailsSceneName": "ChallengeTrailsGame"}})"),
+                       config, "test config");
+    return config;
+  }
+
+ protected:
+  void SetUp() override {
+    EventManager::CleanUp();
+    platform::Nimbrel::Instance().Reset();
+    platform::GameServices::Instance().Reset();
+    platform::Time::Reset();
+    RegisterAppComponents();
+    platform::ComponentRegistry::Instance().Register<ActivityProbe>("ActivityProbe");
+    ActivityProbe::timeline = &timeline;
+    previousNative_ = platform::Nimbrel::SetNative(&service);
+  }
+  void TearDown() override {
+    engine.reset();
+    ActivityProbe::timeline = nullptr;
+    platform::Nimbrel::SetNative(previousNative_);
+    platform::Nimbrel::Instance().Reset();
+    EventManager::CleanUp();
+  }
+
+  // A fresh engine with the Application scene loaded; its first frame has not run yet.
+  void Boot() {
+    engine.reset();
+    EventManager::CleanUp();
+    platform::Nimbrel::Instance().Reset();
+    Listen();
+    engine.emplace(TC_DATA_DIR);
+    engine->PutData("templates/LoadingView.json", R"({"name": "LoadingView", "components": [
+        {"type": "LoadingView"}, {"type": "ActivityProbe"}]})");
+    ASSERT_TRUE(platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single));
+    app = platform::FindObjectOfType<ApplicationController>();
+    ASSERT_NE(app, nullptr);
+  }
+  void Frames(int n, float dt = 1.f / 60.f) {
+    for (int i = 0; i < n; ++i) engine->Frame(dt);
+  }
+  // Until the start-up flow has opened the main menu.
+  void BootToMainMenu() {
+    Boot();
+    for (int i = 0; i < 600 && timeline.Count("milestone main_menu_opened") == 0; ++i) Frames(1);
+    ASSERT_EQ(timeline.Count("milestone main_menu_opened"), 1) << timeline.Dump();
+    Frames(2);
+  }
+  static bool Locked(Mode mode) {
+    SyncModeState r;
+    r.mode = mode;
+    return EventManager::SyncBroadcast(r).enabled;
+  }
+  static int Loaded(const std::string& scene) {
+    int n = 0;
+    for (int i = 0; i < platform::SceneManager::SceneCount(); ++i) {
+      n += platform::SceneManager::GetSceneAt(i).Name() == scene;
+    }
+    return n;
+  }
+
+  Timeline timeline;
+  RecordingService service;
+  platform::ScopedMemoryPreferences prefs;
+  ScopedGameConfig config{TestConfig()};
+  std::optional<platform::Engine> engine;
+  ApplicationController* app = nullptr;
+
+ private:
+  void Listen() {
+    EventManager::Subscribe<EvMilestoneAchieved>(this, &timeline, [this](const EvMilestoneAchieved& e) {
+      timeline.Add("milestone " + e.name);
+    });
+    EventManager::Subscribe<EvNimbrelSdkInitialized>(
+        this, &timeline, [this](const EvNimbrelSdkInitialized&) { timeline.Add("sdk open"); });
+    EventManager::Subscribe<EvToggleUI>(this, &timeline, [this](const EvToggleUI& e) {
+      timeline.Add("ui " + ToString(e.visibilityGroup) + (e.visible ? " show" : " hide"));
+    });
+    EventManager::Subscribe<EvModeChanged>(this, &timeline, [this](const EvModeChanged& e) {
+      timeline.Add(ToString(e.mode) + (e.enabled ? " on" : " off"));
+    });
+    EventManager::Subscribe<EvStartGame>(this, &timeline,
+                                         [this](const EvStartGame&) { timeline.Add("start game"); });
+    EventManager::Subscribe<EvTrackPointInGame>(this, &timeline, [this](const EvTrackPointInGame& e) {
+      timeline.Add("point " + e.point.name + " " + e.point.pointInGame);
+    });
+    EventManager::Subscribe<EvFatalErrorHappened>(this, &timeline, [this](const EvFatalErrorHappened& e) {
+      timeline.Add("fatal " + ToString(e.code));
+    });
+  }
+
+  platform::INimbrelNative* previousNative_ = nullptr;
+};
+
+}  // namespace tc::testing

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "events/EventManager.h"
+#include "gameplay/level/GameConfig.h"
+#include "gameplay/level/LevelId.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/sdk/Nimbrel.h"
+#include "services/TrackingEvents.h"
+
+namespace tc {
+namespace {
+
+TEST(LevelIdTest, TextFormNamesTheCaseAndCountsFromOne) {
+  struct Case {
+    LevelId id;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{CaseId::RUV, 0}, "RUV-001"},
+      {{CaseId::KZQ, 11}, "KZQ-012"},
+      {{CaseId::CT_CT003, 0}, "CT-CT003-001"},
+      {{CaseId::RUV, 999}, "RUV-1000"},
+      {{CaseId::CT_ChristmasExpress, 0}, "CT-ChristmasExpress-001"},
+      {{static_cast<CaseId>(7), 1}, "7-002"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToString(c.id), c.text);
+}
+
+TEST(LevelIdTest, EqualityAndHash) {
+  EXPECT_EQ(LevelId::None(), LevelId(CaseId::None, -1));
+  EXPECT_NE(LevelId::None(), LevelId(CaseId::None, 0));
+  EXPECT_NE(LevelId::None(), LevelId(CaseId::RUV, -1));
+  EXPECT_NE(LevelId(CaseId::RUV, 3), LevelId(CaseId::KZQ, 3));
+  EXPECT_EQ(LevelId(CaseId::KZQ, 3).Hash(), 3 + 19999);
+  EXPECT_EQ(LevelId::None().Hash(), -1 + 255 * 19999);
+}
+
+TEST(LevelIdTest, JsonKeepsTheCaseAsItsNumber) {
+  LevelId id{CaseId::DUD, 4};
+  EXPECT_EQ(platform::ToJson(id), platform::Json::parse(R"({"caseId": 2, "index": 4})"));
+  LevelId read;
+  platform::FromJson(platform::Json::parse(R"({"caseId": 101, "index": 9})"), read, "test");
+  EXPECT_EQ(read, LevelId(CaseId::CT_CT001, 9));
+}
+
+class GameConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EventManager::CleanUp(); }
+  void TearDown() override { EventManager::CleanUp(); }
+
+  static GameConfig WithVersion(int32_t version, std::string segment) {
+    GameConfig c;
+    c.version = version;
+    c.segmentName = std::move(segment);
+    return c;
+  }
+
+  platform::LogCapture log;
+};
+
+TEST_F(GameConfigTest, TheRemoteRecordServesUnlessItsVersionIsLower) {
+  struct Case {
+    int local;
+    int remote;
+    const char* segment;
+  };
+  const Case cases[] = {{3, 3, "remote"}, {3, 4, "remote"}, {3, 2, "local"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.remote);
+    GameConfigController controller(WithVersion(c.local, "local"));
+    EXPECT_EQ(controller.GetConfig().segmentName, "local");
+    controller.ApplyRemoteText(R"({"version": )" + std::to_string(c.remote) +
+                               R"(, "segmentName": "remote"})");
+    ASSERT_NE(controller.RemoteConfigOrNull(), nullptr);
+    EXPECT_EQ(controller.GetConfig().segmentName, c.segment);
+  }
+}
+
+TEST_F(GameConfigTest, ABrokenOrMissingUpdateKeepsTheLastGoodRecord) {
+  GameConfigController controller(WithVersion(1, "local"));
+  controller.ApplyRemoteText(R"({"version": 2, "segmentName": "first", "unknownKey": [1, 2]})");
+  EXPECT_TRUE(log.Contains("GameConfig.OnConfigUpdated updated succesfully. Version: 2"));
+
+  for (const char* text : {"{\"version\": ", R"({"version": "two"})", R"({"cases": {}})"}) {
+    SCOPED_TRACE(text);
+    log.Clear();
+    controller.ApplyRemoteText(text);
+    EXPECT_TRUE(log.Contains("Game Config parsing error ")) << text;
+    EXPECT_EQ(controller.GetConfig().segmentName, "first");
+  }
+  log.Clear();
+  controller.ApplyRemoteText("");
+  EXPECT_TRUE(log.Contains("Game Config not found"));
+  EXPECT_EQ(controller.GetConfig().segmentName, "first");
+}
+
+TEST_F(GameConfigTest, OnConfigUpdatedReadsGameVariablesFromThePublishingService) {
+  class Native : public platform::INimbrelNative {
+   public:
+    std::string Call(std::string_view method, const nlohmann::json& args) override {
+      asked.push_back(std::string(method) + " " + args.dump());
+      return R"({"version": 5, "isUpdateRequired": true})";
+    }
+    std::vector<std::string> asked;
+  } native;
+  platform::INimbrelNative* previous = platform::Nimbrel::SetNative(&native);
+  GameConfigController controller;
+  controller.OnConfigUpdated();
+  platform::Nimbrel::SetNative(previous);
+  EXPECT_EQ(native.asked, std::vector<std::string>{R"(getConfigValue ["gameVariables"])"});
+  EXPECT_TRUE(controller.GetConfig().isUpdateRequired);
+}
+
+TEST_F(GameConfigTest, LookupsFindTheFirstMatchAndReportMissingChapters) {
+  GameConfig config;
+  platform::FromJson(platform::Json::parse(R"({
+      "cases": [
+        {"id": 4, "chapters": [{"levelsScene": "A"}, {"levelsScene": "B"}]},
+        {"id": 4, "chapters": [{"levelsScene": "shadowed"}]}],
+      "assetBundles": [
+        {"bundleName": "ruv_levels_1", "androidUrl": "https://x/1"},
+        {"bundleName": "ruv_levels_1", "androidUrl": "https://x/2"}]})"),
+                     config, "test");
+  std::vector<EvTrackError> tracked;
+  EventManager::Subscribe<EvTrackError>(&tracked, &tracked,
+                                        [&](const EvTrackError& e) { tracked.push_back(e); });
+
+  ASSERT_NE(config.FindChapterDesc(CaseId::TUT, 1), nullptr);
+  EXPECT_EQ(config.FindChapterDesc(CaseId::TUT, 1)->levelsScene, "B");
+  EXPECT_TRUE(tracked.empty());
+  EXPECT_EQ(config.FindChapterDesc(CaseId::TUT, 2), nullptr);
+  EXPECT_EQ(config.FindChapterDesc(CaseId::RUV, 0), nullptr);
+  EXPECT_EQ(config.FindChapterDesc(CaseId::TUT, -1), nullptr);
+  ASSERT_EQ(tracked.size(), 3u);
+  EXPECT_EQ(tracked[0].type, "Chapter not found");
+  EXPECT_EQ(tracked[0].message, "Chapter desc not found TUT 2");
+  EXPECT_EQ(tracked[1].message, "Chapter desc not found RUV 0");
+  EXPECT_TRUE(tracked[0].details.empty());
+
+  EXPECT_EQ(config.FindBundleDesc("ruv_levels_1")->androidUrl, "https://x/1");
+  EXPECT_EQ(config.FindBundleDesc("RUV_Levels_1"), nullptr);  // exact, case-sensitive
+  EXPECT_EQ(config.FindCaseDesc(CaseId::KZQ), nullptr);
+}
+
+// The authored record must read, and every scene it names must exist.
+TEST_F(GameConfigTest, TheBuiltInRecordNamesExistingScenes) {
+  platform::Engine engine(TC_DATA_DIR);
+  const GameConfig config = GameConfigController::LoadBuiltIn();
+  EXPECT_EQ(log.Count(platform::LogLevel::Error), 0);
+  ASSERT_FALSE(config.cases.empty());
+  const auto scene = [&](const std::string& name) {
+    return engine.DataExists("scenes/" + name + ".json");
+  };
+  EXPECT_TRUE(scene(config.loaderSettings.gameSceneName));
+  EXPECT_TRUE(scene(config.loaderSettings.challengeTrailsSceneName));
+  ASSERT_NE(config.FindChapterDesc(CaseId::TUT, 0), nullptr);
+  for (const CaseDesc& c : config.cases) {
+    for (const ChapterDesc& chapter : c.chapters) {
+      EXPECT_TRUE(scene(chapter.levelsScene)) << chapter.levelsScene;
+      EXPECT_TRUE(scene(chapter.locationScene)) << chapter.locationScene;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tc

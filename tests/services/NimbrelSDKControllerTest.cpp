@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ShellEvents.h"
+#include "app/ShellServices.h"
+#include "events/EventManager.h"
+#include "gameplay/level/GameConfig.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Time.h"
+#include "platform/sdk/Nimbrel.h"
+#include "runtime/CmdInvokeAction.h"
+#include "runtime/Executor.h"
+#include "runtime/GlobalTimer.h"
+#include "runtime/Ticks.h"
+#include "services/NimbrelSDKController.h"
+#include "services/NimbrelSdkServices.h"
+#include "services/TrackingEvents.h"
+#include "ui/ErrorCode.h"
+
+namespace tc {
+namespace {
+
+using platform::GameObject;
+using platform::Nimbrel;
+
+// A publishing service that answers only when the test says so.
+class ScriptedNative : public platform::INimbrelNative {
+ public:
+  std::string Call(std::string_view method, const nlohmann::json&) override {
+    calls.emplace_back(method);
+    if (method == "getConfigValue") return config;
+    return {};
+  }
+  void Send(std::string method, std::string payload = {}) {
+    SendMessage(std::move(method), std::move(payload));
+  }
+  int CountOf(const std::string& method) const {
+    int n = 0;
+    for (const auto& c : calls) n += c == method;
+    return n;
+  }
+
+  std::vector<std::string> calls;
+  std::string config = R"({"version": 1})";
+};
+
+// Drives the clocks as the application would.
+class Ticker : public platform::Component {
+ protected:
+  void Update() override { EventManager::Broadcast(EvUpdate{}); }
+  void FixedUpdate() override { EventManager::Broadcast(EvFixedUpdate{}); }
+};
+
+class NimbrelSDKControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EventManager::CleanUp();
+    Nimbrel::Instance().Reset();
+    platform::Time::Reset();
+    previous_ = Nimbrel::SetNative(&native);
+    timer.emplace();
+    GameObject::Create("ticker")->AddComponent<Ticker>();
+    EventManager::Subscribe<EvNimbrelSdkInitialized>(
+        this, &opened, [this](const EvNimbrelSdkInitialized&) { ++opened; });
+    EventManager::Subscribe<EvFatalErrorHappened>(
+        this, &fatal, [this](const EvFatalErrorHappened& e) { fatal.push_back(e.code); });
+  }
+  void TearDown() override {
+    timer.reset();
+    Nimbrel::SetNative(previous_);
+    Nimbrel::Instance().Reset();
+    EventManager::CleanUp();
+  }
+
+  // The controller on an object, optionally with the privacy bridge beside it; started.
+  NimbrelSDKController* Make(bool withPrivacyBridge) {
+    GameObject* object = GameObject::Create("sdk");
+    if (withPrivacyBridge) object->AddComponent<NimbrelGDPRController>();
+    auto* c = object->AddComponent<NimbrelSDKController>();
+    engine.Frame(0.02f);
+    return c;
+  }
+  bool Gate() {
+    SyncNimbrelSdkInitilized r;
+    return EventManager::SyncBroadcast(r).initialized;
+  }
+  void ReportAll() {
+    native.Send("ConfigUpdated");
+    native.Send("NimbrelGameDataAvailable", "{}");
+    native.Send("UserDataAvailable", "{}");
+  }
+  // Seconds of frames, a quarter of a second at a time.
+  void Run(float seconds) {
+    for (float t = 0; t < seconds - 1e-4f; t += 0.25f) engine.Frame(0.25f);
+  }
+
+  platform::Engine engine;
+  ScriptedNative native;
+  ScopedGameConfig config;
+  std::optional<GlobalTimer> timer;
+  int opened = 0;
+  std::vector<ErrorCode> fatal;
+  platform::LogCapture log;
+
+ private:
+  platform::INimbrelNative* previous_ = nullptr;
+};
+
+TEST_F(NimbrelSDKControllerTest, TheGateOpensOnceAllFourAreThere) {
+  NimbrelSDKController* sdk = Make(true);
+  EXPECT_EQ(native.CountOf("initialize"), 1);
+  EXPECT_TRUE(sdk->WatchDogRunning());
+
+  native.Send("PrivacyPolicyStatus", "true");
+  native.Send("ConfigUpdated");
+  native.Send("NimbrelGameDataAvailable", "{}");
+  EXPECT_FALSE(Gate());
+  EXPECT_EQ(opened, 0);
+  EXPECT_TRUE(log.Contains("IsInitialized: True False True"));
+
+  native.Send("UserDataAvailable", "{}");
+  EXPECT_TRUE(Gate());
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(sdk->WatchDogRunning());
+  EXPECT_EQ(native.CountOf("requestServerTime"), 1);
+  EXPECT_TRUE(log.Contains("NimbrelSDKController.NimbrelSDKInitialized. Nimbrel.social=False"));
+
+  // Later reports announce the gate again and ask for the server time again.
+  native.config = R"({"version": 2, "segmentName": "late"})";
+  native.Send("ConfigUpdated");
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(native.CountOf("requestServerTime"), 2);
+  EXPECT_EQ(config->GetConfig().segmentName, "late");
+  Run(31.f);
+  EXPECT_TRUE(fatal.empty());
+}
+
+TEST_F(NimbrelSDKControllerTest, WithoutAPrivacyAnswerTheWatchdogEndsTheStart) {
+  NimbrelSDKController* sdk = Make(false);
+  ReportAll();
+  EXPECT_FALSE(Gate());
+  Run(29.5f);
+  EXPECT_TRUE(fatal.empty());
+  Run(1.f);
+  EXPECT_EQ(fatal, std::vector<ErrorCode>{ErrorCode::OnServerConnectionError});
+  EXPECT_FALSE(sdk->WatchDogRunning());
+  Run(40.f);
+  EXPECT_EQ(fatal.size(), 1u);
+  EXPECT_EQ(opened, 0);
+}
+
+TEST_F(NimbrelSDKControllerTest, TheWatchdogWaitsAgainWhileALoginRuns) {
+  NimbrelLoginStatus status = NimbrelLoginStatus::LogginIn;
+  EventManager::Subscribe<SyncNimbrelLoginStatus>(
+      this, &status, [&](SyncNimbrelLoginStatus& r) { r.status = status; });
+  NimbrelSDKController* sdk = Make(true);
+  Run(30.5f);
+  EXPECT_TRUE(fatal.empty());
+  EXPECT_TRUE(sdk->WatchDogRunning());
+  status = NimbrelLoginStatus::Social;
+  Run(30.f);
+  EXPECT_EQ(fatal, std::vector<ErrorCode>{ErrorCode::OnServerConnectionError});
+}
+
+TEST_F(NimbrelSDKControllerTest, RestartDropsOnlyTheUserData) {
+  NimbrelSDKController* sdk = Make(true);
+  native.Send("PrivacyPolicyStatus", "true");
+  ReportAll();
+  ASSERT_TRUE(Gate());
+
+  sdk->ResetData();
+  sdk->Restart();
+  EXPECT_EQ(native.CountOf("resetData"), 1);
+  EXPECT_EQ(native.CountOf("requestUserData"), 1);
+  EXPECT_FALSE(Gate());
+  EXPECT_TRUE(sdk->GameConfigAvailable());
+  EXPECT_TRUE(sdk->GameDataUpdated());
+  EXPECT_TRUE(sdk->WatchDogRunning());
+
+  native.Send("UserDataAvailable", "{}");
+  EXPECT_TRUE(Gate());
+  EXPECT_EQ(opened, 2);
+  EXPECT_FALSE(sdk->WatchDogRunning());
+}
+
+TEST_F(NimbrelSDKControllerTest, AGoneControllerHearsNothing) {
+  NimbrelSDKController* sdk = Make(true);
+  platform::Destroy(&sdk->GetGameObject());
+  engine.Frame(0.02f);
+  EXPECT_EQ(Nimbrel::Instance().ConfigCallbacks.OnConfigUpdated.Count(), 0);
+  EXPECT_EQ(Nimbrel::Instance().UserDataCallbacks.OnUserDataAvailable.Count(), 0);
+  ReportAll();
+  EXPECT_FALSE(Gate());
+  Run(31.f);
+  EXPECT_TRUE(fatal.empty());
+}
+
+TEST_F(NimbrelSDKControllerTest, TheWaitCommandCompletesWhenTheGateIsOrBecomesOpen) {
+  Make(true);
+  Executor executor("test");
+  bool reached = false;
+  executor.AddCommand(std::make_unique<CmdWaitNimbrelSdkInitialized>());
+  executor.AddCommand(std::make_unique<CmdInvokeAction<>>([&] { reached = true; }));
+  EXPECT_FALSE(reached);
+  native.Send("PrivacyPolicyStatus", "true");
+  ReportAll();
+  EXPECT_TRUE(reached);
+
+  // With the gate already open it completes inside Execute.
+  reached = false;
+  executor.AddCommand(std::make_unique<CmdWaitNimbrelSdkInitialized>());
+  executor.AddCommand(std::make_unique<CmdInvokeAction<>>([&] { reached = true; }));
+  EXPECT_TRUE(reached);
+}
+
+TEST(CmdMilestoneCompleteTest, ChapterMilestonesCountChaptersFromOne) {
+  EventManager::CleanUp();
+  std::vector<std::string> names;
+  EventManager::Subscribe<EvMilestoneAchieved>(
+      &names, &names, [&](const EvMilestoneAchieved& e) { names.push_back(e.name); });
+  Executor executor("test");
+  executor.AddCommand(CmdMilestoneComplete::LoadGameSceneStarted(CaseId::TUT, 0));
+  executor.AddCommand(CmdMilestoneComplete::LoadGameSceneCompleted(CaseId::CT_CT003, 11));
+  executor.AddCommand(CmdMilestoneComplete::CustomEvent("application_started"));
+  EXPECT_EQ(names, (std::vector<std::string>{"TUT01_game_scene_loading_started",
+                                             "CT_CT00312_game_scene_loading_completed",
+                                             "application_started"}));
+  EventManager::CleanUp();
+}
+
+TEST(NimbrelServerTimeSourceTest, TheServiceAnswerReachesTheClocks) {
+  EventManager::CleanUp();
+  Nimbrel::Instance().Reset();
+  ScriptedNative native;
+  platform::INimbrelNative* previous = Nimbrel::SetNative(&native);
+  {
+    NimbrelServerTimeSource source;
+    IServerTimeSource* before = IServerTimeSource::SetCurrent(&source);
+    {
+      GlobalTimer clocks;
+      EXPECT_EQ(native.CountOf("requestServerTime"), 1);
+      EXPECT_FALSE(clocks.ServerTimeInitialized());
+      native.Send("ServerTimeRequestSuccess", std::to_string(GlobalTimer::GetRealTime() + 5000));
+      EXPECT_TRUE(clocks.ServerTimeSucceeded());
+      EXPECT_NEAR(static_cast<double>(clocks.ServerTimeOffset()), 5000.0, 1000.0);
+    }
+    IServerTimeSource::SetCurrent(before);
+  }
+  EXPECT_EQ(Nimbrel::Instance().ServerTimeCallbacks.OnServerTimeRequestSuccess.Count(), 0);
+  Nimbrel::SetNative(previous);
+  EventManager::CleanUp();
+}
+
+}  // namespace
+}  // namespace tc

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppComponents.h"
+#include "events/EventManager.h"
+#include "gameplay/level/GameConfig.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/http/UrlOpener.h"
+#include "runtime/CmdInvokeAction.h"
+#include "runtime/Executor.h"
+#include "ui/CmdWindow.h"
+#include "ui/CommonWindows.h"
+#include "ui/UIVisibilityController.h"
+#include "ui/WindowsManager.h"
+
+namespace tc {
+namespace {
+
+using platform::GameObject;
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EventManager::CleanUp();
+    RegisterAppComponents();
+    engine.PutData("templates/windows/PreLevel.json",
+                   R"({"name": "PreLevel", "components": [{"type": "Window", "settings": {"id": 1}}]})");
+    engine.PutData("templates/windows/Pause.json",
+                   R"({"name": "Pause", "components": [{"type": "Window", "settings": {"id": 3}}]})");
+    engine.PutData("templates/windows/Error.json", R"({"name": "Error", "components": [
+        {"type": "ErrorWindow", "settings": {"id": 29, "messages": [
+          {"code": 5, "textId": "error_connection"}, {"code": 6, "textId": ""}]}}]})");
+    engine.PutData("templates/windows/Update.json",
+                   R"({"name": "Update", "components": [{"type": "NewVersionWindow", "settings": {"id": 57}}]})");
+    manager = GameObject::Create("Windows")->AddComponent<WindowsManager>();
+    for (const char* t : {"windows/PreLevel", "windows/Pause", "windows/Error", "windows/Update"}) {
+      manager->windows.emplace_back(t);
+    }
+    EventManager::Subscribe<EvWindowsQueueStateChanged>(
+        this, &queue, [this](const EvWindowsQueueStateChanged& e) { queue.push_back(e.isEmpty); });
+  }
+  void TearDown() override { EventManager::CleanUp(); }
+
+  Window* Open(WindowID id) {
+    SyncOpenWindow r;
+    r.id = id;
+    return EventManager::SyncBroadcast(r).window;
+  }
+  Window* CloseFirst(WindowID id) {
+    SyncCloseWindow r;
+    r.id = id;
+    return EventManager::SyncBroadcast(r).window;
+  }
+  void Frames(int n = 1) {
+    for (int i = 0; i < n; ++i) engine.Frame(0.02f);
+  }
+  void AddMarker() {
+    executor.AddCommand(std::make_unique<CmdInvokeAction<>>([this] { reached = true; }));
+  }
+
+  platform::Engine engine;
+  WindowsManager* manager = nullptr;
+  std::vector<bool> queue;
+  Executor executor{"test"};
+  bool reached = false;
+  platform::LogCapture log;
+};
+
+TEST_F(WindowsTest, OrdersRiseAboveTheNewestLiveWindowAndStackedIdsAreRefused) {
+  Window* pre = Open(WindowID::PreLevel);
+  ASSERT_NE(pre, nullptr);
+  EXPECT_EQ(pre->SortingOrder(), 2);
+  Window* pause = Open(WindowID::Pause);
+  EXPECT_EQ(pause->SortingOrder(), 7);
+  EXPECT_EQ(Open(WindowID::PreLevel), nullptr);
+  EXPECT_EQ(Open(WindowID::Shop), nullptr);
+  EXPECT_TRUE(log.Contains("Window not found. Id :Shop"));
+
+  // A closing window leaves the stack at once but stays live until destroyed.
+  EXPECT_EQ(CloseFirst(WindowID::Pause), pause);
+  EXPECT_EQ(CloseFirst(WindowID::Pause), nullptr);
+  EXPECT_EQ(manager->StackedCount(), 1);
+  EXPECT_EQ(manager->LiveCount(), 2);
+  Window* second = Open(WindowID::Pause);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->SortingOrder(), 12);
+
+  Frames();
+  EXPECT_EQ(manager->LiveCount(), 2);
+  CloseFirst(WindowID::PreLevel);
+  CloseFirst(WindowID::Pause);
+  Frames();
+  EXPECT_EQ(manager->LiveCount(), 0);
+  EXPECT_EQ(queue, (std::vector<bool>{false, false, false, true}));
+  EXPECT_EQ(log.Count(platform::LogLevel::Warning), 1);
+}
+
+TEST_F(WindowsTest, ShowWaitsForItsOwnWindowOnly) {
+  // An older window of the same id, closing, and one of another id.
+  platform::WeakRef<Window> older(Open(WindowID::Pause));
+  CloseFirst(WindowID::Pause);
+  Open(WindowID::PreLevel);
+  executor.AddCommand(CmdWindow::Show(WindowID::Pause, true));
+  AddMarker();
+  EXPECT_EQ(manager->LiveCount(), 3);
+  CloseFirst(WindowID::PreLevel);
+  Frames();  // both others are destroyed
+  EXPECT_EQ(older.Get(), nullptr);
+  EXPECT_EQ(manager->LiveCount(), 1);
+  EXPECT_FALSE(reached);
+  CloseFirst(WindowID::Pause);
+  Frames();
+  EXPECT_TRUE(reached);
+}
+
+TEST_F(WindowsTest, RequestsWithoutAWindowCompleteAtOnce) {
+  Open(WindowID::Pause);
+  executor.AddCommand(CmdWindow::Show(WindowID::Pause, true));  // already stacked
+  executor.AddCommand(CmdWindow::Show(WindowID::Shop, true));   // no template
+  executor.AddCommand(CmdWindow::Close(WindowID::PreLevel, true));  // none open
+  AddMarker();
+  EXPECT_TRUE(reached);
+
+  reached = false;
+  executor.AddCommand(CmdWindow::Close(WindowID::Pause, true));
+  AddMarker();
+  EXPECT_FALSE(reached);
+  Frames();
+  EXPECT_TRUE(reached);
+}
+
+TEST_F(WindowsTest, TheErrorWindowShowsTheTextOfItsCodeAndTheCodeName) {
+  struct Case {
+    ErrorCode code;
+    std::vector<std::string> messages;
+    const char* name;
+  };
+  const Case cases[] = {
+      {ErrorCode::OnServerConnectionError, {"error_connection"}, "OnServerConnectionError"},
+      {ErrorCode::AssetBundleNetworkError, {}, "AssetBundleNetworkError"},  // empty key
+      {ErrorCode::ParseGameStateError, {}, "ParseGameStateError"},          // no entry
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    executor.AddCommand(CmdWindow::Show<ErrorCode>(WindowID::Error, c.code, true));
+    auto* window = platform::FindObjectOfType<ErrorWindow>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Code(), c.code);  // given inside the open request, before it starts
+    std::vector<std::string> messages, names;
+    window->updateErrorMessge.AddListener([&](const std::string& t) { messages.push_back(t); });
+    window->updateErrorCode.AddListener(
+        [&](const std::vector<FormatArg>& a) { names.push_back(a.at(0).AsString()); });
+    Frames();
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(names, std::vector<std::string>{c.name});
+    window->Close();
+    Frames();
+  }
+  // A window without that context opens all the same, without Init.
+  executor.AddCommand(CmdWindow::Show<int>(WindowID::PreLevel, 3, false));
+  EXPECT_EQ(manager->StackedCount(), 1);
+}
+
+TEST_F(WindowsTest, WaitingForAllWindowsCoversOnesOpenedMeanwhile) {
+  executor.AddCommand(std::make_unique<CmdWaitAllWindowsClosed>());
+  AddMarker();
+  EXPECT_TRUE(reached);
+
+  reached = false;
+  Open(WindowID::PreLevel);
+  Open(WindowID::Pause);
+  executor.AddCommand(std::make_unique<CmdWaitAllWindowsClosed>());
+  AddMarker();
+  CloseFirst(WindowID::PreLevel);
+  Frames();
+  Open(WindowID::Error);
+  CloseFirst(WindowID::Pause);
+  Frames();
+  EXPECT_FALSE(reached);
+  CloseFirst(WindowID::Error);
+  Frames();
+  EXPECT_TRUE(reached);
+}
+
+TEST_F(WindowsTest, TheUpdateWindowOffersCancelOnlyWhenTheUpdateIsOptional) {
+  class Recorder : public platform::IUrlOpener {
+   public:
+    void Open(std::string_view url) override { opened.emplace_back(url); }
+    std::vector<std::string> opened;
+  } recorder;
+  platform::IUrlOpener* previous = platform::IUrlOpener::SetCurrent(&recorder);
+  struct Case {
+    bool required;
+    const char* url;
+    bool opens;
+  };
+  const Case cases[] = {
+      {false, "https://store.example/app", true},
+      {true, "http://store.example/app", false},
+      {true, "javascript:alert(1)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    GameConfig config;
+    config.isUpdateRequired = c.required;
+    config.androidStoreUrl = c.url;
+    ScopedGameConfig scoped(config);
+    recorder.opened.clear();
+    auto* window = static_cast<NewVersionWindow*>(Open(WindowID::AppUpdateAvailable));
+    ASSERT_NE(window, nullptr);
+    std::vector<bool> cancel;
+    window->allowCancel.AddListener([&](const bool& v) { cancel.push_back(v); });
+    Frames();
+    EXPECT_EQ(cancel, std::vector<bool>{!c.required});
+    window->OpenStore();
+    EXPECT_EQ(recorder.opened.size(), c.opens ? 1u : 0u);
+    window->Close();
+    Frames();
+  }
+  platform::IUrlOpener::SetCurrent(previous);
+}
+
+class UIToggleTest : public WindowsTest {
+ protected:
+  UIVisibilityController* Controller(std::vector<UIGroup> groups, bool visible, int fadeMs) {
+    auto* c = GameObject::Create("layer")->AddComponent<UIVisibilityController>();
+    c->groups = std::move(groups);
+    c->fadeDurationMs = fadeMs;
+    if (visible) {
+      EvToggleUI show;
+      show.visibilityGroup = c->groups.front();
+      show.visible = true;
+      show.skipAnimation = true;
+      EventManager::Broadcast(show);
+    }
+    return c;
+  }
+};
+
+TEST_F(UIToggleTest, WaitingTogglesCompleteWhenEveryControllerHasSettled) {
+  UIVisibilityController* slow = Controller({UIGroup::ScreenFader}, false, 100);
+  UIVisibilityController* quick = Controller({UIGroup::ScreenFader, UIGroup::GameHUDTop}, false, 0);
+  executor.AddCommand(CmdToggleUI::ShowUIWithAnimation(UIGroup::ScreenFader));
+  AddMarker();
+  EXPECT_FALSE(quick->Hidden());
+  EXPECT_TRUE(slow->Hidden());
+  EXPECT_FALSE(reached);
+  Frames(4);  // 80 ms
+  EXPECT_FALSE(reached);
+  // A wish for the state already being faded to changes nothing.
+  EvToggleUI again;
+  again.visibilityGroup = UIGroup::ScreenFader;
+  again.visible = true;
+  EventManager::Broadcast(again);
+  Frames(1);
+  EXPECT_TRUE(reached);
+  EXPECT_FLOAT_EQ(slow->Visibility(), 1.f);
+
+  // Already in the wished state, no controllers, or no wait: done inside Execute.
+  reached = false;
+  executor.AddCommand(CmdToggleUI::ShowUIWithAnimation(UIGroup::ScreenFader));
+  executor.AddCommand(CmdToggleUI::HideUIWithAnimation(UIGroup::TutorialView));
+  executor.AddCommand(CmdToggleUI::HideUI(UIGroup::ScreenFader));
+  AddMarker();
+  EXPECT_TRUE(reached);
+  EXPECT_TRUE(slow->ScheduledHidden());
+  EXPECT_FALSE(slow->Hidden());
+}
+
+TEST_F(UIToggleTest, OnlyItsOwnGroupsSettlingIsHeard) {
+  UIVisibilityController* hud = Controller({UIGroup::GameHUDTop}, false, 100);
+  Controller({UIGroup::ScreenFader}, false, 0);
+  executor.AddCommand(CmdToggleUI::ShowUIWithAnimation(UIGroup::GameHUDTop));
+  AddMarker();
+  EvToggleUI other;
+  other.visibilityGroup = UIGroup::ScreenFader;
+  other.visible = true;
+  EventManager::Broadcast(other);
+  EXPECT_FALSE(reached);
+  // Hiding while the show plays only re-targets: the settled state never became visible.
+  EvToggleUI hide;
+  hide.visibilityGroup = UIGroup::GameHUDTop;
+  EventManager::Broadcast(hide);
+  Frames(10);
+  EXPECT_FALSE(reached);
+  EXPECT_TRUE(hud->Hidden());
+}
+
+}  // namespace
+}  // namespace tc
