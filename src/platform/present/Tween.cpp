@@ -124,11 +124,18 @@ void TweenClock::Add(TweenPtr tween) {
 }
 
 void TweenClock::Advance(float seconds) {
-  // Tweens started by callbacks join on the next advance.
-  const size_t count = tweens_.size();
-  for (size_t i = 0; i < count; ++i) {
-    const TweenPtr t = tweens_[i];
-    t->Step(seconds);
+  // Tweens started by callbacks of this advance begin in it, at their start, and move from the
+  // next one: a tween started when another starts keeps in step with it.
+  size_t begin = 0;
+  float step = seconds;
+  while (begin < tweens_.size()) {
+    const size_t end = tweens_.size();
+    for (size_t i = begin; i < end; ++i) {
+      const TweenPtr t = tweens_[i];
+      t->Step(step);
+    }
+    begin = end;
+    step = 0.f;
   }
   std::erase_if(tweens_, [](const TweenPtr& t) { return t->killed_; });
 }
@@ -189,10 +196,14 @@ Vector3 CatmullRomPath::Segment(size_t i, float u) const {
   // The ends repeat their own point as the outer control point.
   const Vector3 p0 = points_[i == 0 ? 0 : i - 1];
   const Vector3 p3 = points_[std::min(i + 2, n - 1)];
+  return SegmentPoint(p0, p1, p2, p3, u);
+}
+
+Vector3 CatmullRomPath::SegmentPoint(Vector3 a, Vector3 b, Vector3 c, Vector3 d, float u) {
   const float u2 = u * u;
   const float u3 = u2 * u;
-  return (p1 * 2.f + (p2 - p0) * u + (p0 * 2.f - p1 * 5.f + p2 * 4.f - p3) * u2 +
-          (p1 * 3.f - p0 - p2 * 3.f + p3) * u3) *
+  return (b * 2.f + (c - a) * u + (a * 2.f - b * 5.f + c * 4.f - d) * u2 +
+          (b * 3.f - a - c * 3.f + d) * u3) *
          0.5f;
 }
 

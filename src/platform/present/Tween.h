@@ -119,6 +119,9 @@ class CatmullRomPath {
   Vector3 At(float t) const;
   float Length() const { return length_; }
 
+  // The uniform Catmull-Rom segment from b to c (u from 0 to 1), a and d its outer points.
+  static Vector3 SegmentPoint(Vector3 a, Vector3 b, Vector3 c, Vector3 d, float u);
+
  private:
   Vector3 Segment(size_t i, float u) const;
   std::vector<Vector3> points_;
