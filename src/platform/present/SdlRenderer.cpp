@@ -225,44 +225,86 @@ void SdlRenderer::Render(const DrawList& list) {
   SDL_RenderFillRect(renderer_, &viewport);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
-  int currentClip = -2;
-  for (const DrawItem& item : list.items) {
-    if (item.clip != currentClip) {
-      currentClip = item.clip;
-      SDL_Rect clip = viewport;
-      if (item.clip >= 0 && static_cast<size_t>(item.clip) < list.clips.size()) {
-        SDL_Rect inner = ToRect(list.clips[static_cast<size_t>(item.clip)]);
-        if (!SDL_IntersectRect(&viewport, &inner, &clip)) clip = {0, 0, 0, 0};
-      }
-      SDL_RenderSetClipRect(renderer_, &clip);
+  // Back to front it would be; walked front to back first, so that what an opaque picture
+  // drawn later hides entirely (the field under a window) is not drawn at all.
+  std::vector<Prepared>& prepared = prepared_;
+  prepared.resize(list.items.size());
+  std::vector<SDL_Rect>& occluders = occluders_;
+  occluders.clear();
+  for (size_t n = list.items.size(); n-- > 0;) {
+    const DrawItem& item = list.items[n];
+    Prepared& p = prepared[n];
+    p = Prepared{};
+    p.clip = viewport;
+    if (item.clip >= 0 && static_cast<size_t>(item.clip) < list.clips.size()) {
+      const SDL_Rect inner = ToRect(list.clips[static_cast<size_t>(item.clip)]);
+      if (!SDL_IntersectRect(&viewport, &inner, &p.clip)) continue;
     }
     const Color& c = item.color;
+    SDL_Rect opaque{0, 0, 0, 0};
     // Opaque plain rectangles are filled; see-through ones (faders) blend faster as pictures.
     if (item.sprite == SpriteAtlas::kWhite && item.rotation == 0.f && c.a >= 1.f) {
-      const SDL_Rect fill = ToRect(item.rect);
-      SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
-      SDL_RenderFillRect(renderer_, &fill);
-      continue;
-    }
-    const Cached* t = TextureFor(item);
-    if (!t) continue;
-    SDL_Rect src{0, 0, t->width, t->height};
-    const SpriteDef& def = SpriteAtlas::Get(item.sprite);
-    if (def.shape == SpriteShape::Glyph && def.inset > 0.f) {
-      const int ix = static_cast<int>(std::lround(static_cast<float>(t->width) * def.inset));
-      const int iy = static_cast<int>(std::lround(static_cast<float>(t->height) * def.inset));
-      src = {ix, iy, std::max(1, t->width - 2 * ix), std::max(1, t->height - 2 * iy)};
-    }
-    // Whole pixels, the picture's own size, centred where the item wants it.
-    const float cx = item.rect.x + item.rect.w * 0.5f;
-    const float cy = item.rect.y + item.rect.h * 0.5f;
-    const SDL_Rect dst{static_cast<int>(std::lround(cx - static_cast<float>(src.w) * 0.5f)),
-                       static_cast<int>(std::lround(cy - static_cast<float>(src.h) * 0.5f)), src.w,
-                       src.h};
-    if (item.rotation == 0.f && !item.flipX) {
-      CopyInBands(*t, src, dst);
+      p.fill = true;
+      p.dst = ToRect(item.rect);
+      opaque = p.dst;
     } else {
-      SDL_RenderCopyEx(renderer_, t->texture, &src, &dst, item.rotation, nullptr,
+      p.texture = TextureFor(item);
+      if (!p.texture) continue;
+      const Cached& t = *p.texture;
+      p.src = {0, 0, t.width, t.height};
+      const SpriteDef& def = SpriteAtlas::Get(item.sprite);
+      if (def.shape == SpriteShape::Glyph && def.inset > 0.f) {
+        const int ix = static_cast<int>(std::lround(static_cast<float>(t.width) * def.inset));
+        const int iy = static_cast<int>(std::lround(static_cast<float>(t.height) * def.inset));
+        p.src = {ix, iy, std::max(1, t.width - 2 * ix), std::max(1, t.height - 2 * iy)};
+      }
+      // Whole pixels, the picture's own size, centred where the item wants it.
+      const float cx = item.rect.x + item.rect.w * 0.5f;
+      const float cy = item.rect.y + item.rect.h * 0.5f;
+      p.dst = {static_cast<int>(std::lround(cx - static_cast<float>(p.src.w) * 0.5f)),
+               static_cast<int>(std::lround(cy - static_cast<float>(p.src.h) * 0.5f)), p.src.w,
+               p.src.h};
+      const int begin = std::max(t.bandBegin, p.src.y);
+      const int end = std::min(t.bandEnd, p.src.y + p.src.h);
+      if (item.rotation == 0.f && end > begin) {
+        opaque = {p.dst.x, p.dst.y + begin - p.src.y, p.dst.w, end - begin};
+      }
+    }
+    SDL_Rect touched;
+    if (!SDL_IntersectRect(&p.dst, &p.clip, &touched)) continue;
+    bool hidden = false;
+    for (const SDL_Rect& o : occluders) {
+      if (touched.x >= o.x && touched.y >= o.y && touched.x + touched.w <= o.x + o.w &&
+          touched.y + touched.h <= o.y + o.h) {
+        hidden = true;
+        break;
+      }
+    }
+    if (hidden) continue;
+    p.draw = true;
+    SDL_Rect cover;
+    if (opaque.w * opaque.h >= 4096 && SDL_IntersectRect(&opaque, &p.clip, &cover)) {
+      occluders.push_back(cover);
+    }
+  }
+
+  const SDL_Rect* currentClip = nullptr;
+  for (size_t n = 0; n < list.items.size(); ++n) {
+    const Prepared& p = prepared[n];
+    if (!p.draw) continue;
+    const DrawItem& item = list.items[n];
+    if (!currentClip || !SDL_RectEquals(currentClip, &p.clip)) {
+      currentClip = &p.clip;
+      SDL_RenderSetClipRect(renderer_, &p.clip);
+    }
+    if (p.fill) {
+      const Color& c = item.color;
+      SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+      SDL_RenderFillRect(renderer_, &p.dst);
+    } else if (item.rotation == 0.f && !item.flipX) {
+      CopyInBands(*p.texture, p.src, p.dst);
+    } else {
+      SDL_RenderCopyEx(renderer_, p.texture->texture, &p.src, &p.dst, item.rotation, nullptr,
                        item.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
     }
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SDL_rect.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,7 +12,6 @@
 #include "platform/engine/TimeSource.h"
 #include "platform/present/IRenderer.h"
 
-struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -68,6 +69,15 @@ class SdlRenderer : public IRenderer {
     SDL_Surface* surface = nullptr;
     uint64_t lastUsed = 0;
   };
+  // An item ready to draw: its picture, where it goes and whether anything of it shows.
+  struct Prepared {
+    const Cached* texture = nullptr;
+    SDL_Rect src{0, 0, 0, 0};
+    SDL_Rect dst{0, 0, 0, 0};
+    SDL_Rect clip{0, 0, 0, 0};
+    bool fill = false;
+    bool draw = false;
+  };
   const Cached* TextureFor(const DrawItem& item);
   SDL_Surface* BaseFor(const DrawItem& item, const Key& key);
   void CopyInBands(const Cached& t, const SDL_Rect& src, const SDL_Rect& dst);
@@ -78,6 +88,8 @@ class SdlRenderer : public IRenderer {
   SDL_Renderer* renderer_ = nullptr;
   std::unordered_map<Key, Cached, KeyHash> textures_;
   std::unordered_map<Key, Base, KeyHash> bases_;  // untinted pixels by sprite and size
+  std::vector<Prepared> prepared_;
+  std::vector<SDL_Rect> occluders_;
   uint64_t frame_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "PresentWorld.h"
 #include "platform/engine/Log.h"
@@ -138,6 +139,41 @@ TEST_F(ScreenshotTest, APanelATextAndThreeTilesRenderToAPngWithoutADisplay) {
     EXPECT_GT(ink, 250);
   }
   std::filesystem::remove(path);
+}
+
+TEST_F(ScreenshotTest, WhatLiesUnderAnOpaquePanelShowsOnlyWhereItPeeksOut) {
+  GameObject* canvas = MakeCanvas("C", 0);
+  auto square = [&](const char* name, Vector2 at, Color color) {
+    Image* i = MakeRect(name, canvas, at, {60.f, 60.f})->AddComponent<Image>();
+    i->SetSprite("rounded");
+    i->color = color;
+  };
+  square("Hidden", {200.f, 400.f}, {1.f, 0.f, 0.f, 1.f});
+  square("Peeking", {80.f, 400.f}, {0.f, 0.f, 1.f, 1.f});
+  square("UnderGlass", {200.f, 100.f}, {0.f, 1.f, 0.f, 1.f});
+  Image* panel = MakeRect("Panel", canvas, {100.f, 300.f}, {340.f, 300.f})->AddComponent<Image>();
+  panel->SetSprite("panel");
+  Image* glass = MakeRect("Glass", canvas, {100.f, 50.f}, {340.f, 200.f})->AddComponent<Image>();
+  glass->color = {1.f, 1.f, 1.f, 0.5f};
+  auto sdl = SdlRenderer::Offscreen(540, 960);
+  presenter->SetRenderer(sdl.get());
+  Frames(1);
+  presenter->SetRenderer(&renderer);
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(sdl->ReadPixels(px, w, h));
+  auto at = [&](int x, int screenY) {
+    const uint8_t* p =
+        &px[(static_cast<size_t>(960 - 1 - screenY) * 540 + static_cast<size_t>(x)) * 4];
+    return Rgba{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_LT(at(230, 430).r, at(230, 430).g + 10);  // under the panel: the panel, no red
+  EXPECT_GT(at(90, 430).b, 200);                   // the part outside the panel
+  EXPECT_GT(at(115, 430).g, 200);                  // and the part under it: the panel's
+  const Rgba green = at(230, 130);                 // under the glass: green shows, paler
+  EXPECT_GT(green.g, 200);
+  EXPECT_GT(green.r, 100);
+  EXPECT_LT(green.r, 160);
 }
 
 TEST_F(ScreenshotTest, APictureThatCannotBeWrittenIsReported) {
