@@ -25,8 +25,12 @@ void PrintHelp() {
       "  --until-main-menu\n"
       "                 with --headless: stop when the main menu opens and print when that\n"
       "                 was (within --frames, default 3600)\n"
+      "  --screenshot FILE\n"
+      "                 with --headless: write the last frame to FILE as a PNG picture\n"
       "  --profile DIR  keep the preferences in DIR (default: ~/.local/share/tilecase;\n"
       "                 a headless run without it keeps them in memory)\n"
+      "\n"
+      "Without --headless the game opens its window; Escape is the back key.\n"
       "\n"
       "commands:\n"
       "%s",
@@ -53,7 +57,7 @@ int main(int argc, char** argv) {
       options.untilMainMenu = true;
       continue;
     }
-    if (arg == "--frames" || arg == "--profile") {
+    if (arg == "--frames" || arg == "--profile" || arg == "--screenshot") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "tilecase: %s needs a value (see --help)\n", arg.c_str());
         return 2;
@@ -61,6 +65,10 @@ int main(int argc, char** argv) {
       const std::string value = argv[++i];
       if (arg == "--profile") {
         options.profileDir = value;
+        continue;
+      }
+      if (arg == "--screenshot") {
+        options.screenshot = value;
         continue;
       }
       const auto [end, ec] =
@@ -86,6 +94,10 @@ int main(int argc, char** argv) {
   }
   if (options.untilMainMenu && !framesGiven) options.frames = 3600;
   if (headless) return tc::RunHeadless(options);
-  std::printf("tilecase %s: the game window is not built yet; see --help\n", TC_VERSION);
-  return 0;
+  if (!options.screenshot.empty() || options.untilMainMenu) {
+    std::fprintf(stderr, "tilecase: %s needs --headless (see --help)\n",
+                 options.untilMainMenu ? "--until-main-menu" : "--screenshot");
+    return 2;
+  }
+  return tc::RunWindowed({options.dataDir, options.profileDir});
 }

@@ -3,10 +3,12 @@
 #include "app/ApplicationController.h"
 #include "app/AudioActions.h"
 #include "app/AudioOnOffHandler.h"
+#include "app/FxAutoDestroyer.h"
 #include "app/GameSound.h"
 #include "app/LevelGameSound.h"
 #include "app/LoadingView.h"
 #include "app/MusicManager.h"
+#include "app/ParticleEffectController.h"
 #include "app/PlaySoundBase.h"
 #include "app/ShellServices.h"
 #include "app/SimpleSceneLoader.h"
@@ -42,6 +44,11 @@ void RegisterAppComponents() {
   registry.Register<ApplicationController>("ApplicationController");
   registry.Register<NimbrelGDPRController>("NimbrelGDPRController");
   registry.Register<ButtonTapHandler>("ButtonTapHandler");
+  registry.Register<ParticleEffectController>("ParticleEffectController")
+      .Method<&ParticleEffectController::PlayWindowParticleEffect1>("PlayWindowParticleEffect1")
+      .Method<&ParticleEffectController::PlayWindowParticleEffect2>("PlayWindowParticleEffect2")
+      .Method<&ParticleEffectController::PlayWindowParticleEffect3>("PlayWindowParticleEffect3");
+  registry.Register<FxAutoDestroyer>("FxAutoDestroyer");
 }
 
 }  // namespace tc

@@ -9,22 +9,56 @@
 #include "platform/engine/FilePreferences.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/TimeSource.h"
+#include "platform/present/Presenter.h"
+#include "platform/present/SdlRenderer.h"
 #include "services/NimbrelSdkServices.h"
 #include "services/TrackingEvents.h"
 
 namespace tc {
 
+namespace {
+
+// What every run installs for its length: file preferences when it has a profile, and the
+// publishing service as the game clocks' source of server time.
+class RunContext {
+ public:
+  explicit RunContext(const std::filesystem::path& profileDir) {
+    if (!profileDir.empty()) {
+      prefs_ = std::make_unique<platform::FilePreferences>(profileDir);
+      previousPrefs_ = platform::IPreferences::SetCurrent(prefs_.get());
+    }
+    previousTime_ = IServerTimeSource::SetCurrent(&serverTime_);
+  }
+  ~RunContext() {
+    IServerTimeSource::SetCurrent(previousTime_);
+    if (prefs_) platform::IPreferences::SetCurrent(previousPrefs_);
+  }
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
+
+ private:
+  std::unique_ptr<platform::FilePreferences> prefs_;
+  platform::IPreferences* previousPrefs_ = nullptr;
+  NimbrelServerTimeSource serverTime_;
+  IServerTimeSource* previousTime_ = nullptr;
+};
+
+// The frame as a PNG picture, rendered in software at the portrait size.
+bool WriteScreenshot(platform::Presenter& presenter, const std::filesystem::path& path) {
+  auto renderer = platform::SdlRenderer::Offscreen(540, 960);
+  if (!renderer) return false;
+  presenter.SetRenderer(renderer.get());
+  presenter.DrawNow();
+  presenter.SetRenderer(nullptr);
+  return renderer->SavePng(path.string());
+}
+
+}  // namespace
+
 int RunHeadless(const HeadlessOptions& options) {
   RegisterAppComponents();
-  std::unique_ptr<platform::FilePreferences> prefs;
-  platform::IPreferences* previous = nullptr;
-  if (!options.profileDir.empty()) {
-    prefs = std::make_unique<platform::FilePreferences>(options.profileDir);
-    previous = platform::IPreferences::SetCurrent(prefs.get());
-  }
-  // The game clocks take their server time from the publishing service.
-  NimbrelServerTimeSource serverTime;
-  IServerTimeSource* previousTime = IServerTimeSource::SetCurrent(&serverTime);
+  RunContext context(options.profileDir);
 
   bool reached = false;
   long frame = 0;
@@ -43,10 +77,13 @@ int RunHeadless(const HeadlessOptions& options) {
   int code = 0;
   {
     platform::Engine engine(options.dataDir);
+    // Layout and taps work without drawing; only the picture's frame is rendered.
+    platform::Presenter presenter(engine, nullptr);
     if (!platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
       code = 1;
     } else {
       for (frame = 1; frame <= options.frames && !reached; ++frame) engine.Frame(1.f / 60.f);
+      if (!options.screenshot.empty() && !WriteScreenshot(presenter, options.screenshot)) code = 1;
     }
   }
   if (options.untilMainMenu) {
@@ -57,9 +94,25 @@ int RunHeadless(const HeadlessOptions& options) {
       code = 1;
     }
   }
-  IServerTimeSource::SetCurrent(previousTime);
-  if (prefs) platform::IPreferences::SetCurrent(previous);
   return code;
+}
+
+int RunWindowed(const WindowOptions& options) {
+  RegisterAppComponents();
+  RunContext context(options.profileDir.empty() ? platform::DefaultProfileDir()
+                                                : options.profileDir);
+  auto window = platform::GameWindow::Open("tilecase");
+  if (!window) return 1;
+  platform::SteadyTimeSource clock;
+  platform::Engine engine(options.dataDir);
+  engine.SetTimeSource(&clock);
+  platform::Presenter presenter(engine, &window->Renderer());
+  if (!platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) return 1;
+  while (window->PumpEvents(engine.Input())) {
+    engine.Tick();
+    window->WaitForNextFrame(clock, 60);
+  }
+  return 0;
 }
 
 }  // namespace tc

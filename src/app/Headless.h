@@ -12,9 +12,19 @@ struct HeadlessOptions {
   // Stop at the "main_menu_opened" milestone and print when it came (frames is the limit).
   bool untilMainMenu = false;
   std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+  std::filesystem::path screenshot;  // empty: no picture; else the last frame as PNG
 };
 
 // Runs the application without a window for a number of frames; the exit code.
 int RunHeadless(const HeadlessOptions& options);
+
+struct WindowOptions {
+  std::filesystem::path dataDir;
+  std::filesystem::path profileDir;  // empty: the default profile directory
+};
+
+// Opens the game window and runs the application scene until the window is closed; the exit
+// code.
+int RunWindowed(const WindowOptions& options);
 
 }  // namespace tc

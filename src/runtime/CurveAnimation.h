@@ -4,6 +4,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Vector.h"
+#include "platform/present/Tween.h"
 
 namespace tc {
 
@@ -21,7 +22,7 @@ class CurveAnimation : public platform::Component {
   platform::Transform* target = nullptr;
 
   void StartAnimation();
-  bool Running() const { return running_; }
+  bool Running() const { return flight_ && flight_->IsActive() && !flight_->IsComplete(); }
 
   // The point at `t` (0..1) of the Catmull-Rom curve through three points, its ends held.
   static platform::Vector3 CatmullRom(platform::Vector3 p0, platform::Vector3 p1,
@@ -29,18 +30,9 @@ class CurveAnimation : public platform::Component {
 
   void Serialize(platform::Archive& a) override;
 
- protected:
-  void Update() override;
-
  private:
-  void Place(float t);
-
   std::string targetPath_;
-  bool running_ = false;
-  float elapsed_ = 0.f;
-  platform::Vector3 path_[3];
-  platform::Vector3 baseScale_;
-  float startRotation_ = 0.f;
+  platform::TweenPtr flight_;
 };
 
 }  // namespace tc

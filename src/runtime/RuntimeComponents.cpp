@@ -3,6 +3,8 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/EngineComponents.h"
+#include "platform/present/PresentComponents.h"
+#include "runtime/AnimationExtensions.h"
 #include "runtime/Console.h"
 #include "runtime/ConsoleView.h"
 #include "runtime/CurveAnimation.h"
@@ -11,6 +13,7 @@
 #include "runtime/ObjectExtensions.h"
 #include "runtime/PlayerSkillCounter.h"
 #include "runtime/Singleton.h"
+#include "runtime/SkeletonAnimationExtension.h"
 #include "runtime/TemplateSlot.h"
 #include "runtime/ToolsHUD.h"
 
@@ -19,6 +22,7 @@ namespace tc {
 void RegisterRuntimeComponents() {
   platform::RegisterEngineComponents();
   platform::RegisterAudioComponents();
+  platform::RegisterPresentComponents();
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<Singleton>("Singleton");
   registry.Register<TemplateSlot>("TemplateSlot").Method<&TemplateSlot::Toggle>("Toggle");
@@ -39,6 +43,15 @@ void RegisterRuntimeComponents() {
   registry.Register<ToolsHUD>("ToolsHUD")
       .Method<&ToolsHUD::ToggleFpsCounter>("ToggleFpsCounter")
       .Method<&ToolsHUD::ToggleSkillCounter>("ToggleSkillCounter");
+  registry.Register<SkeletonAnimationExtension>("SkeletonAnimationExtension")
+      .Method<&SkeletonAnimationExtension::UpdateSkin>("UpdateSkin");
+  registry.Register<AnimationExtensions>("AnimationExtensions")
+      .Method<&AnimationExtensions::SetProgress>("SetProgress");
+  using SetBool = void (AnimatorExtensions::*)(bool);
+  using SetFloat = void (AnimatorExtensions::*)(float);
+  registry.Register<AnimatorExtensions>("AnimatorExtensions")
+      .Method<static_cast<SetBool>(&AnimatorExtensions::SetValue)>("SetValue")
+      .Method<static_cast<SetFloat>(&AnimatorExtensions::SetValue)>("SetValue");
 }
 
 }  // namespace tc

@@ -40,17 +40,37 @@ class ComponentType {
   std::unique_ptr<Component> Create() const { return create_(); }
   bool IsInstance(const Component& c) const { return isInstance_(c); }
 
-  // Method<&T::Toggle>("Toggle"): a method taking nothing or one value.
+  // Method<&T::Toggle>("Toggle"): a method taking nothing or one value. One name may serve
+  // several argument types (SetValue(bool) and SetValue(float)); an event binds to the one
+  // taking its own type.
   template <auto M>
   ComponentType& Method(std::string name) {
     using Traits = detail::BindableTraits<decltype(M)>;
     static_assert(std::is_base_of_v<Component, typename Traits::Class>);
-    methods_.insert_or_assign(std::move(name), MethodEntry{typeid(typename Traits::Arg), &Call<M>});
+    const std::type_index arg = typeid(typename Traits::Arg);
+    auto [it, end] = methods_.equal_range(name);
+    for (; it != end; ++it) {
+      if (it->second.arg == arg) {
+        it->second.call = &Call<M>;
+        return *this;
+      }
+    }
+    methods_.emplace(std::move(name), MethodEntry{arg, &Call<M>});
     return *this;
   }
+  // The first method of that name.
   const MethodEntry* FindMethod(std::string_view name) const {
     const auto it = methods_.find(name);
     return it == methods_.end() ? nullptr : &it->second;
+  }
+  // The method of that name taking `arg`, else one taking nothing; null when neither exists.
+  const MethodEntry* FindMethod(std::string_view name, std::type_index arg) const {
+    const MethodEntry* none = nullptr;
+    for (auto [it, end] = methods_.equal_range(name); it != end; ++it) {
+      if (it->second.arg == arg) return &it->second;
+      if (it->second.arg == typeid(void)) none = &it->second;
+    }
+    return none;
   }
 
  private:
@@ -75,7 +95,7 @@ class ComponentType {
   std::type_index type_;
   std::unique_ptr<Component> (*create_)();
   bool (*isInstance_)(const Component&);
-  std::map<std::string, MethodEntry, std::less<>> methods_;
+  std::multimap<std::string, MethodEntry, std::less<>> methods_;
 };
 
 // Type name → component type, for scenes and prepared objects read from data. Registering a

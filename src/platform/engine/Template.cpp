@@ -81,7 +81,8 @@ class Resolver : public BindingResolver {
         if (!target) {
           throw DataError(at + ".component: no " + b.component + " on \"" + t->Name() + "\"");
         }
-        const ComponentType::MethodEntry* m = type->FindMethod(b.method);
+        const ComponentType::MethodEntry* m = type->FindMethod(b.method, p.event->ArgType());
+        if (!m) m = type->FindMethod(b.method);
         if (!m) {
           throw DataError(at + ".method: " + b.component + " has no method \"" + b.method +
                           "\" to bind");

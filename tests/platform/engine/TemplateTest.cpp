@@ -67,6 +67,21 @@ class Caption : public Component {
   void SetText(const std::string& t) { text = t; }
 };
 
+// One method name for two kinds of value, as controls bound to either kind call it.
+class Switch : public Component {
+ public:
+  bool on = false;
+  float level = 0.f;
+  BindableEvent<bool> onToggle;
+  BindableEvent<float> onSlide;
+  BindableEvent<std::string> onName;
+  void SetValue(bool v) { on = v; }
+  void SetValue(float v) { level = v; }
+  void Serialize(Archive& a) override {
+    a.Field("onToggle", onToggle).Field("onSlide", onSlide).Field("onName", onName);
+  }
+};
+
 constexpr const char* kPanel = R"({
   "name": "Panel",
   "position": [1, 2, 0],
@@ -93,6 +108,9 @@ class TemplateTest : public ::testing::Test {
         .Method<&Gauge::SetValue>("SetValue")
         .Method<&Gauge::Reset>("Reset");
     registry.Register<Caption>("Caption").Method<&Caption::SetText>("SetText");
+    registry.Register<Switch>("Switch")
+        .Method<static_cast<void (Switch::*)(bool)>(&Switch::SetValue)>("SetValue")
+        .Method<static_cast<void (Switch::*)(float)>(&Switch::SetValue)>("SetValue");
   }
   void SetUp() override { Gauge::awakened = 0; }
 
@@ -197,6 +215,23 @@ TEST_F(TemplateTest, BadDataIsAnErrorNamingTheFileAndTheField) {
     EXPECT_TRUE(log.Contains(c.message)) << (log.Lines().empty() ? "" : log.Lines()[0].text);
   }
   EXPECT_EQ(Gauge::awakened, 0);
+}
+
+TEST_F(TemplateTest, AnEventBindsToTheMethodTakingItsKindOfValue) {
+  const auto data = Load("switch", R"({"components": [{"type": "Switch", "settings": {
+      "onToggle": [{"component": "Switch", "method": "SetValue"}],
+      "onSlide": [{"component": "Switch", "method": "SetValue"}]}}]})");
+  ASSERT_NE(data, nullptr);
+  auto* s = Instantiate(data)->GetComponent<Switch>();
+  s->onToggle.Invoke(true);
+  s->onSlide.Invoke(0.75f);
+  EXPECT_TRUE(s->on);
+  EXPECT_FLOAT_EQ(s->level, 0.75f);
+
+  EXPECT_EQ(Load("badswitch", R"({"components": [{"type": "Switch", "settings": {
+      "onName": [{"component": "Switch", "method": "SetValue"}]}}]})"),
+            nullptr);
+  EXPECT_TRUE(log.Contains("Switch.SetValue takes another kind of value"));
 }
 
 TEST_F(TemplateTest, AMalformedSceneLeavesNothingHalfBuilt) {

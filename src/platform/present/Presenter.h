@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/present/DrawList.h"
+#include "platform/present/EventSystem.h"
+#include "platform/present/IRenderer.h"
+
+namespace tc::platform {
+
+class Engine;
+
+// The portrait game area inside an output: 540 × 960 scaled to fit and centred, with bars on
+// the other sides.
+PixelRect Letterbox(int outputWidth, int outputHeight);
+
+// Builds a frame's draw list for an output size: the main camera's background, the world's
+// renderers in sorting order, then the canvases. Sets the Screen size to the game area.
+void BuildDrawList(int outputWidth, int outputHeight, DrawList& out);
+
+// Shows an engine's world: after every frame (its Draw step) it builds the draw list and hands
+// it to the renderer; it also routes the pointer events through the canvases and colliders.
+class Presenter {
+ public:
+  // `renderer` may be null: layout and hit testing without drawing.
+  Presenter(Engine& engine, IRenderer* renderer);
+  ~Presenter();
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
+
+  void SetRenderer(IRenderer* renderer) { renderer_ = renderer; }
+  EventSystem& Events() { return events_; }
+  const DrawList& LastFrame() const { return list_; }
+  // Builds and renders now, outside the frame loop.
+  void DrawNow();
+
+ private:
+  Engine& engine_;
+  IRenderer* renderer_;
+  EventSystem events_;
+  DrawList list_;
+  int hook_ = 0;
+};
+
+}  // namespace tc::platform

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <SDL_rect.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/Input.h"
+#include "platform/engine/TimeSource.h"
+#include "platform/present/IRenderer.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Window;
+
+namespace tc::platform {
+
+// Draws draw lists with SDL2: into a window, or without any display into an RGBA picture with
+// the software renderer (headless runs, screenshots, tests). Sprites are rasterised at the
+// size they are drawn and kept while they are in use.
+class SdlRenderer : public IRenderer {
+ public:
+  // Null, with the error logged, when SDL cannot make it.
+  static std::unique_ptr<SdlRenderer> Offscreen(int width, int height);
+  static std::unique_ptr<SdlRenderer> ForWindow(SDL_Window* window);
+  ~SdlRenderer() override;
+  SdlRenderer(const SdlRenderer&) = delete;
+  SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+  void OutputSize(int& width, int& height) const override;
+  void Render(const DrawList& list) override;
+
+  // The last frame's pixels, RGBA bytes row by row; false with the error logged.
+  bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
+  // The last frame as a PNG file; false with the error logged.
+  bool SavePng(const std::string& path) const;
+  size_t CachedTextures() const { return textures_.size(); }
+
+ private:
+  SdlRenderer() = default;
+  struct Key {
+    uint32_t sprite;
+    int w, h, param;
+    uint32_t tint;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      uint64_t h = k.sprite;
+      h = h * 1000003u ^ static_cast<uint32_t>(k.w);
+      h = h * 1000003u ^ static_cast<uint32_t>(k.h);
+      h = h * 1000003u ^ static_cast<uint32_t>(k.param);
+      h = h * 1000003u ^ k.tint;
+      return static_cast<size_t>(h);
+    }
+  };
+  struct Cached {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    int bandBegin = 0, bandEnd = 0;  // rows that are opaque throughout
+    uint64_t lastUsed = 0;
+  };
+
+  struct Base {
+    SDL_Surface* surface = nullptr;
+    uint64_t lastUsed = 0;
+  };
+  // An item ready to draw: its picture, where it goes and whether anything of it shows.
+  struct Prepared {
+    const Cached* texture = nullptr;
+    SDL_Rect src{0, 0, 0, 0};
+    SDL_Rect dst{0, 0, 0, 0};
+    SDL_Rect clip{0, 0, 0, 0};
+    bool fill = false;
+    bool draw = false;
+  };
+  const Cached* TextureFor(const DrawItem& item);
+  SDL_Surface* BaseFor(const DrawItem& item, const Key& key);
+  void CopyInBands(const Cached& t, const SDL_Rect& src, const SDL_Rect& dst);
+  void Evict();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unordered_map<Key, Cached, KeyHash> textures_;
+  std::unordered_map<Key, Base, KeyHash> bases_;  // untinted pixels by sprite and size
+  std::vector<Prepared> prepared_;
+  std::vector<SDL_Rect> occluders_;
+  uint64_t frame_ = 0;
+};
+
+// The game's desktop window: portrait 540 × 960 to start with, resizable, the game area
+// letterboxed inside it. It turns mouse, touch and key events into the engine's input.
+class GameWindow {
+ public:
+  static std::unique_ptr<GameWindow> Open(const std::string& title, int width = 540,
+                                          int height = 960);
+  ~GameWindow();
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+
+  SdlRenderer& Renderer() { return *renderer_; }
+  // Hands the waiting window events to `input`; false once the window was closed.
+  bool PumpEvents(InputState& input);
+  // Sleeps what is left of the frame when the renderer does not wait for the display.
+  void WaitForNextFrame(const ITimeSource& clock, int framesPerSecond);
+
+ private:
+  GameWindow() = default;
+  Vector2 ToScreen(float windowX, float windowY) const;
+
+  SDL_Window* window_ = nullptr;
+  std::unique_ptr<SdlRenderer> renderer_;
+  bool mouseDown_ = false;
+  double frameStart_ = -1.0;
+};
+
+}  // namespace tc::platform
