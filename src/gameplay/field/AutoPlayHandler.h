@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "gameplay/field/BotSettings.h"
+#include "gameplay/field/FieldEventHandler.h"
+#include "gameplay/field/FieldGrid.h"
+#include "gameplay/field/FieldRuleEvents.h"
+#include "gameplay/field/LevelPlayEvents.h"
+#include "runtime/Executor.h"
+
+namespace tc {
+
+// Plays the current field by itself: picks a free matching pair, clicks both tiles as a
+// player would, waits for the pair to be matched and goes on until the field is empty or the
+// level ends. Out of time, it buys more time and plays on; out of moves, the level is lost.
+class AutoPlayHandler : public FieldEventHandler<EvAutoPlay> {
+ public:
+  AutoPlayHandler() = default;
+
+  // Used when the scene has no settings of its own.
+  BotSettings defaultBotSettings;
+  Executor executor{"AutoPlayHandler"};
+  const BotSettings* botSettings = nullptr;
+  // The level is ending: no further moves.
+  bool levelComplete = false;
+
+  void OnEvent(const EvAutoPlay& ev) override;
+  void UnsubscribeFromEvents() override;
+
+  void AutoPlay();
+  void MatchTilesRecursive();
+  void SimulateTilesMatching();
+  static void SimulateTileClick(Tile& tile);
+  // Both tiles free: a pair of the dealt solution when one is free (taking those in any
+  // order always leaves the field clearable), else any two free tiles of one symbol.
+  std::optional<TilePair> SelectCurrentMatchingPair() const;
+
+ protected:
+  void OnDestroy() override;
+
+ private:
+  void SubscribeLevelEvents();
+  void UnsubscribeLevelEvents();
+  void OnStartLevelCompletion(const EvStartLevelCompletion& ev);
+  void OnOutOfMoves(const EvOutOfMoves& ev);
+  void OnOutOfTime(const EvOutOfTime& ev);
+
+  bool levelEventsSubscribed_ = false;
+};
+
+}  // namespace tc
