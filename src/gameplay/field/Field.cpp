@@ -112,12 +112,7 @@ void Field::OnActivateField(const EvActivateField& ev) {
                                     facesCount, ev.attemptsCount + i, ev.ignoreSpecial);
   }
   if (!pairs) {
-    LogUtils::LogErrorFormat("Field.OnActivateField: no clearable pairing for {0}", level->name);
-    Level* failed = level;
-    DropTiles();
-    Cleanup();
-    activated = false;
-    EventManager::Broadcast(EvFieldActivationFailed{failed});
+    FailActivation("no clearable pairing");
     return;
   }
   FieldLocalSize = LocalSizeOf(level->fieldGrid->MaxCellCoord());
@@ -131,7 +126,23 @@ void Field::OnActivateField(const EvActivateField& ev) {
   TileSet->InitTilesPairOptions(tileSet, *pairs, FieldGenerationSettings->symbolsFillingCenter,
                                 FieldGenerationSettings->theSameSymbolUsageProbabilityOnStart,
                                 *level->fieldGrid);
+  for (const Tile* t : tiles) {
+    if (!t->tileOption) {
+      FailActivation("a tile got no symbol from the tile set");
+      return;
+    }
+  }
   EventManager::Broadcast(EvFieldActivationStarted{this});
+}
+
+void Field::FailActivation(const char* reason) {
+  LogUtils::LogErrorFormat("Field.OnActivateField: {0} for {1}; the level cannot be played",
+                           reason, level->name);
+  Level* failed = level;
+  DropTiles();
+  Cleanup();
+  activated = false;
+  EventManager::Broadcast(EvFieldActivationFailed{failed});
 }
 
 void Field::DropTiles() {

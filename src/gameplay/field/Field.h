@@ -113,6 +113,9 @@ class Field : public platform::Component {
   TileTemplate MakeTileTemplate() const;
   // Releases the tiles of a deal that found no pairing, before the next try.
   void DropTiles();
+  // No playable deal: nothing of it stays, the field may be activated again, and the level
+  // is told.
+  void FailActivation(const char* reason);
   void SubscribeToEvents();
   void UnsubscribeFromEvents();
 

@@ -55,7 +55,7 @@ AxisBox FieldObject::Bounds(bool real) const {
   AxisBox box{
       localBounds.center + p,
       {localBounds.extents.x * s.x, localBounds.extents.y * s.y, localBounds.extents.z * s.z}};
-  if (const platform::Transform* parent = transform_ ? transform_->Parent() : nullptr) {
+  if (const platform::Transform* parent = transform_ ? transform_->Parent() : parentOrNull_) {
     const Vector3 ps = parent->LossyScale();
     box.center = parent->TransformPoint(box.center);
     box.extents = {box.extents.x * ps.x, box.extents.y * ps.y, box.extents.z * ps.z};

@@ -74,6 +74,9 @@ class FieldObject : public platform::Component, public IVisibleBound {
   void SetLocalScale(const platform::Vector3& s);
   // The engine transform; null for an object made without one.
   platform::Transform* TransformOrNull() const { return transform_; }
+  // What an object made without a transform stands in (its level's object), so that its box
+  // follows that object in the world.
+  void SetParentTransform(platform::Transform* parent) { parentOrNull_ = parent; }
   bool HasTransform() const { return transform_ || placed_; }
 
   // The grid asks this on every cell it reads, so it is a plain field, not a cast.
@@ -89,6 +92,7 @@ class FieldObject : public platform::Component, public IVisibleBound {
  private:
   Tile* asTile_;
   platform::Transform* transform_ = nullptr;
+  platform::Transform* parentOrNull_ = nullptr;
   platform::Vector3 localPosition_;
   platform::Vector3 localScale_{1.f, 1.f, 1.f};
   bool placed_ = false;

@@ -78,6 +78,7 @@ std::vector<Tile*> Level::InstantiateTiles(const TileTemplate& tileTemplate,
                       (gridSize.height - fieldCellSize.height) / 2, 0);
   fieldGrid = std::make_unique<tc::FieldGrid>(gridSize);
   for (const auto& feature : features) {
+    if (!feature->TransformOrNull()) feature->SetParentTransform(transform_);
     feature->Init(feature->CellCoord + Offset);
     fieldGrid->AddToCells(*feature);
   }
@@ -121,6 +122,7 @@ Tile* Level::MakeTile(const TileTemplate& tileTemplate) {
     if (object) platform::Engine::Current().Destroy(object);
   }
   ownedTiles_.push_back(std::make_unique<Tile>());
+  ownedTiles_.back()->SetParentTransform(transform_);
   return ownedTiles_.back().get();
 }
 

@@ -346,8 +346,10 @@ void Tile::Disappear(std::function<void()> onDisappear,
 
 void Tile::OnDisapear() {
   disappeared = true;
-  OnDisappearAction.Invoke();
+  // Destroyed before the callbacks run: whoever counts on a tile being gone (the
+  // choreography lock) hears it only once it is.
   if (destroying) DestroyObject();
+  OnDisappearAction.Invoke();
 }
 
 void Tile::DisappearAndDestroy(std::function<void()> onDestroy,

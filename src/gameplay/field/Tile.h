@@ -69,7 +69,10 @@ class Tile : public FieldObject, public ITileMover {
   static constexpr platform::Vector3 tileEffectOffset{0.f, 0.f, -0.005f};
   static constexpr platform::Vector3 tileEngineEffectOffset{-0.72f, 0.89f, 0.f};
 
-  Tile() : FieldObject(this) {}
+  // A tile's box: two cells each way, its right-bottom corner on the cell's point.
+  static constexpr AxisBox defaultBounds{{-0.57f, 0.87f, 0.f}, {0.57f, 0.87f, 0.05f}};
+
+  Tile() : FieldObject(this) { localBounds = defaultBounds; }
   Tile(const Tile&) = delete;
   Tile& operator=(const Tile&) = delete;
 
