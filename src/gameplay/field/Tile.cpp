@@ -6,12 +6,13 @@
 #include "gameplay/field/Choreography.h"
 #include "gameplay/field/FieldEvents.h"
 #include "gameplay/field/FieldSettings.h"
-#include "gameplay/field/FieldEffectPlayer.h"
+#include "gameplay/field/FieldEffects.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
 #include "runtime/BezierTrajectory.h"
 #include "runtime/GlobalCache.h"
+#include "runtime/ParticleEffectPlayer.h"
 
 namespace tc {
 
@@ -243,26 +244,20 @@ void Tile::MoveToLayer(const std::string& sortingLayer) {
 
 platform::GameObject* Tile::PlaySkeletonEffect(const platform::TemplateRef& effectTemplate,
                                                bool selfDestroy, bool onTop) {
-  const auto prepared = FieldEffectPlayer::Load(effectTemplate);
+  const auto prepared = FieldEffects::Load(effectTemplate);
   if (!prepared || !TransformOrNull()) return nullptr;
-  if (selfDestroy) {
-    // A one-shot look: it goes when its run ends, as an engine effect does.
-    auto* player = GetGameObject().AddComponent<FieldEffectPlayer>();
-    if (!player) return nullptr;
-    player->Init(prepared, GetTransform(), onTop ? tileEffectOffset : platform::Vector3{},
-                 nullptr);
-    return player->CurrentEffect();
-  }
   platform::GameObject* effect = platform::Instantiate(prepared, &GetTransform());
-  if (effect && onTop) effect->GetTransform().SetLocalPosition(tileEffectOffset);
+  if (!effect) return nullptr;
+  if (onTop) effect->GetTransform().SetLocalPosition(tileEffectOffset);
+  if (selfDestroy) FieldEffects::DestroyWhenDone(*effect);
   return effect;
 }
 
 void Tile::PlayEngineEffect(const platform::TemplateRef& effectTemplate, bool /*selfDestroy*/,
                             std::function<void()> onCompleted) {
-  const auto prepared = FieldEffectPlayer::Load(effectTemplate);
-  FieldEffectPlayer* player =
-      prepared && TransformOrNull() ? GetGameObject().AddComponent<FieldEffectPlayer>() : nullptr;
+  const auto prepared = FieldEffects::Load(effectTemplate);
+  ParticleEffectPlayer* player =
+      prepared && TransformOrNull() ? GetGameObject().AddComponent<ParticleEffectPlayer>() : nullptr;
   if (!player) {
     // Nothing to show: the effect is over at once.
     if (onCompleted) onCompleted();

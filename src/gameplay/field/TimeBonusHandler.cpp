@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "gameplay/field/Field.h"
-#include "gameplay/field/FieldEffectPlayer.h"
+#include "gameplay/field/FieldEffects.h"
 #include "gameplay/field/FieldSettings.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
 #include "runtime/BezierTrajectory.h"
 #include "runtime/FlyController.h"
+#include "runtime/ParticleEffectPlayer.h"
 #include "runtime/TimerInfo.h"
 
 namespace tc {
@@ -37,8 +38,8 @@ void TimeBonusHandler::OnEvent(const EvActivateTimeBonus& ev) {
   StartTimeBonusTimer();
   SyncLevelTimer timer;
   if (platform::Transform* view = EventManager::SyncBroadcast(timer).view) {
-    if (auto prepared = FieldEffectPlayer::Load(Settings().timerEffectTemplate)) {
-      if (auto* player = view->GetGameObject().AddComponent<FieldEffectPlayer>())
+    if (auto prepared = FieldEffects::Load(Settings().timerEffectTemplate)) {
+      if (auto* player = view->GetGameObject().AddComponent<ParticleEffectPlayer>())
         player->Init(prepared, *view, {}, nullptr);
     }
     EventManager::Subscribe<&TimeBonusHandler::OnSpeedUpBonusEffect>(this);
@@ -79,7 +80,7 @@ void TimeBonusHandler::SendSpark(int64_t credited, bool last) {
   const FieldSettings& settings = Settings();
   platform::GameObject* spark = nullptr;
   if (view && target) {
-    const auto prepared = FieldEffectPlayer::Load(settings.timeBonusEffectTemplate);
+    const auto prepared = FieldEffects::Load(settings.timeBonusEffectTemplate);
     spark = prepared ? platform::Instantiate(prepared) : platform::GameObject::Create("TimeBonus");
   }
   if (!spark) {
