@@ -21,72 +21,6 @@
 
 namespace tc {
 
-namespace {
-
-struct Keyed {
-  int32_t key;
-  Tile* tile;
-};
-
-// Free tiles that share a key, grouped: one group is drawn, special tiles first when asked.
-std::optional<TilePair> PickPair(const std::vector<Tile*>& available, bool byPairNumber,
-                                 bool favourSpecial) {
-  std::vector<Keyed> keyed;
-  keyed.reserve(available.size());
-  for (Tile* t : available) {
-    if (byPairNumber) {
-      if (const auto pair = t->pairingInfo.PairNumber()) keyed.push_back({*pair, t});
-    } else {
-      keyed.push_back({t->TypeId(), t});
-    }
-  }
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-  struct Group {
-    size_t begin;
-    size_t count;
-    bool special;
-  };
-  std::vector<Group> groups;
-  for (size_t i = 0; i < keyed.size();) {
-    size_t j = i;
-    bool special = false;
-    while (j < keyed.size() && keyed[j].key == keyed[i].key) {
-      special = special || keyed[j].tile->tileType > TileType::Basic;
-      ++j;
-    }
-    if (j - i >= 2) groups.push_back({i, j - i, special});
-    i = j;
-  }
-  if (groups.empty()) return std::nullopt;
-
-  platform::Random& random = platform::Random::Current();
-  if (favourSpecial) {
-    std::vector<Group> specials;
-    for (const Group& g : groups) {
-      if (g.special) specials.push_back(g);
-    }
-    if (!specials.empty()) {
-      const Group& g = specials[static_cast<size_t>(random.Range(0, static_cast<int>(specials.size())))];
-      std::vector<Tile*> members;
-      for (size_t k = 0; k < g.count; ++k) members.push_back(keyed[g.begin + k].tile);
-      std::stable_sort(members.begin(), members.end(),
-                       [](const Tile* a, const Tile* b) { return a->tileType > b->tileType; });
-      return TilePair(members[0], members[1]);
-    }
-  }
-  const Group& g = groups[static_cast<size_t>(random.Range(0, static_cast<int>(groups.size())))];
-  // The first two of the group's tiles in random order.
-  const int count = static_cast<int>(g.count);
-  const int first = random.Range(0, count);
-  int second = random.Range(0, count - 1);
-  if (second >= first) ++second;
-  return TilePair(keyed[g.begin + static_cast<size_t>(first)].tile,
-                  keyed[g.begin + static_cast<size_t>(second)].tile);
-}
-
-}  // namespace
-
 void AutoPlayHandler::OnEvent(const EvAutoPlay&) { AutoPlay(); }
 
 void AutoPlayHandler::AutoPlay() {
@@ -142,10 +76,64 @@ void AutoPlayHandler::SimulateTileClick(Tile& tile) { EventManager::Broadcast(Ev
 
 std::optional<TilePair> AutoPlayHandler::SelectCurrentMatchingPair() const {
   if (!field) return std::nullopt;
-  const std::vector<Tile*> available = field->GetAvailableTiles();
+  field->GetAvailableTiles(available_);
   const bool favour = botSettings && botSettings->favoreSpecialTiles;
-  if (auto pair = PickPair(available, true, favour)) return pair;
-  return PickPair(available, false, favour);
+  if (auto pair = PickPair(true, favour)) return pair;
+  return PickPair(false, favour);
+}
+
+std::optional<TilePair> AutoPlayHandler::PickPair(bool byPairNumber, bool favourSpecial) const {
+  keyed_.clear();
+  for (size_t i = 0; i < available_.size(); ++i) {
+    Tile* t = available_[i];
+    if (byPairNumber) {
+      if (const auto pair = t->pairingInfo.PairNumber()) keyed_.push_back({*pair, i, t});
+    } else {
+      keyed_.push_back({t->TypeId(), i, t});
+    }
+  }
+  // Equal keys keep the field's order: the same seed makes the same moves.
+  std::sort(keyed_.begin(), keyed_.end(), [](const Keyed& a, const Keyed& b) {
+    return a.key != b.key ? a.key < b.key : a.order < b.order;
+  });
+  groups_.clear();
+  for (size_t i = 0; i < keyed_.size();) {
+    size_t j = i;
+    bool special = false;
+    while (j < keyed_.size() && keyed_[j].key == keyed_[i].key) {
+      special = special || keyed_[j].tile->tileType > TileType::Basic;
+      ++j;
+    }
+    if (j - i >= 2) groups_.push_back({i, j - i, special});
+    i = j;
+  }
+  if (groups_.empty()) return std::nullopt;
+
+  platform::Random& random = platform::Random::Current();
+  const auto draw = [&](const std::vector<Group>& from) -> const Group& {
+    return from[static_cast<size_t>(random.Range(0, static_cast<int>(from.size())))];
+  };
+  if (favourSpecial) {
+    specials_.clear();
+    for (const Group& g : groups_) {
+      if (g.special) specials_.push_back(g);
+    }
+    if (!specials_.empty()) {
+      const Group& g = draw(specials_);
+      const auto begin = keyed_.begin() + static_cast<std::ptrdiff_t>(g.begin);
+      std::stable_sort(begin, begin + static_cast<std::ptrdiff_t>(g.count),
+                       [](const Keyed& a, const Keyed& b) { return a.tile->tileType > b.tile->tileType; });
+      return TilePair(begin[0].tile, begin[1].tile);
+    }
+  }
+  const Group& g = draw(groups_);
+  // The first two of the group's tiles in random order.
+  const int count = static_cast<int>(g.count);
+  const int first = random.Range(0, count);
+  int second = random.Range(0, count - 1);
+  if (second >= first) ++second;
+  return TilePair(keyed_[g.begin + static_cast<size_t>(first)].tile,
+                  keyed_[g.begin + static_cast<size_t>(second)].tile);
 }
 
 void AutoPlayHandler::SubscribeLevelEvents() {

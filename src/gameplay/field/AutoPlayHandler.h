@@ -48,7 +48,26 @@ class AutoPlayHandler : public FieldEventHandler<EvAutoPlay> {
   void OnOutOfMoves(const EvOutOfMoves& ev);
   void OnOutOfTime(const EvOutOfTime& ev);
 
+  struct Keyed {
+    int32_t key;
+    size_t order;
+    Tile* tile;
+  };
+  struct Group {
+    size_t begin;
+    size_t count;
+    bool special;
+  };
+  // Free tiles that share a key (the pair of the solution, or the symbol), grouped; one group
+  // is drawn, one with a special tile when those are favoured.
+  std::optional<TilePair> PickPair(bool byPairNumber, bool favourSpecial) const;
+
   bool levelEventsSubscribed_ = false;
+  // Kept between moves so a move does not allocate.
+  mutable std::vector<Tile*> available_;
+  mutable std::vector<Keyed> keyed_;
+  mutable std::vector<Group> groups_;
+  mutable std::vector<Group> specials_;
 };
 
 }  // namespace tc

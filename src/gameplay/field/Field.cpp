@@ -314,12 +314,18 @@ void Field::Cleanup() {
 namespace {
 
 template <class Keep>
-std::vector<Tile*> Filter(const std::vector<Tile*>& tiles, Keep&& keep) {
-  std::vector<Tile*> out;
-  out.reserve(tiles.size());
+void FilterInto(const std::vector<Tile*>& tiles, std::vector<Tile*>& out, Keep&& keep) {
+  out.clear();
   for (Tile* t : tiles) {
     if (t->Alive() && keep(*t)) out.push_back(t);
   }
+}
+
+template <class Keep>
+std::vector<Tile*> Filter(const std::vector<Tile*>& tiles, Keep&& keep) {
+  std::vector<Tile*> out;
+  out.reserve(tiles.size());
+  FilterInto(tiles, out, keep);
   return out;
 }
 
@@ -330,7 +336,13 @@ std::vector<Tile*> Field::GetAliveTiles() const {
 }
 
 std::vector<Tile*> Field::GetAvailableTiles() const {
-  return Filter(tiles, [](const Tile& t) { return t.AvailableForMatch(); });
+  std::vector<Tile*> out;
+  GetAvailableTiles(out);
+  return out;
+}
+
+void Field::GetAvailableTiles(std::vector<Tile*>& out) const {
+  FilterInto(tiles, out, [](const Tile& t) { return t.AvailableForMatch(); });
 }
 
 std::vector<Tile*> Field::GetVisibleTiles() const {

@@ -74,6 +74,8 @@ class Field : public platform::Component {
   // Views of the tiles on the grid, in list order.
   std::vector<Tile*> GetAliveTiles() const;
   std::vector<Tile*> GetAvailableTiles() const;
+  // The same into a list the caller keeps, so a check per move does not allocate.
+  void GetAvailableTiles(std::vector<Tile*>& out) const;
   std::vector<Tile*> GetVisibleTiles() const;
   std::vector<Tile*> GetVisibleBlockedTiles() const;
   std::vector<Tile*> GetInvisibleBlockedTiles() const;

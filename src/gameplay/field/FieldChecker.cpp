@@ -30,7 +30,8 @@ void FieldChecker::CheckFieldStatus() {
     EventManager::Broadcast(EvFieldIsEmpty{});
     return;
   }
-  const std::vector<Tile*> available = field->GetAvailableTiles();
+  field->GetAvailableTiles(available_);
+  const std::vector<Tile*>& available = available_;
   if (available.size() < 2) {
     // The automatic lightning strikes what is left for free; when nothing strikes (no
     // lightning, or no free tile to start from) nothing else could ever move the field.

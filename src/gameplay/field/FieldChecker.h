@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "gameplay/field/FieldEventHandler.h"
 #include "gameplay/field/FieldRuleEvents.h"
@@ -32,6 +33,8 @@ class FieldChecker : public FieldEventHandler<EvModeChanged> {
  private:
   void OnStartLevelCompletion(const EvStartLevelCompletion& ev);
   void OnSyncIsOutMovesState(SyncIsOutMovesState& request);
+
+  std::vector<Tile*> available_;
 };
 
 }  // namespace tc

@@ -7,6 +7,7 @@
 #include "gameplay/field/FieldFeature.h"
 #include "gameplay/field/FieldScaler.h"
 #include "gameplay/field/TileMatchingController.h"
+#include "gameplay/field/TileRenderer.h"
 #include "gameplay/field/TimeBonusHandler.h"
 #include "gameplay/field/FieldObject.h"
 #include "gameplay/field/FieldSettings.h"
@@ -34,6 +35,7 @@ void RegisterFieldComponents() {
   registry.Register<TimeBonusHandler>("TimeBonusHandler");
   registry.Register<AutoPlayHandler>("AutoPlayHandler");
   registry.Register<BotSettings>("BotSettings");
+  registry.Register<TileRenderer>("TileRenderer");
 }
 
 }  // namespace tc

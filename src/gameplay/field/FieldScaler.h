@@ -42,8 +42,10 @@ class FieldScaler : public platform::Component {
   int32_t scaleDelayInMS = 3000;
   TrajectoryParameters trajectoryParameters{2000, EasingFunction::Ease::EaseInOutQuint,
                                             EasingFunction::Ease::EaseInOutQuint};
-  // The area the field must fit in.
-  ScreenArea viewPort{{0.f, 0.f, 0.f}, {10.f, 12.f}};
+  // The area the field must fit in: for the level camera (orthographic size 9 on the portrait
+  // screen, 10.1 × 18 world units) the middle of the screen, below the top HUD and the match
+  // slots and above the bottom HUD.
+  ScreenArea viewPort{{0.f, -1.3f, 0.f}, {9.6f, 12.2f}};
 
   Level* levelOrNull = nullptr;
   platform::Transform* levelTransformOrNull = nullptr;

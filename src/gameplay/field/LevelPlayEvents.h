@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "events/EventManager.h"
@@ -101,8 +102,8 @@ struct SyncPuzzleTileOptions : Request {
 
 // Whether any of the tiles carries a collectable element of the objective.
 struct SyncContainsPuzzleTiles : Request {
-  explicit SyncContainsPuzzleTiles(std::vector<Tile*> t) : tiles(std::move(t)) {}
-  std::vector<Tile*> tiles;
+  explicit SyncContainsPuzzleTiles(std::span<Tile* const> t) : tiles(t) {}
+  std::span<Tile* const> tiles;
   bool contains = false;
 };
 

@@ -38,8 +38,13 @@ void TileMatchingController::OnEvent(const EvMatchTiles& ev) {
   FieldChoreographyPlayingOn();
   const bool skip = SkipChoreographies();
 
-  Match& match = matches_.emplace_back();
-  match.executor = std::make_unique<Executor>("TileMatchingController");
+  if (idle_.empty()) {
+    matches_.emplace_back().executor = std::make_unique<Executor>("TileMatchingController");
+  } else {
+    matches_.splice(matches_.end(), idle_, idle_.begin());
+  }
+  Match& match = matches_.back();
+  match.done = false;
   auto group = std::make_unique<CmdParallel>();
   MoveTileToSlots(*group, *first, 0, skip);
   MoveTileToSlots(*group, *second, 1, skip);
@@ -80,7 +85,8 @@ void TileMatchingController::MoveTileToSlots(CmdParallel& group, Tile& tile, int
 void TileMatchingController::OnTilesMovedToSlots(const TilePair& pair) {
   Tile* first = pair.Item1();
   Tile* second = pair.Item2();
-  SyncContainsPuzzleTiles puzzle({first, second});
+  Tile* const both[2] = {first, second};
+  SyncContainsPuzzleTiles puzzle(both);
   if (EventManager::SyncBroadcast(puzzle).contains) {
     SyncPuzzleSoundForMatching sound(&soundTileMatching);
     if (const AudioEvent* answer = EventManager::SyncBroadcast(sound).sound) answer->Play();
@@ -109,13 +115,18 @@ size_t TileMatchingController::RunningMatches() const {
 }
 
 void TileMatchingController::ReapFinished() {
-  matches_.remove_if([](const Match& m) { return m.done; });
+  for (auto it = matches_.begin(); it != matches_.end();) {
+    const auto next = std::next(it);
+    if (it->done) idle_.splice(idle_.end(), matches_, it);
+    it = next;
+  }
 }
 
 void TileMatchingController::OnDestroy() {
   UnsubscribeFromEvents();
   for (Match& m : matches_) m.executor->ClearCommands();
   matches_.clear();
+  idle_.clear();
 }
 
 TileRemover* TileRemover::Attach(Tile& tile, Level& level) {

@@ -27,8 +27,10 @@ class TileMatchingController : public FieldEventHandler<EvMatchTiles> {
   platform::Vector3 slotShift{-0.17f, 0.17f, 0.f};
   // Share of the slot the tile covers.
   float slotScale = 0.8f;
-  // Slot 0 takes the first tile of the pair, slot 1 the second.
-  std::vector<ScreenArea> matchSlots{2};
+  // Slot 0 takes the first tile of the pair, slot 1 the second: side by side under the top
+  // HUD, in front of the field.
+  std::vector<ScreenArea> matchSlots{{{-0.75f, 5.85f, -5.f}, {1.2f, 1.8f}},
+                                     {{0.75f, 5.85f, -5.f}, {1.2f, 1.8f}}};
   // The bend of the flight to slot 0 and to slot 1.
   std::vector<platform::Vector3> moveToMatchOffsets{{-6.f, 0.f, 0.f}, {6.f, 0.f, 0.f}};
   TrajectoryParameters moveToMatchParameters{750, EasingFunction::Ease::Linear,
@@ -53,10 +55,12 @@ class TileMatchingController : public FieldEventHandler<EvMatchTiles> {
     std::unique_ptr<Executor> executor;
     bool done = false;
   };
-  // Finished matches are freed at the next match, when their executors are off the stack.
+  // Finished matches are set aside at the next match, when their executors are off the
+  // stack, and serve again: a level's matches reuse a handful of executors.
   void ReapFinished();
 
   std::list<Match> matches_;
+  std::list<Match> idle_;
 };
 
 // Removes a tile that a power-up took while it was still covered: as soon as nothing lies on

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "PlayWorld.h"
+#include "gameplay/field/TileRenderer.h"
+#include "platform/engine/Camera.h"
+#include "platform/present/Presenter.h"
+#include "platform/present/Screen.h"
+#include "platform/present/Sprites.h"
+
+namespace tc {
+namespace {
+
+using platform::DrawItem;
+using platform::DrawList;
+using platform::SpriteAtlas;
+
+// Four tiles in a row with two on top of the middle ones.
+const std::vector<VectorInt3> kCells =
+    testing::CellsFromDrawing({{"########", "########"}, {"  ####  ", "  ####  "}});
+
+class TileRendererTest : public testing::PlayWorld {
+ protected:
+  void SetUp() override {
+    PlayWorld::SetUp();
+    Skip(true);
+    MakeField(true);
+    auto* camera = platform::GameObject::Create("Camera");
+    camera->GetTransform().SetLocalPosition({2.f, -1.f, -10.f});
+    camera->AddComponent<platform::Camera>()->orthographicSize = 4.f;
+    Play(MakeLevel({8, 2, 2}, kCells));
+  }
+  const DrawList& Draw() {
+    engine->Frame(0.016f);
+    platform::BuildDrawList(540, 960, list);
+    return list;
+  }
+  // The first item with that sprite centred on the tile; -1 when there is none.
+  int IndexOf(platform::SpriteId sprite, const Tile& t) const {
+    const auto* camera = platform::Camera::Main();
+    platform::DrawSink sink(const_cast<DrawList&>(list));
+    const platform::WorldView view{sink, camera->GetTransform().Position(),
+                                   platform::PixelsPerUnit(*camera), 540.f, 960.f};
+    const platform::Vector2 p = view.Point(t.Bounds(true).center);
+    for (size_t i = 0; i < list.items.size(); ++i) {
+      const auto& r = list.items[i].rect;
+      if (list.items[i].sprite == sprite && std::abs(r.x + r.w / 2 - p.x) < 1.f &&
+          std::abs(r.y + r.h / 2 - p.y) < 1.f)
+        return static_cast<int>(i);
+    }
+    return -1;
+  }
+  int FaceOf(const Tile& t) const { return IndexOf(SpriteAtlas::Find("tile/face"), t); }
+  int SymbolOf(const Tile& t) const {
+    return IndexOf(SpriteAtlas::Find(t.view.symbolSprite.sprite), t);
+  }
+
+  DrawList list;
+};
+
+TEST_F(TileRendererTest, EveryTileShowsItsFaceAndSymbolAndTheUpperTileCoversTheLower) {
+  Draw();
+  for (const Tile* t : field->tiles) {
+    SCOPED_TRACE(ToString(t->CellCoord));
+    EXPECT_GE(FaceOf(*t), 0);
+    EXPECT_GT(SymbolOf(*t), FaceOf(*t)) << "the symbol on the face";
+  }
+  const Tile& under = *At(*field, {3, 1, 0});
+  const Tile& top = *At(*field, {3, 1, 1});
+  const Tile& right = *At(*field, {5, 1, 0});
+  ASSERT_EQ(field->tiles.size(), kCells.size());
+  EXPECT_GT(FaceOf(top), FaceOf(under));
+  EXPECT_GT(FaceOf(right), FaceOf(under)) << "the tile on the right covers its neighbour's edge";
+  EXPECT_LT(list.items[FaceOf(under)].color.r, list.items[FaceOf(top)].color.r)
+      << "the lower layer is shaded";
+}
+
+TEST_F(TileRendererTest, SelectedTilesGlowAndBlockedTilesAreDimmed) {
+  Tile* free = At(*field, {1, 1, 0});
+  Tile* blocked = At(*field, {5, 1, 0});
+  ASSERT_TRUE(free && blocked && blocked->Blocked() && !free->Blocked());
+  free->SetSelected(true);
+  Draw();
+  const auto glow = SpriteAtlas::Find("tile/glow");
+  int glows = 0;
+  for (const DrawItem& item : list.items) glows += item.sprite == glow;
+  EXPECT_EQ(glows, 1);
+  const DrawItem& selectedFace = list.items[FaceOf(*free)];
+  EXPECT_LT(selectedFace.color.b, selectedFace.color.r) << "a warm face";
+  const auto* renderer = blocked->GetComponent<TileRenderer>();
+  int shades = 0;
+  for (const DrawItem& item : list.items) shades += item.color == renderer->blockedShade;
+  int blockedTiles = 0;
+  for (const Tile* t : field->tiles) blockedTiles += t->Blocked();
+  EXPECT_EQ(shades, blockedTiles);
+}
+
+TEST_F(TileRendererTest, AFlyingTileIsDrawnAboveTheFieldAndALeavingOneNotAtAll) {
+  Tile* flying = At(*field, {1, 1, 0});
+  Tile* leaving = At(*field, {7, 1, 0});
+  flying->MoveToLayer("OverHUD");
+  leaving->SetMatched(true);
+  Draw();
+  EXPECT_EQ(FaceOf(*leaving), -1);
+  for (const Tile* t : field->tiles) {
+    if (t != flying && t != leaving) {
+      EXPECT_LT(FaceOf(*t), FaceOf(*flying));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tc
