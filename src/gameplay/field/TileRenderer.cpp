@@ -26,6 +26,7 @@ void TileRenderer::Serialize(platform::Archive& a) {
   Renderer::Serialize(a);
   a.Field("edgeDepth", edgeDepth)
       .Field("layerShade", layerShade)
+      .Field("ink", ink)
       .Field("selectedTint", selectedTint)
       .Field("selectedGlow", selectedGlow)
       .Field("hintGlow", hintGlow)
@@ -106,7 +107,7 @@ void TileRenderer::Collect(const platform::WorldView& view) {
       look.letterOption.enabled ? look.letterOption.text : look.symbolSprite.sprite;
   if ((look.symbolSprite.enabled || look.letterOption.enabled) && !symbol.empty()) {
     if (const SpriteId id = SpriteOf(symbol, nullptr, symbolName_, symbolId_)) {
-      view.sink.Sprite(id, view.Rect(c, w * 0.86f, h * 0.86f), Times(Color::White(), shade));
+      view.sink.Sprite(id, view.Rect(c, w * 0.86f, h * 0.86f), Times(ink, shade));
     }
   }
   if (look.overlayIcon.enabled && !look.overlayIcon.sprite.empty()) {

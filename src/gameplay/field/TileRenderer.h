@@ -21,11 +21,13 @@ class TileRenderer : public platform::Renderer {
   platform::Vector2 edgeDepth{0.08f, 0.07f};
   // How much darker each layer below the fourth is.
   float layerShade = 0.06f;
+  // The symbol's ink.
+  platform::Color ink{0.17f, 0.13f, 0.1f, 1.f};
   platform::Color selectedTint{1.f, 0.9f, 0.5f, 1.f};
   platform::Color selectedGlow{1.f, 0.85f, 0.2f, 0.9f};
   platform::Color hintGlow{0.35f, 1.f, 0.45f, 0.9f};
   // Laid over the face of a tile that cannot be taken.
-  platform::Color blockedShade{0.12f, 0.1f, 0.16f, 0.3f};
+  platform::Color blockedShade{0.12f, 0.1f, 0.16f, 0.24f};
 
   void Collect(const platform::WorldView& view) override;
   void Serialize(platform::Archive& a) override;

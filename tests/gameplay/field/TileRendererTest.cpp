@@ -3,10 +3,12 @@
 #include <vector>
 
 #include "PlayWorld.h"
+#include "gameplay/field/FieldScaler.h"
 #include "gameplay/field/TileRenderer.h"
 #include "platform/engine/Camera.h"
 #include "platform/present/Presenter.h"
 #include "platform/present/Screen.h"
+#include "platform/present/SdlRenderer.h"
 #include "platform/present/Sprites.h"
 
 namespace tc {
@@ -108,6 +110,69 @@ TEST_F(TileRendererTest, AFlyingTileIsDrawnAboveTheFieldAndALeavingOneNotAtAll) 
       EXPECT_LT(FaceOf(*t), FaceOf(*flying));
     }
   }
+}
+
+}  // namespace
+}  // namespace tc
+
+namespace tc {
+namespace {
+
+using platform::DrawList;
+
+// The largest shipped level fitted to the portrait screen by the field scaler and drawn
+// without a display.
+class FieldPictureTest : public testing::PlayWorld {};
+
+TEST_F(FieldPictureTest, TheFittedFieldFillsTheMiddleOfThePortraitScreenWithTiles) {
+  Skip(true);
+  MakeField(true);
+  auto* camera = platform::GameObject::Create("Camera");
+  camera->GetTransform().SetLocalPosition({0.f, 0.f, -10.f});
+  auto* lens = camera->AddComponent<platform::Camera>();
+  lens->orthographicSize = 9.f;
+  lens->backgroundColor = {0.1f, 0.1f, 0.12f, 1.f};
+  auto* scaler = platform::GameObject::Create("Scaler")->AddComponent<FieldScaler>();
+  Play(LoadLevel("12_citadel.json"));
+  Advance(10);
+  field->GetAvailableTiles().front()->SetSelected(true);
+  engine->Frame(0.016f);
+
+  auto sdl = platform::SdlRenderer::Offscreen(540, 960);
+  ASSERT_NE(sdl, nullptr);
+  DrawList list;
+  platform::BuildDrawList(540, 960, list);
+  sdl->Render(list);
+  std::vector<uint8_t> rgba;
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(sdl->ReadPixels(rgba, width, height));
+  ASSERT_EQ(width, 540);
+  const auto count = [&](int x0, int y0, int x1, int y1, auto&& match) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * 540 + static_cast<size_t>(x)) * 4];
+        n += match(p[0], p[1], p[2]) ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  const auto ivory = [](int r, int g, int b) { return r > 215 && g > 205 && b > 175 && r >= b; };
+  const auto ink = [](int r, int g, int b) { return r < 90 && g < 90 && b < 110; };
+  const auto backdrop = [](int r, int g, int b) { return r < 40 && g < 40 && b < 45; };
+  const auto gold = [](int r, int g, int b) { return r > 200 && g > 150 && b < 120; };
+
+  // The view port: world y from -7.4 to 4.8, 53.3 pixels a unit around the middle.
+  const int top = 480 - static_cast<int>(4.8f * 960.f / 18.f);
+  const int bottom = 480 + static_cast<int>(7.4f * 960.f / 18.f);
+  const int field = (bottom - top) * 500;
+  EXPECT_GT(count(20, top, 520, bottom, ivory), field / 6) << "tile faces";
+  EXPECT_GT(count(20, top, 520, bottom, ink), field / 50) << "their symbols";
+  EXPECT_GT(count(20, top, 520, bottom, gold), 300) << "the selected tile";
+  EXPECT_EQ(count(0, 0, 540, 60, ivory), 0) << "nothing above the field";
+  EXPECT_GT(count(0, 0, 540, 60, backdrop), 540 * 60 * 9 / 10);
+  EXPECT_NEAR(scaler->GetLevelBounds().center.y, scaler->viewPort.center.y, 1e-3f);
 }
 
 }  // namespace
