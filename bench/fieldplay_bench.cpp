@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AllocCounter.h"
+#include "QuietLog.h"
 #include "events/EventManager.h"
 #include "gameplay/field/AutoPlayHandler.h"
 #include "gameplay/field/Field.h"
@@ -37,16 +38,6 @@
 namespace {
 
 using namespace tc;
-
-class QuietLog : public platform::ILogSink {
- public:
-  QuietLog() : previous_(platform::Log::SetSink(this)) {}
-  ~QuietLog() override { platform::Log::SetSink(previous_); }
-  void Write(platform::LogLevel, std::string_view) override {}
-
- private:
-  platform::ILogSink* previous_;
-};
 
 struct EvBenchLevelEnded {};
 bool NeverFailed(const EvBenchLevelEnded&) { return false; }

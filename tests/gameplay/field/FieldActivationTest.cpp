@@ -13,12 +13,8 @@ namespace {
 
 using testing::Heard;
 
-// Four tiles in a row with two on top of the middle ones.
-const std::vector<VectorInt3> kCells = testing::CellsFromDrawing({
-    {"########", "########"},
-    {"  ####  ", "  ####  "},
-});
-constexpr SizeInt3 kSize{8, 2, 2};
+const std::vector<VectorInt3>& kCells = testing::RowWithTwoOnTop();
+constexpr SizeInt3 kSize = testing::kRowWithTwoOnTopSize;
 
 class FieldActivationTest : public testing::PlayWorld {};
 

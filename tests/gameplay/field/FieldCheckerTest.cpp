@@ -13,12 +13,8 @@ namespace {
 
 using testing::Heard;
 
-// Four tiles in a row with two on top of the middle ones: the row's ends and both upper
-// tiles are free.
-const std::vector<VectorInt3> kCells = testing::CellsFromDrawing({
-    {"########", "########"},
-    {"  ####  ", "  ####  "},
-});
+const std::vector<VectorInt3>& kCells = testing::RowWithTwoOnTop();
+constexpr SizeInt3 kSize = testing::kRowWithTwoOnTopSize;
 const std::vector<VectorInt3> kFree = {{1, 1, 0}, {7, 1, 0}, {3, 1, 1}, {5, 1, 1}};
 
 class FieldCheckerTest : public testing::PlayWorld {
@@ -30,7 +26,7 @@ class FieldCheckerTest : public testing::PlayWorld {
     Skip(true);
     MakeField();
     checker = &AddHandler<FieldChecker>();
-    Play(MakeLevel({8, 2, 2}, kCells));
+    Play(MakeLevel(kSize, kCells));
   }
 
   // Tile i of the free ones shows symbol `symbols[i]` (-1: locked instead).

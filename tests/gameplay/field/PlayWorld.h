@@ -28,6 +28,17 @@
 
 namespace tc::testing {
 
+// Four tiles in a row with two on top of the middle ones: the row's ends and both upper tiles
+// are free.
+inline const std::vector<VectorInt3>& RowWithTwoOnTop() {
+  static const std::vector<VectorInt3> cells = CellsFromDrawing({
+      {"########", "########"},
+      {"  ####  ", "  ####  "},
+  });
+  return cells;
+}
+inline constexpr SizeInt3 kRowWithTwoOnTopSize{8, 2, 2};
+
 // Every notification of one type heard while it lives, with an optional reaction.
 template <NotificationPayload T>
 class Heard {

@@ -18,9 +18,7 @@ using platform::DrawItem;
 using platform::DrawList;
 using platform::SpriteAtlas;
 
-// Four tiles in a row with two on top of the middle ones.
-const std::vector<VectorInt3> kCells =
-    testing::CellsFromDrawing({{"########", "########"}, {"  ####  ", "  ####  "}});
+const std::vector<VectorInt3>& kCells = testing::RowWithTwoOnTop();
 
 class TileRendererTest : public testing::PlayWorld {
  protected:
@@ -31,7 +29,7 @@ class TileRendererTest : public testing::PlayWorld {
     auto* camera = platform::GameObject::Create("Camera");
     camera->GetTransform().SetLocalPosition({2.f, -1.f, -10.f});
     camera->AddComponent<platform::Camera>()->orthographicSize = 4.f;
-    Play(MakeLevel({8, 2, 2}, kCells));
+    Play(MakeLevel(testing::kRowWithTwoOnTopSize, kCells));
   }
   const DrawList& Draw() {
     engine->Frame(0.016f);
