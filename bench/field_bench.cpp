@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AllocCounter.h"
+#include "QuietLog.h"
 #include "gameplay/field/FieldDeal.h"
 #include "gameplay/field/Level.h"
 #include "gameplay/field/LevelFile.h"
@@ -22,17 +23,6 @@
 namespace {
 
 using namespace tc;
-
-// The set-up logs a line or two per run; the benchmark measures the work, not the terminal.
-class QuietLog : public platform::ILogSink {
- public:
-  QuietLog() : previous_(platform::Log::SetSink(this)) {}
-  ~QuietLog() override { platform::Log::SetSink(previous_); }
-  void Write(platform::LogLevel, std::string_view) override {}
-
- private:
-  platform::ILogSink* previous_;
-};
 
 const FieldContent& Content() {
   static const FieldContent content = [] {

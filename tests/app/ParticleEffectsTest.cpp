@@ -6,7 +6,7 @@
 #include "app/AppComponents.h"
 #include "app/FxAutoDestroyer.h"
 #include "app/ParticleEffectController.h"
-#include "app/ParticleEffectPlayer.h"
+#include "runtime/ParticleEffectPlayer.h"
 #include "events/EventManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"

@@ -4,6 +4,8 @@ namespace tc {
 
 AnimatorParameters::Param& AnimatorParameters::Get(std::string_view name) {
   if (Param* p = FindIn(*this, name)) return *p;
+  // A tile's view holds about a dozen looks: one allocation instead of a growing list.
+  if (params_.empty()) params_.reserve(12);
   params_.push_back(Param{std::string(name)});
   return params_.back();
 }

@@ -1,6 +1,14 @@
 #include "gameplay/field/FieldComponents.h"
 
+#include "gameplay/field/AutoPlayHandler.h"
+#include "gameplay/field/BotSettings.h"
+#include "gameplay/field/Field.h"
+#include "gameplay/field/FieldChecker.h"
 #include "gameplay/field/FieldFeature.h"
+#include "gameplay/field/FieldScaler.h"
+#include "gameplay/field/TileMatchingController.h"
+#include "gameplay/field/TileRenderer.h"
+#include "gameplay/field/TimeBonusHandler.h"
 #include "gameplay/field/FieldObject.h"
 #include "gameplay/field/FieldSettings.h"
 #include "gameplay/field/Level.h"
@@ -20,6 +28,14 @@ void RegisterFieldComponents() {
   registry.Register<FieldFeature>("FieldFeature");
   registry.Register<FieldFeatureAnimated>("FieldFeatureAnimated");
   registry.Register<FeatureZone>("FeatureZone");
+  registry.Register<Field>("Field");
+  registry.Register<FieldScaler>("FieldScaler");
+  registry.Register<TileMatchingController>("TileMatchingController");
+  registry.Register<FieldChecker>("FieldChecker");
+  registry.Register<TimeBonusHandler>("TimeBonusHandler");
+  registry.Register<AutoPlayHandler>("AutoPlayHandler");
+  registry.Register<BotSettings>("BotSettings");
+  registry.Register<TileRenderer>("TileRenderer");
 }
 
 }  // namespace tc

@@ -34,6 +34,9 @@ class FieldEventHandler : public FieldEventHandlerBase {
   }
   virtual void OnEvent(Payload ev) = 0;
 
+  // The field being served; null while idle.
+  Field* ServedField() const { return field; }
+
  protected:
   // The field being served; null while the handler is idle.
   Field* field = nullptr;

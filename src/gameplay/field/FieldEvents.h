@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 #include "events/EventManager.h"
+#include "runtime/VectorInt3.h"
 
 namespace tc {
 
@@ -8,7 +11,60 @@ namespace platform {
 class Transform;
 }
 
+class Field;
+class Level;
 class Tile;
+
+// Build the level's field: its grid and tiles, their pairs and symbols. `attemptsCount` is
+// how often the level was tried; it picks the hand-made pairing of a level without a fixed
+// one. With `ignoreSpecial` every tile is basic.
+struct EvActivateField {
+  Level* level = nullptr;
+  int32_t attemptsCount = 0;
+  bool ignoreSpecial = false;
+};
+
+// Tiles, pairs and symbols are ready; the tiles have not flown in yet.
+struct EvFieldActivationStarted {
+  Field* field = nullptr;
+};
+
+// No clearable pairing could be dealt for the level: its tiles are gone again and the level
+// cannot be played.
+struct EvFieldActivationFailed {
+  Level* level = nullptr;
+};
+
+// The tiles have landed and the field's rule handlers listen.
+struct EvFieldActivated {
+  Field* field = nullptr;
+};
+
+// Fly the activated field's tiles in.
+struct EvShowTiles {};
+
+// The level is torn down: the field may be activated again.
+struct EvDeactivateField {};
+
+// Tiles on the field while a level is played; 0 before the tiles have landed and after the
+// level ended.
+struct SyncTilesCount : Request {
+  int32_t tilesCount = 0;
+};
+
+// Tiles on the ring of a cell's layer around it.
+struct SyncTilesAroundCount : Request {
+  explicit SyncTilesAroundCount(const VectorInt3& cell) : cellCoord(cell) {}
+  VectorInt3 cellCoord;
+  int32_t count = 0;
+};
+
+// Whether anything lies on any of the tile's cells.
+struct SyncTileTopOverlapped : Request {
+  explicit SyncTileTopOverlapped(Tile* t) : tile(t) {}
+  Tile* tile = nullptr;
+  bool overlapped = false;
+};
 
 // A tile was added to (true) or removed from (false) the grid.
 struct EvTileOnFieldStateChanged {

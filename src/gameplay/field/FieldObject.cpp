@@ -40,14 +40,22 @@ void FieldObject::SetLocalScale(const Vector3& s) {
   }
 }
 
-AxisBox FieldObject::Bounds(bool /*real*/) const {
+void FieldObject::SafeDestroyTrajectory() {
+  if (!trajectoryOrNull) return;
+  // Taken out first: a movement may be stopped from inside its own callback, which it allows.
+  std::unique_ptr<TrajectoryBase> stopped = std::move(trajectoryOrNull);
+  stopped->Dispose();
+}
+
+AxisBox FieldObject::Bounds(bool real) const {
   if (!HasTransform()) return localBounds;
-  const Vector3 p = LocalPosition();
-  const Vector3 s = LocalScale();
+  const bool moving = !real && trajectoryOrNull;
+  const Vector3 p = moving ? trajectoryOrNull->Destination() : LocalPosition();
+  const Vector3 s = moving ? trajectoryOrNull->TargetScale() : LocalScale();
   AxisBox box{
       localBounds.center + p,
       {localBounds.extents.x * s.x, localBounds.extents.y * s.y, localBounds.extents.z * s.z}};
-  if (const platform::Transform* parent = transform_ ? transform_->Parent() : nullptr) {
+  if (const platform::Transform* parent = transform_ ? transform_->Parent() : parentOrNull_) {
     const Vector3 ps = parent->LossyScale();
     box.center = parent->TransformPoint(box.center);
     box.extents = {box.extents.x * ps.x, box.extents.y * ps.y, box.extents.z * ps.z};

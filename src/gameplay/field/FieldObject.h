@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/engine/Archive.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Vector.h"
 #include "runtime/SizeInt3.h"
+#include "runtime/TrajectoryBase.h"
 #include "runtime/VectorInt3.h"
 
 namespace tc {
@@ -41,6 +44,8 @@ class FieldObject : public platform::Component, public IVisibleBound {
   AxisBox localBounds;
   // True from the moment the grid adds the object until it removes it.
   bool IsOnField = false;
+  // The movement animating the object, or null.
+  std::unique_ptr<TrajectoryBase> trajectoryOrNull;
 
   virtual SizeInt3 Size() const = 0;
   virtual SizeInt3 EdgeSize() const = 0;
@@ -48,7 +53,11 @@ class FieldObject : public platform::Component, public IVisibleBound {
 
   bool Visible() const override { return IsOnField; }
   bool IsAnchor() const override { return false; }
+  // With `real` false a moving object counts where its movement ends.
   AxisBox Bounds(bool real) const override;
+
+  // Stops a running movement where it stands; its callback never comes.
+  void SafeDestroyTrajectory();
 
   virtual void Init(const VectorInt3& cell);
   virtual VectorInt3 ComputeCellCord() const;
@@ -65,6 +74,9 @@ class FieldObject : public platform::Component, public IVisibleBound {
   void SetLocalScale(const platform::Vector3& s);
   // The engine transform; null for an object made without one.
   platform::Transform* TransformOrNull() const { return transform_; }
+  // What an object made without a transform stands in (its level's object), so that its box
+  // follows that object in the world.
+  void SetParentTransform(platform::Transform* parent) { parentOrNull_ = parent; }
   bool HasTransform() const { return transform_ || placed_; }
 
   // The grid asks this on every cell it reads, so it is a plain field, not a cast.
@@ -75,10 +87,12 @@ class FieldObject : public platform::Component, public IVisibleBound {
  protected:
   explicit FieldObject(Tile* asTile = nullptr) : asTile_(asTile) {}
   void Awake() override;
+  void OnDisable() override { SafeDestroyTrajectory(); }
 
  private:
   Tile* asTile_;
   platform::Transform* transform_ = nullptr;
+  platform::Transform* parentOrNull_ = nullptr;
   platform::Vector3 localPosition_;
   platform::Vector3 localScale_{1.f, 1.f, 1.f};
   bool placed_ = false;

@@ -41,8 +41,29 @@ void from_json(const nlohmann::json& j, SpecialTileViewDesc& d) {
 
 void from_json(const nlohmann::json& j, TileSettings& s) { ReadTileSettings(j, s); }
 
+namespace {
+
+// A scene component may name its settings file ("asset": "field/tile_settings"); keys given
+// beside it override the file's.
+template <class Read>
+void ReadAssetThenKeys(const KeySource& source, Read&& read) {
+  const nlohmann::json* asset = source.Find("asset");
+  if (asset) {
+    const platform::Engine* engine = platform::Engine::CurrentOrNull();
+    const nlohmann::json file =
+        LevelFile::ResolveAsset(*asset, engine ? engine->DataDir() : std::filesystem::path());
+    if (!file.is_object()) throw std::invalid_argument("asset: no such settings file");
+    read(KeySource(file));
+  }
+  read(source);
+}
+
+}  // namespace
+
 void TileSettings::Serialize(platform::Archive& a) {
-  fieldjson::ReadSettings(a, [&](const KeySource& source) { ReadTileSettings(source, *this); });
+  fieldjson::ReadSettings(a, [&](const KeySource& source) {
+    ReadAssetThenKeys(source, [&](const KeySource& keys) { ReadTileSettings(keys, *this); });
+  });
 }
 
 void FieldSettings::Read(const nlohmann::json& j, const std::filesystem::path& dataDir) {
@@ -52,7 +73,9 @@ void FieldSettings::Read(const nlohmann::json& j, const std::filesystem::path& d
 void FieldSettings::Serialize(platform::Archive& a) {
   const platform::Engine* engine = platform::Engine::CurrentOrNull();
   fieldjson::ReadSettings(a, [&](const KeySource& source) {
-    ReadFieldSettings(source, *this, engine ? engine->DataDir() : std::filesystem::path());
+    ReadAssetThenKeys(source, [&](const KeySource& keys) {
+      ReadFieldSettings(keys, *this, engine ? engine->DataDir() : std::filesystem::path());
+    });
   });
 }
 

@@ -31,6 +31,7 @@ Level::Level() = default;
 Level::~Level() = default;
 
 void Level::Awake() {
+  transform_ = &GetTransform();
   if (name.empty()) name = GetGameObject().Name();
 }
 
@@ -77,6 +78,7 @@ std::vector<Tile*> Level::InstantiateTiles(const TileTemplate& tileTemplate,
                       (gridSize.height - fieldCellSize.height) / 2, 0);
   fieldGrid = std::make_unique<tc::FieldGrid>(gridSize);
   for (const auto& feature : features) {
+    if (!feature->TransformOrNull()) feature->SetParentTransform(transform_);
     feature->Init(feature->CellCoord + Offset);
     fieldGrid->AddToCells(*feature);
   }
@@ -120,6 +122,7 @@ Tile* Level::MakeTile(const TileTemplate& tileTemplate) {
     if (object) platform::Engine::Current().Destroy(object);
   }
   ownedTiles_.push_back(std::make_unique<Tile>());
+  ownedTiles_.back()->SetParentTransform(transform_);
   return ownedTiles_.back().get();
 }
 
@@ -128,6 +131,7 @@ Tile* Level::InstantiateTile(const TileTemplate& tileTemplate, const VectorInt3&
   tile->tileSettings = tileTemplate.tileSettings;
   tile->Init(cell);
   tiles_.push_back(tile);
+  tileLives_.push_back(tile->Life());
   RegisterTile(*tile, init);
   return tile;
 }
@@ -242,9 +246,12 @@ SizeInt3 Level::FieldTileSize() const {
 
 void Level::Clear() {
   if (fieldGrid) fieldGrid->Clear();
-  for (Tile* t : tiles_) t->IsOnField = false;
+  for (size_t i = 0; i < tiles_.size(); ++i) {
+    if (tileLives_[i].Alive()) tiles_[i]->IsOnField = false;
+  }
   for (auto& f : features) f->IsOnField = false;
   tiles_.clear();
+  tileLives_.clear();
   ownedTiles_.clear();
   if (auto* engine = platform::Engine::CurrentOrNull()) {
     for (const auto& object : tileObjects_) {

@@ -26,7 +26,7 @@
 namespace tc {
 
 class Tile;
-struct TileSettings;
+class TileSettings;
 
 // How one layout spot looks in hand-made pairing i.
 struct PredefinedTileInfo {
@@ -134,11 +134,15 @@ class Level : public platform::Component, public LevelData {
   // The level object's name; a timed challenge-trail level carries "TCT" in it.
   std::string name;
 
+  // The level object's transform; null for a level made without an engine object.
+  platform::Transform* TransformOrNull() const { return transform_; }
+
   std::unique_ptr<FieldGenerator> fieldGenerator;
   std::unique_ptr<tc::FieldGrid> fieldGrid;
   VectorInt3 Offset;
 
-  // The tiles made by the last set-up, in layout order.
+  // The tiles made by the last set-up, in layout order; tiles removed in play stay listed
+  // (destroyed), so read them only before play or through the field's list.
   const std::vector<Tile*>& Tiles() const { return tiles_; }
 
   // The whole set-up of the field's tiles; no result when no clearable pairing was found.
@@ -197,9 +201,12 @@ class Level : public platform::Component, public LevelData {
  private:
   Tile* MakeTile(const TileTemplate& tileTemplate);
 
+  platform::Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Tile>> ownedTiles_;
   std::vector<platform::WeakRef<platform::GameObject>> tileObjects_;
   std::vector<Tile*> tiles_;
+  // One per tile: play destroys matched tiles' objects long before the level lets go.
+  std::vector<LifeToken> tileLives_;
   nlohmann::json authored_;
 };
 

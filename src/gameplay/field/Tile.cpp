@@ -3,11 +3,16 @@
 #include <string>
 
 #include "events/EventManager.h"
+#include "gameplay/field/Choreography.h"
 #include "gameplay/field/FieldEvents.h"
 #include "gameplay/field/FieldSettings.h"
+#include "gameplay/field/FieldEffects.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
+#include "runtime/BezierTrajectory.h"
 #include "runtime/GlobalCache.h"
+#include "runtime/ParticleEffectPlayer.h"
 
 namespace tc {
 
@@ -80,11 +85,7 @@ void Tile::SetMoving(bool moving) {
 void Tile::OnPointerClick() {
   if (topBlocked_) return;
   if (Alive()) EventManager::Broadcast(EvTileClick{this});
-  if (blocked_) {
-    SyncModeState gavel;
-    gavel.mode = Mode::GavelActive;
-    if (!EventManager::SyncBroadcast(gavel).enabled) EventManager::Broadcast(EvBlockedTileClick{});
-  }
+  if (blocked_ && !IsModeOn(Mode::GavelActive)) EventManager::Broadcast(EvBlockedTileClick{});
 }
 
 void Tile::Init(const VectorInt3& cell) {
@@ -178,6 +179,212 @@ bool Tile::IsNeighborOf(const Tile& other) const {
   const int32_t dx = CellCoord.x - other.CellCoord.x;
   const int32_t dy = CellCoord.y - other.CellCoord.y;
   return dx * dx + dy * dy <= tileSize.width * tileSize.width + tileSize.height * tileSize.height;
+}
+
+const TileSettings& Tile::Settings() const {
+  static const TileSettings defaults;
+  return tileSettings ? *tileSettings : defaults;
+}
+
+void Tile::MoveTo(bool skipChoreographies, platform::Vector3 mid, platform::Vector3 destination,
+                  platform::Vector3 targetScale, const TrajectoryParameters& parameters,
+                  std::function<void()> onMove) {
+  if (skipChoreographies) {
+    OnMove(onMove);
+    return;
+  }
+  MoveTo(TimerType::GameChoreographyGraphic, mid, destination, targetScale, parameters, 0,
+         std::move(onMove));
+}
+
+void Tile::MoveTo(TimerType timerType, platform::Vector3 mid, platform::Vector3 destination,
+                  platform::Vector3 targetScale, const TrajectoryParameters& parameters,
+                  int32_t startDelay, std::function<void()> onMove) {
+  if (!TransformOrNull()) {
+    SetLocalPosition(destination);
+    SetLocalScale(targetScale);
+    OnMove(onMove);
+    return;
+  }
+  SetTrajectory(std::make_unique<BezierTrajectory>(
+      timerType, GetTransform(), mid, destination, targetScale, parameters, startDelay,
+      [this, onMove = std::move(onMove)] { OnMove(onMove); }));
+}
+
+void Tile::SetTrajectory(std::unique_ptr<TrajectoryBase> trajectory) {
+  SetSelected(false);
+  SetMoving(true);
+  SafeDestroyTrajectory();
+  trajectoryOrNull = std::move(trajectory);
+}
+
+void Tile::OnMove(const std::function<void()>& onMove) {
+  // The callback may belong to the movement being stopped here: keep it until it has run.
+  const std::function<void()> callback = onMove;
+  SafeDestroyTrajectory();
+  SetMoving(false);
+  if (callback) callback();
+}
+
+void Tile::MoveToCell(const VectorInt3& cell, bool blocked, bool topBlocked, bool topOverlapped,
+                      const PairingInfo& info) {
+  CellCoord = cell;
+  SetBottom(cell.z == 0);
+  SetBlocked(blocked);
+  SetTopBlocked(topBlocked);
+  SetTopOverlapped(topOverlapped);
+  if (blocked) SetSelected(false);
+  pairingInfo = info;
+}
+
+void Tile::MoveToLayer(const std::string& sortingLayer) {
+  SafeDestroyTrajectory();
+  view.sortingLayer = sortingLayer;
+}
+
+platform::GameObject* Tile::PlaySkeletonEffect(const platform::TemplateRef& effectTemplate,
+                                               bool selfDestroy, bool onTop) {
+  const auto prepared = FieldEffects::Load(effectTemplate);
+  if (!prepared || !TransformOrNull()) return nullptr;
+  platform::GameObject* effect = platform::Instantiate(prepared, &GetTransform());
+  if (!effect) return nullptr;
+  if (onTop) effect->GetTransform().SetLocalPosition(tileEffectOffset);
+  if (selfDestroy) FieldEffects::DestroyWhenDone(*effect);
+  return effect;
+}
+
+void Tile::PlayEngineEffect(const platform::TemplateRef& effectTemplate, bool /*selfDestroy*/,
+                            std::function<void()> onCompleted) {
+  const auto prepared = FieldEffects::Load(effectTemplate);
+  ParticleEffectPlayer* player =
+      prepared && TransformOrNull() ? GetGameObject().AddComponent<ParticleEffectPlayer>() : nullptr;
+  if (!player) {
+    // Nothing to show: the effect is over at once.
+    if (onCompleted) onCompleted();
+    return;
+  }
+  player->Init(prepared, GetTransform(), tileEngineEffectOffset, std::move(onCompleted));
+}
+
+void Tile::AppearWithEffect() {
+  PlaySkeletonEffect(Settings().flowerTileInfectionEffectTemplate, true, true);
+  SetAppeared(true);
+}
+
+void Tile::LightningEffect() {
+  PlaySkeletonEffect(Settings().lightningTileEffectTemplate, true, true);
+  DisposeTimer();
+  timerOrNull.emplace(TimerType::EngineLogic, Settings().lightningDisappearDelay,
+                      [this] { Disappear(nullptr, Settings().disappearEffectTemplate); });
+}
+
+void Tile::GavelEffect(std::function<void()> onDestroy) {
+  PlaySkeletonEffect(Settings().gavelTileEffectTemplate, true, false);
+  DisposeTimer();
+  timerOrNull.emplace(TimerType::EngineLogic, Settings().gavelDisappearDelay,
+                      [this, onDestroy = std::move(onDestroy)] {
+                        const std::function<void()> destroyed = onDestroy;
+                        if (destroyed) destroyed();
+                        DisappearAndDestroyByGavel(nullptr);
+                      });
+}
+
+void Tile::Appear() {
+  SetupWorldPosition();
+  MoveToLayer(Settings().layerTilesName);
+  SetMatched(false);
+  disappeared = false;
+  OnDisappearAction.Clear();
+  SetSelected(false);
+  view.objectLayer = Settings().defaultLayerID;
+  OnAppeared.Invoke(*this);
+}
+
+void Tile::StartMatching() {
+  view.objectLayer = Settings().ignoreRaycastLayerID;
+  SetHighlightBlocked(false);
+  ScheduledForRemoving = true;
+  Locked = false;
+  SetFrozen(false);
+  OnStartMatching.Invoke();
+}
+
+void Tile::Disappear() { Disappear(nullptr, Settings().disappearEffectTemplate); }
+
+void Tile::DisappearAndDestroy(std::function<void()> onDestroy) {
+  DisappearAndDestroy(std::move(onDestroy), Settings().disappearEffectTemplate);
+}
+
+void Tile::DisappearAndDestroyByGavel(std::function<void()> onDestroy) {
+  DisappearAndDestroy(std::move(onDestroy), Settings().disappearByGavelEffectTemplate);
+}
+
+void Tile::Disappear(std::function<void()> onDisappear,
+                     const platform::TemplateRef& effectTemplate) {
+  if (Matched()) return;
+  DisposeTimer();
+  view.objectLayer = Settings().ignoreRaycastLayerID;
+  SetHighlightBlocked(false);
+  ScheduledForRemoving = false;
+  Locked = false;
+  SetFrozen(false);
+  SetMatched(true);
+  if (onDisappear) OnDisappearAction.Add(std::move(onDisappear));
+  if (SkipChoreographies()) {
+    OnDisapear();
+  } else {
+    PlayEngineEffect(effectTemplate, true, [this, life = Life()] {
+      if (life.Alive()) OnDisapear();
+    });
+  }
+}
+
+void Tile::OnDisapear() {
+  disappeared = true;
+  // Destroyed before the callbacks run: whoever counts on a tile being gone (the
+  // choreography lock) hears it only once it is.
+  if (destroying) DestroyObject();
+  OnDisappearAction.Invoke();
+}
+
+void Tile::DisappearAndDestroy(std::function<void()> onDestroy,
+                               const platform::TemplateRef& effectTemplate) {
+  if (destroying) return;
+  if (disappeared) {
+    DestroyObject();
+    if (onDestroy) onDestroy();
+    return;
+  }
+  destroying = true;
+  if (!Matched()) {
+    Disappear(std::move(onDestroy), effectTemplate);
+  } else if (onDestroy) {
+    OnDisappearAction.Add(std::move(onDestroy));
+  }
+}
+
+void Tile::DestroyObject() {
+  if (objectDestroyed_) return;
+  objectDestroyed_ = true;
+  SafeDestroyTrajectory();
+  DisposeTimer();
+  if (TransformOrNull()) {
+    if (IsAlive()) platform::Destroy(&GetGameObject());
+  } else {
+    MarkDead();
+  }
+  OnDestroyed.Invoke(*this);
+}
+
+void Tile::OnDisable() {
+  FieldObject::OnDisable();
+  DisposeTimer();
+}
+
+void Tile::OnDestroy() {
+  if (objectDestroyed_) return;
+  objectDestroyed_ = true;
+  OnDestroyed.Invoke(*this);
 }
 
 std::string ToString(const Tile& tile) {

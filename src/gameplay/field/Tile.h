@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gameplay/field/AnimatorParameters.h"
@@ -10,11 +12,15 @@
 #include "gameplay/field/TileOption.h"
 #include "gameplay/field/TileTypes.h"
 #include "platform/engine/Color.h"
+#include "platform/engine/Template.h"
 #include "platform/engine/Vector.h"
+#include "runtime/ITileMover.h"
+#include "runtime/Timer.h"
+#include "runtime/TimerType.h"
 
 namespace tc {
 
-struct TileSettings;
+class TileSettings;
 
 // One picture of the tile's view and whether it is shown.
 struct SpriteView {
@@ -47,11 +53,15 @@ struct TileView {
   TextView letterOption;
   TextView textCounter;
   AnimatorParameters animator;
+  // The drawing layer ("Tiles", "OverHUD", "FX") and the object layer that decides whether
+  // taps reach the tile.
+  std::string sortingLayer = "Tiles";
+  int32_t objectLayer = 0;
 };
 
 // One mahjong tile on the field: 2 x 2 cells of one layer with a symbol, a special kind, its
 // place in the generated solution and the flags the free-tile rule keeps.
-class Tile : public FieldObject {
+class Tile : public FieldObject, public ITileMover {
  public:
   static constexpr SizeInt3 tileSize{2, 2, 1};
   static constexpr SizeInt3 tileEdgeSize{1, 2, 1};
@@ -59,7 +69,10 @@ class Tile : public FieldObject {
   static constexpr platform::Vector3 tileEffectOffset{0.f, 0.f, -0.005f};
   static constexpr platform::Vector3 tileEngineEffectOffset{-0.72f, 0.89f, 0.f};
 
-  Tile() : FieldObject(this) {}
+  // A tile's box: two cells each way, its right-bottom corner on the cell's point.
+  static constexpr AxisBox defaultBounds{{-0.57f, 0.87f, 0.f}, {0.57f, 0.87f, 0.05f}};
+
+  Tile() : FieldObject(this) { localBounds = defaultBounds; }
   Tile(const Tile&) = delete;
   Tile& operator=(const Tile&) = delete;
 
@@ -86,6 +99,7 @@ class Tile : public FieldObject {
   bool topOverlapped_ = false;
   bool isEffectScheduled_ = false;
   bool moving_ = false;
+  bool objectDestroyed_ = false;
 
  public:
   const TileSettings* tileSettings = nullptr;
@@ -101,9 +115,13 @@ class Tile : public FieldObject {
   StatusEvent<Tile&> OnAppeared;
   StatusEvent<Tile&> OnShuffle;
   StatusEvent<> OnDisappearAction;
+  // Once, when the tile's object is destroyed, however that came about.
+  StatusEvent<Tile&> OnDestroyed;
 
   bool disappeared = false;
   bool destroying = false;
+  // The pending delayed disappearance of a lightning or gavel strike.
+  std::optional<Timer> timerOrNull;
 
   SizeInt3 Size() const override { return tileSize; }
   SizeInt3 EdgeSize() const override { return tileEdgeSize; }
@@ -167,6 +185,56 @@ class Tile : public FieldObject {
   void ToggleSpecialView(tc::TileType type, bool enabled);
   void ToggleView(bool enabled) { view.visible = enabled; }
   bool IsNeighborOf(const Tile& other) const;
+
+  // Movement. A tile made without an engine object has nothing to animate: it lands at once.
+  void MoveTo(bool skipChoreographies, platform::Vector3 mid, platform::Vector3 destination,
+              platform::Vector3 targetScale, const TrajectoryParameters& parameters,
+              std::function<void()> onMove) override;
+  void MoveTo(TimerType timerType, platform::Vector3 mid, platform::Vector3 destination,
+              platform::Vector3 targetScale, const TrajectoryParameters& parameters,
+              int32_t startDelay, std::function<void()> onMove);
+  LifeToken MoverLife() const override { return Life(); }
+  void SetTrajectory(std::unique_ptr<TrajectoryBase> trajectory);
+  void OnMove(const std::function<void()>& onMove);
+  // The shuffle's move: the cell, the flags and the place in the solution change; the
+  // transform and the grid are left to the caller.
+  void MoveToCell(const VectorInt3& cell, bool blocked, bool topBlocked, bool topOverlapped,
+                  const PairingInfo& info);
+  void MoveToLayer(const std::string& sortingLayer);
+
+  // Effects; a setting without a prepared effect plays nothing.
+  platform::GameObject* PlaySkeletonEffect(const platform::TemplateRef& effectTemplate,
+                                           bool selfDestroy, bool onTop);
+  void PlayEngineEffect(const platform::TemplateRef& effectTemplate, bool selfDestroy,
+                        std::function<void()> onCompleted);
+  void AppearWithEffect();
+  void LightningEffect();
+  void GavelEffect(std::function<void()> onDestroy);
+
+  // Removal: off the grid the tile starts matching, disappears once and is destroyed once;
+  // the callbacks handed in run once, when the disappearance ends, in the order given.
+  void Appear();
+  void StartMatching();
+  void Disappear();
+  void Disappear(std::function<void()> onDisappear, const platform::TemplateRef& effectTemplate);
+  void DisappearAndDestroy(std::function<void()> onDestroy);
+  void DisappearAndDestroyByGavel(std::function<void()> onDestroy);
+  void DisappearAndDestroy(std::function<void()> onDestroy,
+                           const platform::TemplateRef& effectTemplate);
+  // The end of a disappearance (spelled as the animation event calls it).
+  void OnDisapear();
+  void DisposeTimer() { timerOrNull.reset(); }
+
+  // Destroys the tile's engine object, or retires a tile made without one; once.
+  void DestroyObject();
+  bool ObjectDestroyed() const { return objectDestroyed_; }
+
+  // The tile's settings, or the defaults for a tile made without any.
+  const TileSettings& Settings() const;
+
+ protected:
+  void OnDisable() override;
+  void OnDestroy() override;
 
  private:
   bool GetLook(std::string_view name) const { return view.animator.GetBool(name); }

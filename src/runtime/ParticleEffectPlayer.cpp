@@ -1,4 +1,4 @@
-#include "app/ParticleEffectPlayer.h"
+#include "runtime/ParticleEffectPlayer.h"
 
 #include "events/EventManager.h"
 #include "platform/engine/Engine.h"

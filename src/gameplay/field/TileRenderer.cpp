@@ -1,0 +1,123 @@
+#include "gameplay/field/TileRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gameplay/field/Tile.h"
+#include "platform/engine/Archive.h"
+#include "platform/engine/Time.h"
+
+namespace tc {
+
+using platform::Color;
+using platform::SpriteAtlas;
+using platform::SpriteId;
+using platform::Vector3;
+
+namespace {
+
+constexpr float kShakeSeconds = 0.3f;
+
+Color Times(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+}  // namespace
+
+void TileRenderer::Serialize(platform::Archive& a) {
+  Renderer::Serialize(a);
+  a.Field("edgeDepth", edgeDepth)
+      .Field("layerShade", layerShade)
+      .Field("ink", ink)
+      .Field("selectedTint", selectedTint)
+      .Field("selectedGlow", selectedGlow)
+      .Field("hintGlow", hintGlow)
+      .Field("blockedShade", blockedShade);
+}
+
+void TileRenderer::Awake() {
+  tile_ = GetComponent<Tile>();
+  if (tile_) SetSortingLayerName(tile_->view.sortingLayer);
+}
+
+void TileRenderer::Update() {
+  if (!tile_) return;
+  if (SortingLayerName() != tile_->view.sortingLayer) SetSortingLayerName(tile_->view.sortingLayer);
+  // A tap on a tile that cannot be taken shakes it hard, and its neighbours a little.
+  auto& animator = tile_->view.animator;
+  const bool shake = animator.ConsumeTrigger("Shake");
+  const bool neighbour = animator.ConsumeTrigger("ShakeNeighbor");
+  if (shake || neighbour) {
+    shakeStart_ = platform::Time::unscaledTime;
+    shakeAmplitude_ = shake ? 0.06f : 0.03f;
+  }
+}
+
+SpriteId TileRenderer::SpriteOf(const std::string& name, const char* fallback,
+                                std::string& cachedName, SpriteId& cachedId) const {
+  if (cachedName == name && cachedId != 0) return cachedId;
+  cachedName = name;
+  if (name.empty() || !SpriteAtlas::TryFind(name, cachedId)) {
+    if (!fallback || !SpriteAtlas::TryFind(fallback, cachedId)) cachedId = 0;
+  }
+  return cachedId;
+}
+
+void TileRenderer::Collect(const platform::WorldView& view) {
+  if (!tile_ || !tile_->IsAlive()) return;
+  const TileView& look = tile_->view;
+  if (!look.visible || !tile_->Appeared() || tile_->Matched()) return;
+
+  const AxisBox box = tile_->Bounds(true);
+  const float w = box.extents.x * 2.f;
+  const float h = box.extents.y * 2.f;
+  if (w <= 0.f || h <= 0.f) return;
+  Vector3 c = box.center;
+  if (shakeStart_ >= 0.f) {
+    const float t = platform::Time::unscaledTime - shakeStart_;
+    if (t >= kShakeSeconds) {
+      shakeStart_ = -1.f;
+    } else {
+      c.x += w * shakeAmplitude_ * std::sin(t * 60.f) * (1.f - t / kShakeSeconds);
+    }
+  }
+  const float ex = w * edgeDepth.x;
+  const float ey = h * edgeDepth.y;
+  const Vector3 below{c.x + ex, c.y - ey, c.z};
+  const Vector3 shadowAt{c.x + ex * 2.f, c.y - ey * 2.f, c.z};
+
+  // The lower the layer the darker the tile, so the piles read at a glance.
+  const int layer = tile_->CellCoord.z;
+  const float shade = 1.f - layerShade * static_cast<float>(std::max(0, 3 - layer));
+
+  const bool selected = tile_->Selected();
+  if (selected || tile_->Hint()) {
+    view.sink.Sprite(SpriteAtlas::Find("tile/glow"), view.Rect(c, w * 1.35f, h * 1.25f),
+                     selected ? selectedGlow : hintGlow);
+  }
+  view.sink.Sprite(SpriteOf(look.shadow.sprite, "tile/shadow", shadowName_, shadowId_),
+                   view.Rect(shadowAt, w * 1.05f, h * 1.03f), Color{1.f, 1.f, 1.f, 0.6f});
+  view.sink.Sprite(SpriteOf(look.backgroundNape.sprite, "tile/nape", napeName_, napeId_),
+                   view.Rect(below, w, h), Times(Color::White(), shade));
+  Color face = Times(Color::White(), shade);
+  if (selected) face = {selectedTint.r * shade, selectedTint.g * shade, selectedTint.b * shade, 1.f};
+  const platform::PixelRect faceRect = view.Rect(c, w, h);
+  const SpriteId faceSprite = SpriteOf(look.backgroundFace.sprite, "tile/face", faceName_, faceId_);
+  view.sink.Sprite(faceSprite, faceRect, face);
+
+  const std::string& symbol =
+      look.letterOption.enabled ? look.letterOption.text : look.symbolSprite.sprite;
+  if ((look.symbolSprite.enabled || look.letterOption.enabled) && !symbol.empty()) {
+    if (const SpriteId id = SpriteOf(symbol, nullptr, symbolName_, symbolId_)) {
+      view.sink.Sprite(id, view.Rect(c, w * 0.86f, h * 0.86f), Times(ink, shade));
+    }
+  }
+  if (look.overlayIcon.enabled && !look.overlayIcon.sprite.empty()) {
+    if (const SpriteId id = SpriteOf(look.overlayIcon.sprite, nullptr, iconName_, iconId_)) {
+      const Vector3 at{c.x + w * 0.3f, c.y + h * 0.32f, c.z};
+      view.sink.Sprite(id, view.Rect(at, w * 0.36f, w * 0.36f), Color::White());
+    }
+  }
+  // The same shape over the face, darker: the tile cannot be taken yet.
+  if (tile_->Blocked() && !selected) view.sink.Sprite(faceSprite, faceRect, blockedShade);
+}
+
+}  // namespace tc

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include "platform/engine/Color.h"
+#include "platform/present/Renderers.h"
+#include "platform/present/Sprites.h"
+
+namespace tc {
+
+class Tile;
+
+// Draws the tile of its object from the tile's view: a soft shadow, the edge showing below and
+// to the right, the ivory face shaded by its layer, the symbol, and the looks of play (selected,
+// blocked, hinted, shaking). It draws in the tile's sorting layer; within it, tiles nearer the
+// viewer (higher layers, further right and down) come later and cover the others.
+class TileRenderer : public platform::Renderer {
+ public:
+  // How far the edge (and twice as far the shadow) shows to the right and below, as shares of
+  // the tile's width and height.
+  platform::Vector2 edgeDepth{0.08f, 0.07f};
+  // How much darker each layer below the fourth is.
+  float layerShade = 0.06f;
+  // The symbol's ink.
+  platform::Color ink{0.17f, 0.13f, 0.1f, 1.f};
+  platform::Color selectedTint{1.f, 0.9f, 0.5f, 1.f};
+  platform::Color selectedGlow{1.f, 0.85f, 0.2f, 0.9f};
+  platform::Color hintGlow{0.35f, 1.f, 0.45f, 0.9f};
+  // Laid over the face of a tile that cannot be taken.
+  platform::Color blockedShade{0.12f, 0.1f, 0.16f, 0.24f};
+
+  void Collect(const platform::WorldView& view) override;
+  void Serialize(platform::Archive& a) override;
+
+ protected:
+  void Awake() override;
+  void Update() override;
+
+ private:
+  platform::SpriteId SpriteOf(const std::string& name, const char* fallback,
+                              std::string& cachedName, platform::SpriteId& cachedId) const;
+
+  Tile* tile_ = nullptr;
+  float shakeStart_ = -1.f;
+  float shakeAmplitude_ = 0.f;
+  mutable std::string faceName_, napeName_, shadowName_, symbolName_, iconName_;
+  mutable platform::SpriteId faceId_ = 0, napeId_ = 0, shadowId_ = 0, symbolId_ = 0, iconId_ = 0;
+};
+
+}  // namespace tc
