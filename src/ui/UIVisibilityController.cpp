@@ -4,6 +4,7 @@
 
 #include "platform/engine/Archive.h"
 #include "platform/engine/Time.h"
+#include "platform/present/Canvas.h"
 
 namespace tc {
 
@@ -75,6 +76,11 @@ void UIVisibilityController::SetVisibility(float value) {
   if (value == visibility_ && announced_) return;
   announced_ = true;
   visibility_ = value;
+  if (auto* group = GetComponent<platform::CanvasGroup>()) {
+    group->alpha = value;
+    // A layer that shows at all takes the taps meant for what lies below it.
+    group->blocksRaycasts = value > 0.f;
+  }
   onVisibilityChanged.Invoke(value);
 }
 
