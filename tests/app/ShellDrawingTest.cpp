@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/FramePixels.h"
+#include "app/LoadingView.h"
 #include "app/ShellWorld.h"
 #include "platform/engine/Clipboard.h"
 #include "platform/present/Canvas.h"
@@ -22,7 +23,7 @@ namespace tc {
 namespace {
 
 using platform::GameObject;
-using testing::FramePixels;
+using testing::Pixels;
 using testing::Rgba;
 
 // The game's own start-up, drawn: its loading view, main menu and windows, with a presenter
@@ -47,7 +48,7 @@ class ShellDrawingTest : public testing::ShellWorld {
     ASSERT_EQ(timeline.Count("milestone main_menu_opened"), 1) << timeline.Dump();
     Frames(2);
   }
-  FramePixels Shot(const std::string& name) { return FramePixels(*presenter, null, name); }
+  Pixels Shot(const std::string& name) { return testing::DrawFrame(*presenter, null, name); }
 
   // An object by its path from a scene root, shown or not.
   static GameObject* Find(const std::string& path) {
@@ -105,9 +106,7 @@ TEST_F(ShellDrawingTest, TheLoadingBarGrowsUntilTheMainMenuTakesOver) {
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(view->ActiveInHierarchy());
   auto* fill = Find("Application/LoadingView/Bar/Fill")->GetComponent<platform::Image>();
-  const auto goldInBar = [](const FramePixels& f) {
-    return f.Count(80, 700, 460, 760, testing::Gold);
-  };
+  const auto goldInBar = [](const Pixels& f) { return f.Count(80, 700, 460, 760, testing::Gold); };
 
   const float early = fill->fillAmount;
   const int earlyGold = goldInBar(Shot("shell_loading_early"));
@@ -130,7 +129,7 @@ TEST_F(ShellDrawingTest, TheLoadingBarGrowsUntilTheMainMenuTakesOver) {
 
   // The fader fades out over the main menu: felt green, the title and a green Play button.
   Frames(30);
-  const FramePixels menu = Shot("shell_main_menu");
+  const Pixels menu = Shot("shell_main_menu");
   ASSERT_TRUE(menu.Valid());
   const Rgba corner = menu.At(10, 10);
   EXPECT_GT(corner.g, corner.r + 40);
@@ -140,6 +139,22 @@ TEST_F(ShellDrawingTest, TheLoadingBarGrowsUntilTheMainMenuTakesOver) {
   EXPECT_GT(play.g, 150);
   EXPECT_LT(play.r, 120);
   EXPECT_GT(menu.Count(200, 615, 340, 685, testing::Light), 600);  // "Play"
+}
+
+TEST_F(ShellDrawingTest, ADownloadShowsItsLabelAndItsOwnShareUnderTheBar) {
+  Start(false);
+  Frames(1);
+  auto* view = Find("Application/LoadingView")->GetComponent<LoadingView>();
+  ASSERT_NE(view, nullptr);
+  view->OnProgressChanged(0.6f, "Downloading the chapter's map", 0.125f);
+  EXPECT_TRUE(Find("Application/LoadingView/Download")->ActiveSelf());
+  EXPECT_EQ(TextAt("Application/LoadingView/Download/Label"), "Downloading the chapter's map");
+  EXPECT_EQ(TextAt("Application/LoadingView/Download/Percent"), "12.50%");
+  EXPECT_EQ(TextAt("Application/LoadingView/Percent"), "Loading\u2026 60%");
+  const Pixels f = Shot("shell_loading_download");
+  EXPECT_GT(f.Count(200, 820, 340, 850, testing::Gold), 100);  // the download's percentage
+  view->OnProgressChanged(0.7f, "", 0.f);
+  EXPECT_FALSE(Find("Application/LoadingView/Download")->ActiveSelf());
 }
 
 TEST_F(ShellDrawingTest, WhileTheFaderShowsTheMenuBelowTakesNoTaps) {
@@ -182,7 +197,7 @@ TEST_F(ShellDrawingTest, TheErrorWindowShowsItsCodesTextAndTryAgainRestarts) {
     EXPECT_EQ(TextAt("Windows/ErrorWindow/Panel/Code"), c.codeText);
 
     // A cream panel with its coral header over the dimmed menu.
-    const FramePixels f = Shot("shell_error_window");
+    const Pixels f = Shot("shell_error_window");
     ASSERT_TRUE(f.Valid());
     const Rgba panel = f.At(90, 590);
     EXPECT_GT(panel.r, 230);
@@ -241,7 +256,7 @@ TEST_F(ShellDrawingTest, TheUpdateWindowOffersLaterOnlyWhenTheUpdateIsOptional) 
     } else {
       EXPECT_GT(x, 300.f);
     }
-    const FramePixels f = Shot(required ? "shell_update_required" : "shell_update_available");
+    const Pixels f = Shot(required ? "shell_update_required" : "shell_update_available");
     const Rgba header = f.At(120, 300);
     EXPECT_LT(header.r, 90);
     EXPECT_GT(header.b, 150);
@@ -279,7 +294,7 @@ TEST_F(ShellDrawingTest, TheConsoleDrawsItsLinesFiltersThemAndCopiesThem) {
   EXPECT_EQ(warning->GetComponent<platform::Text>()->color, view->warningColor);
   EXPECT_EQ(restart->GetComponent<platform::Text>()->color, view->logColor);
   // A dark panel over the lower half with light writing in it.
-  const FramePixels f = Shot("shell_console");
+  const Pixels f = Shot("shell_console");
   const Rgba body = f.At(30, 900);
   EXPECT_LT(body.r + body.g + body.b, 120);
   EXPECT_GT(f.Count(20, 500, 520, 940, [](const Rgba& p) { return p.r > 150 && p.g > 150; }), 300);
@@ -333,7 +348,7 @@ TEST_F(ShellDrawingTest, TheToolsShowTheFrameRateTheSkillAndTheCountedInstances)
   Frames(40);
   EXPECT_EQ(TextAt("Diagnostics/Tools/Instances"), "Timer: 2");
   // A small dark box in the top left corner with the green rate in it.
-  const FramePixels f = Shot("shell_tools");
+  const Pixels f = Shot("shell_tools");
   EXPECT_LT(f.At(20, 20).r, 60);
   EXPECT_GT(f.Count(10, 10, 210, 50, [](const Rgba& p) { return p.g > 200 && p.r < 100; }), 50);
 

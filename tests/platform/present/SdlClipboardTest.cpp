@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/engine/Clipboard.h"
 #include "platform/present/SdlRenderer.h"
 
@@ -7,6 +9,8 @@ namespace tc::platform {
 namespace {
 
 TEST(SdlClipboardTest, TheWindowIsTheSystemClipboardWhileItIsOpen) {
+  // No display is needed: SDL's stand-in video keeps the clipboard itself.
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
   IClipboard& before = IClipboard::Current();
   {
     auto window = GameWindow::Open("clipboard", 54, 96, false);
