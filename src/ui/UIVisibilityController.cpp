@@ -37,6 +37,10 @@ bool UIVisibilityController::InGroup(UIGroup group) const {
 
 void UIVisibilityController::OnToggleUI(const EvToggleUI& ev) {
   if (!InGroup(ev.visibilityGroup)) return;
+  if (auto* canvas = GetComponent<platform::Canvas>()) {
+    if (!ev.sortingLayerName.empty()) canvas->SetSortingLayerName(ev.sortingLayerName);
+    if (ev.sortingOrder != -1) canvas->SetSortingOrder(ev.sortingOrder);
+  }
   baseVisibleState_ = ev.visible;
   Change(ev.visible, ev.skipAnimation);
 }

@@ -320,6 +320,36 @@ TEST_F(UIToggleTest, WaitingTogglesCompleteWhenEveryControllerHasSettled) {
   EXPECT_FALSE(slow->Hidden());
 }
 
+TEST_F(UIToggleTest, ALayerFadesItsCanvasGroupAndTakesTheSortingAToggleNames) {
+  UIVisibilityController* fader = Controller({UIGroup::ScreenFader}, false, 100);
+  auto* canvas = fader->GetGameObject().AddComponent<platform::Canvas>();
+  canvas->SetSortingLayerName("Fader");
+  canvas->SetSortingOrder(3);
+  auto* group = fader->GetGameObject().AddComponent<platform::CanvasGroup>();
+  EvToggleUI show;
+  show.visibilityGroup = UIGroup::ScreenFader;
+  show.visible = true;
+  EventManager::Broadcast(show);  // keeps the canvas's own sorting
+  EXPECT_EQ(canvas->SortingLayerName(), "Fader");
+  EXPECT_EQ(canvas->SortingOrder(), 3);
+  Frames(2);  // 40 of 100 ms
+  EXPECT_NEAR(group->alpha, 0.4f, 1e-4f);
+  EXPECT_TRUE(group->blocksRaycasts);
+  Frames(3);
+  EXPECT_FLOAT_EQ(group->alpha, 1.f);
+
+  EvToggleUI hide;
+  hide.visibilityGroup = UIGroup::ScreenFader;
+  hide.skipAnimation = true;
+  hide.sortingLayerName = "Tutorial";
+  hide.sortingOrder = 9;
+  EventManager::Broadcast(hide);
+  EXPECT_EQ(canvas->SortingLayerName(), "Tutorial");
+  EXPECT_EQ(canvas->SortingOrder(), 9);
+  EXPECT_EQ(group->alpha, 0.f);
+  EXPECT_FALSE(group->blocksRaycasts);  // a hidden layer lets taps through
+}
+
 TEST_F(UIToggleTest, OnlyItsOwnGroupsSettlingIsHeard) {
   UIVisibilityController* hud = Controller({UIGroup::GameHUDTop}, false, 100);
   Controller({UIGroup::ScreenFader}, false, 0);
