@@ -4,13 +4,16 @@
 #include <memory>
 
 #include "app/AppComponents.h"
+#include "app/ApplicationController.h"
 #include "events/EventManager.h"
+#include "platform/audio/SdlAudioOutput.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FilePreferences.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/TimeSource.h"
 #include "platform/present/Presenter.h"
+#include "platform/present/Screen.h"
 #include "platform/present/SdlRenderer.h"
 #include "services/NimbrelSdkServices.h"
 #include "services/TrackingEvents.h"
@@ -18,6 +21,10 @@
 namespace tc {
 
 namespace {
+
+// A built-in scene's load in the window: about half a second at 60 frames a second.
+constexpr int kWindowLoadFrames = 30;
+constexpr int kWindowUnloadFrames = 6;
 
 // What every run installs for its length: file preferences when it has a profile, and the
 // publishing service as the game clocks' source of server time.
@@ -64,15 +71,14 @@ int RunHeadless(const HeadlessOptions& options) {
   long frame = 0;
   static const char kKey = 0;
   if (options.untilMainMenu) {
-    EventManager::Subscribe<EvMilestoneAchieved>(
-        &kKey, &kKey, [&](const EvMilestoneAchieved& ev) {
-          if (reached || ev.name != "main_menu_opened") return;
-          reached = true;
-          const auto elapsed = std::chrono::steady_clock::now() - options.processStart;
-          std::printf("main_menu_opened at frame %ld, %.1f ms after start\n", frame,
-                      std::chrono::duration<double, std::milli>(elapsed).count());
-          std::fflush(stdout);
-        });
+    EventManager::Subscribe<EvMilestoneAchieved>(&kKey, &kKey, [&](const EvMilestoneAchieved& ev) {
+      if (reached || ev.name != "main_menu_opened") return;
+      reached = true;
+      const auto elapsed = std::chrono::steady_clock::now() - options.processStart;
+      std::printf("main_menu_opened at frame %ld, %.1f ms after start\n", frame,
+                  std::chrono::duration<double, std::milli>(elapsed).count());
+      std::fflush(stdout);
+    });
   }
   int code = 0;
   {
@@ -101,18 +107,38 @@ int RunWindowed(const WindowOptions& options) {
   RegisterAppComponents();
   RunContext context(options.profileDir.empty() ? platform::DefaultProfileDir()
                                                 : options.profileDir);
-  auto window = platform::GameWindow::Open("tilecase");
+  // The application's frame settings: no vertical sync, its own frame rate.
+  auto window = platform::GameWindow::Open("tilecase", platform::Screen::kDesignWidth,
+                                           platform::Screen::kDesignHeight, false);
   if (!window) return 1;
+  // Sound from the device when there is one; the game runs silently otherwise.
+  const std::unique_ptr<platform::IAudioOutput> audio = platform::OpenAudioOutputOrSilence();
+  platform::IAudioOutput* previousAudio = platform::IAudioOutput::SetCurrent(audio.get());
   platform::SteadyTimeSource clock;
-  platform::Engine engine(options.dataDir);
-  engine.SetTimeSource(&clock);
-  platform::Presenter presenter(engine, &window->Renderer());
-  if (!platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) return 1;
-  while (window->PumpEvents(engine.Input())) {
-    engine.Tick();
-    window->WaitForNextFrame(clock, 60);
+  int code = 0;
+  {
+    platform::Engine engine(options.dataDir);
+    engine.SetTimeSource(&clock);
+    // Scenes built into the game load in a few frames; in the window a load takes long
+    // enough for the loading screen to be seen.
+    platform::SceneManager::SetOperationFrames(kWindowLoadFrames, kWindowUnloadFrames);
+    platform::Presenter presenter(engine, &window->Renderer());
+    if (!platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
+      code = 1;
+    } else {
+      while (window->PumpEvents(engine.Input())) {
+        // Nothing runs while the window is out of sight.
+        if (window->Hidden()) {
+          window->WaitForEvents(100);
+          continue;
+        }
+        engine.Tick();
+        window->WaitForNextFrame(clock, ApplicationController::kTargetFrameRate);
+      }
+    }
   }
-  return 0;
+  platform::IAudioOutput::SetCurrent(previousAudio);
+  return code;
 }
 
 }  // namespace tc

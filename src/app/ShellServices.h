@@ -1,9 +1,8 @@
 #pragma once
 
-#include <variant>
-
 #include "app/ShellEvents.h"
 #include "platform/engine/Component.h"
+#include "platform/present/ActionEvent.h"
 #include "runtime/OneArgumentEvents.h"
 #include "runtime/Ticks.h"
 
@@ -52,16 +51,10 @@ class SocialServicesController {
   bool registered_ = false;
 };
 
-// An event without an argument; only methods that take nothing bind to it usefully.
-class ActionEvent : public platform::BindableEvent<std::monostate> {
- public:
-  void Invoke() const { BindableEvent::Invoke(std::monostate{}); }
-};
-
 // Fires its bound event when the back key is released (only sent while nothing is locked).
 class ButtonTapHandler : public platform::Component {
  public:
-  ActionEvent onButtonTap;
+  platform::ActionEvent onButtonTap;
 
   void Serialize(platform::Archive& a) override;
 

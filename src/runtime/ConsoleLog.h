@@ -22,9 +22,8 @@ enum class LogType : int32_t {
 };
 
 inline constexpr EnumName<LogType> kLogTypeNames[] = {
-    {LogType::Error, "Error"},     {LogType::Assert, "Assert"},
-    {LogType::Warning, "Warning"}, {LogType::Log, "Log"},
-    {LogType::Exception, "Exception"},
+    {LogType::Error, "Error"}, {LogType::Assert, "Assert"},       {LogType::Warning, "Warning"},
+    {LogType::Log, "Log"},     {LogType::Exception, "Exception"},
 };
 constexpr EnumTable<LogType> EnumTableOf(LogType) { return {"LogType", kLogTypeNames}; }
 
@@ -57,8 +56,14 @@ class ConsoleLogs {
   void Add(ConsoleLog log) {
     entries_.push_back(std::move(log));
     Trim();
+    ++version_;
   }
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    entries_.clear();
+    ++version_;
+  }
+  // Changes with every addition and clearing, so a view sees that it is behind.
+  uint64_t Version() const { return version_; }
   size_t Capacity() const { return capacity_; }
   void SetCapacity(size_t capacity) {
     capacity_ = capacity;
@@ -78,6 +83,7 @@ class ConsoleLogs {
 
   std::deque<ConsoleLog> entries_;
   size_t capacity_ = kDefaultCapacity;
+  uint64_t version_ = 0;
 };
 
 // A message for the console view to show.

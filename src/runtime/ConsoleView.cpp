@@ -4,6 +4,8 @@
 
 #include "platform/engine/Archive.h"
 #include "platform/engine/Clipboard.h"
+#include "platform/present/Canvas.h"
+#include "platform/present/Widgets.h"
 
 namespace tc {
 
@@ -19,10 +21,43 @@ std::string_view FirstCharacters(std::string_view text, int count) {
   return text.substr(0, at);
 }
 
+// The length of the rich-text tag at the start of `text`, or 0 when it starts with none.
+size_t TagLength(std::string_view text) {
+  if (text.empty() || text[0] != '<') return 0;
+  const size_t end = text.find('>');
+  if (end == std::string_view::npos) return 0;
+  std::string_view name = text.substr(1, end - 1);
+  if (!name.empty() && name[0] == '/') name.remove_prefix(1);
+  name = name.substr(0, name.find('='));
+  for (std::string_view tag : {"b", "i", "color", "size"}) {
+    if (name == tag) return end + 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
+std::string StripRichText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (const size_t tag = TagLength(text.substr(i))) {
+      i += tag;
+      continue;
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
 void ConsoleView::Serialize(platform::Archive& a) {
-  a.Field("visibleMessageCount", visibleMessageCount).Field("maxMessageLength", maxMessageLength);
+  a.Field("visibleMessageCount", visibleMessageCount)
+      .Field("maxMessageLength", maxMessageLength)
+      .Field("content", content)
+      .Field("lineTemplate", lineTemplate)
+      .Field("logColor", logColor)
+      .Field("warningColor", warningColor)
+      .Field("errorColor", errorColor);
 }
 
 void ConsoleView::OnEnable() { EventManager::Subscribe<&ConsoleView::OnConsoleLogAdded>(this); }
@@ -33,7 +68,13 @@ void ConsoleView::Start() {
   SyncConsoleLogs request;
   logs_ = EventManager::SyncBroadcast(request).logs;
   if (!logs_) logs_ = std::make_shared<ConsoleLogs>();
+  started_ = true;
   Refresh();
+}
+
+void ConsoleView::Update() {
+  // The collector adds to the shared list without telling anyone.
+  if (started_ && logs_->Version() != shownVersion_) Refresh();
 }
 
 void ConsoleView::OnConsoleLogAdded(const EvConsoleLogAdded& ev) {
@@ -42,16 +83,76 @@ void ConsoleView::OnConsoleLogAdded(const EvConsoleLogAdded& ev) {
 }
 
 void ConsoleView::Refresh() {
+  shownVersion_ = logs_->Version();
   const size_t window = static_cast<size_t>(std::max(0, visibleMessageCount));
   const size_t first = logs_->size() > window ? logs_->size() - window : 0;
   for (size_t k = 0; first + k < logs_->size(); ++k) {
-    if (lines_.size() <= k) lines_.emplace_back();
+    if (lines_.size() <= k) {
+      lines_.emplace_back();
+      lineTypes_.push_back(LogType::Log);
+    }
     const ConsoleLog& log = (*logs_)[first + k];
+    lineTypes_[k] = log.type;
     if (Shows(log.type)) {
       lines_[k] = FirstCharacters(log.message, maxMessageLength);
     } else {
       // A hidden message leaves no stale text behind.
       lines_[k].clear();
+    }
+  }
+  ShowLines();
+}
+
+platform::Color ConsoleView::ColorOf(LogType type) const {
+  switch (type) {
+    case LogType::Log:
+      return logColor;
+    case LogType::Warning:
+      return warningColor;
+    case LogType::Error:
+    case LogType::Assert:
+    case LogType::Exception:
+      break;
+  }
+  return errorColor;
+}
+
+platform::GameObject* ConsoleView::MakeLine(platform::GameObject& parent) {
+  if (!lineTemplate.Empty()) {
+    if (platform::GameObject* line =
+            platform::Instantiate(lineTemplate.Get(), &parent.GetTransform())) {
+      return line;
+    }
+  }
+  platform::GameObject* line = platform::GameObject::Create("Line", &parent.GetTransform());
+  line->AddComponent<platform::RectTransform>();
+  line->AddComponent<platform::Text>()->fontSize = 15.f;
+  line->AddComponent<platform::ContentSizeFitter>();
+  return line;
+}
+
+platform::GameObject* ConsoleView::LineObject(size_t k) const {
+  return k < logsView_.size() ? logsView_[k].Get() : nullptr;
+}
+
+void ConsoleView::ShowLines() {
+  platform::GameObject* parent = content.Resolve(*this);
+  if (!parent) return;
+  for (size_t k = 0; k < lines_.size(); ++k) {
+    if (logsView_.size() <= k) logsView_.emplace_back();
+    platform::GameObject* line = logsView_[k].Get();
+    if (!line) {
+      if (lines_[k].empty()) continue;
+      line = MakeLine(*parent);
+      logsView_[k] = line;
+    }
+    const bool shown = !lines_[k].empty();
+    line->SetActive(shown);
+    if (!shown) continue;
+    if (auto* text = line->GetComponent<platform::Text>()) {
+      std::string plain = StripRichText(lines_[k]);
+      if (plain != text->GetText()) text->SetText(std::move(plain));
+      text->color = ColorOf(lineTypes_[k]);
     }
   }
 }
@@ -80,6 +181,26 @@ void ConsoleView::CopyLog() {
 void ConsoleView::EnterCommand() {
   if (inputText_ == "cp") CopyLog();
   inputText_.clear();
+}
+
+void ConsoleFilterButton::Serialize(platform::Archive& a) { a.Field("type", type); }
+
+ConsoleView* ConsoleFilterButton::View() const {
+  for (platform::GameObject* o = GetGameObject().Parent(); o; o = o->Parent()) {
+    if (auto* view = o->GetComponent<ConsoleView>()) return view;
+  }
+  return nullptr;
+}
+
+void ConsoleFilterButton::Toggle() {
+  if (ConsoleView* view = View()) view->SetLogType(type);
+}
+
+void ConsoleFilterButton::Update() {
+  const ConsoleView* view = View();
+  if (auto* image = GetComponent<platform::Image>(); image && view) {
+    image->color.a = view->Shows(type) ? 1.f : 0.35f;
+  }
 }
 
 }  // namespace tc

@@ -3,6 +3,7 @@
 #include "events/EventManager.h"
 #include "platform/engine/Archive.h"
 #include "platform/engine/Time.h"
+#include "platform/present/Canvas.h"
 #include "runtime/Format.h"
 
 namespace tc {
@@ -25,6 +26,10 @@ void FPSCounter::OnUpdate(const EvUpdate&) {
   const float fps = accum_ / static_cast<float>(frames_);
   text_ = Format("FPS: {0:F2}", fps);
   color_ = fps < 10.f ? kRed : fps < 30.f ? kYellow : kGreen;
+  if (auto* label = GetComponent<platform::Text>()) {
+    label->SetText(text_);
+    label->color = color_;
+  }
   accum_ = 0.f;
   frames_ = 0;
   timeLeftForNextUpdate_ = updateInterval;

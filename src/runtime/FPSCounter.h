@@ -9,8 +9,8 @@
 namespace tc {
 
 // Counts frames and, every `updateInterval` seconds of game time, writes the mean frame rate
-// as "FPS: 60.00": red below 10, yellow below 30, green from 30. Drawing the label is the
-// canvas's job; this keeps its text and colour.
+// as "FPS: 60.00": red below 10, yellow below 30, green from 30, into the text on its object
+// when there is one.
 //
 // Settings: "updateInterval" (0.5).
 class FPSCounter : public platform::Component {

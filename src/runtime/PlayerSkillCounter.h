@@ -7,8 +7,8 @@
 
 namespace tc {
 
-// Shows the player's skill as "Skill: 5". Drawing the label is the canvas's job; this keeps
-// its text. The profile hands it the skill.
+// Shows the player's skill as "Skill: 5" in the text on its object when there is one. The
+// profile hands it the skill.
 class PlayerSkillCounter : public platform::Component {
  public:
   int32_t Skill() const { return skill_; }

@@ -8,6 +8,7 @@
 #include "runtime/Console.h"
 #include "runtime/ConsoleView.h"
 #include "runtime/CurveAnimation.h"
+#include "runtime/DiagnosticsViews.h"
 #include "runtime/DisposableWraper.h"
 #include "runtime/FPSCounter.h"
 #include "runtime/ObjectExtensions.h"
@@ -38,7 +39,11 @@ void RegisterRuntimeComponents() {
       .Method<&ConsoleView::CopyLog>("CopyLog")
       .Method<&ConsoleView::SetInputText>("SetInputText")
       .Method<&ConsoleView::EnterCommand>("EnterCommand");
+  registry.Register<ConsoleFilterButton>("ConsoleFilterButton")
+      .Method<&ConsoleFilterButton::Toggle>("Toggle");
   registry.Register<FPSCounter>("FPSCounter");
+  registry.Register<InstancesCounterView>("InstancesCounterView");
+  registry.Register<KeyShortcut>("KeyShortcut").Method<&KeyShortcut::ToggleTarget>("ToggleTarget");
   registry.Register<PlayerSkillCounter>("PlayerSkillCounter");
   registry.Register<ToolsHUD>("ToolsHUD")
       .Method<&ToolsHUD::ToggleFpsCounter>("ToggleFpsCounter")

@@ -47,4 +47,8 @@ void UserActions::RestartApplication() {
   EventManager::Broadcast(EvRestartApplication{false, WindowID::None});
 }
 
+void UserActions::LoadLastPlayedStoryScene() {
+  EventManager::Broadcast(EvLoadLastPlayedStoryScene{});
+}
+
 }  // namespace tc

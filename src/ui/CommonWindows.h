@@ -55,6 +55,8 @@ class NewVersionWindow : public Window {
 class UserActions : public platform::Component {
  public:
   void RestartApplication();
+  // Opens the chapter the player last played (the tutorial before any).
+  void LoadLastPlayedStoryScene();
 };
 
 }  // namespace tc

@@ -4,6 +4,7 @@
 
 #include "platform/engine/Archive.h"
 #include "platform/engine/Time.h"
+#include "platform/present/Canvas.h"
 
 namespace tc {
 
@@ -36,6 +37,10 @@ bool UIVisibilityController::InGroup(UIGroup group) const {
 
 void UIVisibilityController::OnToggleUI(const EvToggleUI& ev) {
   if (!InGroup(ev.visibilityGroup)) return;
+  if (auto* canvas = GetComponent<platform::Canvas>()) {
+    if (!ev.sortingLayerName.empty()) canvas->SetSortingLayerName(ev.sortingLayerName);
+    if (ev.sortingOrder != -1) canvas->SetSortingOrder(ev.sortingOrder);
+  }
   baseVisibleState_ = ev.visible;
   Change(ev.visible, ev.skipAnimation);
 }
@@ -75,6 +80,11 @@ void UIVisibilityController::SetVisibility(float value) {
   if (value == visibility_ && announced_) return;
   announced_ = true;
   visibility_ = value;
+  if (auto* group = GetComponent<platform::CanvasGroup>()) {
+    group->alpha = value;
+    // A layer that shows at all takes the taps meant for what lies below it.
+    group->blocksRaycasts = value > 0.f;
+  }
   onVisibilityChanged.Invoke(value);
 }
 

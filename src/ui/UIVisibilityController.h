@@ -12,7 +12,9 @@ namespace tc {
 // Shows and hides its object's layer with the groups it belongs to. A change fades over
 // fadeDurationMs of frame time (0: at once); the settled state, not the one being faded to,
 // answers SyncUIVisibilityState, and the end of a fade is announced with
-// EvUIVisilibityStateChanged.
+// EvUIVisilibityStateChanged. A canvas group on the same object takes the opacity as its alpha
+// and blocks taps while the layer shows at all; a canvas there takes the sorting layer and
+// order a toggle names.
 class UIVisibilityController : public platform::Component {
  public:
   std::vector<UIGroup> groups;

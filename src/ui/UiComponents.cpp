@@ -2,6 +2,7 @@
 
 #include "platform/engine/ComponentRegistry.h"
 #include "ui/CommonWindows.h"
+#include "ui/FormattedText.h"
 #include "ui/UIVisibilityController.h"
 #include "ui/WindowsManager.h"
 
@@ -18,7 +19,13 @@ void RegisterUiComponents() {
   registry.Register<UIVisibilityController>("UIVisibilityController")
       .Method<&UIVisibilityController::OnAnimationComplete>("OnAnimationComplete");
   registry.Register<UserActions>("UserActions")
-      .Method<&UserActions::RestartApplication>("RestartApplication");
+      .Method<&UserActions::RestartApplication>("RestartApplication")
+      .Method<&UserActions::LoadLastPlayedStoryScene>("LoadLastPlayedStoryScene");
+  registry.Register<FormattedText>("FormattedText")
+      .Method<&FormattedText::UpdateArgs>("UpdateArgs")
+      .Method<&FormattedText::UpdateValue>("UpdateValue")
+      .Method<&FormattedText::UpdateNumber>("UpdateNumber")
+      .Method<&FormattedText::UpdateText>("UpdateText");
 }
 
 }  // namespace tc

@@ -1,8 +1,12 @@
 #include "ui/Window.h"
 
+#include <algorithm>
+
 #include "platform/engine/Archive.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Time.h"
+#include "platform/present/Canvas.h"
+#include "runtime/EasingFunction.h"
 
 namespace tc {
 
@@ -10,8 +14,17 @@ void Window::Serialize(platform::Archive& a) {
   a.Field("canBeClosedByButtonBack", canBeClosedByButtonBack)
       .Field("requireFader", requireFader)
       .Field("id", id)
-      .Field("closeDurationMs", closeDurationMs);
+      .Field("closeDurationMs", closeDurationMs)
+      .Field("openDurationMs", openDurationMs)
+      .Field("panel", panel);
 }
+
+void Window::SetSortingOrder(int32_t order) {
+  sortingOrder_ = order;
+  if (auto* canvas = GetComponent<platform::Canvas>()) canvas->SetSortingOrder(order);
+}
+
+void Window::Awake() { ShowAppearance(openDurationMs > 0 ? 0.f : 1.f, true); }
 
 void Window::Close() {
   if (closed_) return;
@@ -20,10 +33,34 @@ void Window::Close() {
 }
 
 void Window::Update() {
-  if (!closed_ || GetGameObject().IsDestroyed()) return;
+  if (GetGameObject().IsDestroyed()) return;
+  if (!closed_) {
+    if (openingSeconds_ * 1000.f >= static_cast<float>(openDurationMs)) return;
+    openingSeconds_ += platform::Time::unscaledDeltaTime;
+    ShowAppearance(std::min(1.f, openingSeconds_ * 1000.f / static_cast<float>(openDurationMs)),
+                   true);
+    return;
+  }
   closingSeconds_ += platform::Time::unscaledDeltaTime;
-  if (closingSeconds_ * 1000.f >= static_cast<float>(closeDurationMs)) {
+  const float closed =
+      closeDurationMs > 0 ? closingSeconds_ * 1000.f / static_cast<float>(closeDurationMs) : 1.f;
+  if (closed >= 1.f) {
     platform::Destroy(&GetGameObject());
+    return;
+  }
+  ShowAppearance(1.f - closed, false);
+}
+
+void Window::ShowAppearance(float shown, bool opening) {
+  if (auto* group = GetComponent<platform::CanvasGroup>()) {
+    group->alpha = shown;
+    // A window on its way out takes no more taps.
+    group->blocksRaycasts = opening;
+  }
+  if (platform::GameObject* p = panel.Resolve(*this)) {
+    const float scale =
+        opening ? EasingFunction::EaseOutBack(0.85f, 1.f, shown) : 0.95f + 0.05f * shown;
+    p->GetTransform().SetLocalScale({scale, scale, 1.f});
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "events/EventManager.h"
 #include "platform/engine/Component.h"
+#include "platform/present/ObjectRef.h"
 #include "ui/WindowID.h"
 
 namespace tc {
@@ -60,17 +61,23 @@ class IWindowContext {
 // The base of every window: a component on the root of a window's prepared object. Only the
 // window manager creates windows. After Close the window lives on through its closing step
 // (closeDurationMs of frame time, checked at its updates) and is then destroyed.
+//
+// Drawing: the canvas on the window's object takes the window's sorting order; a canvas group
+// there fades in over openDurationMs and out over the closing step, and `panel` (a path, may be
+// empty) grows into place as it fades in and shrinks a little as it fades out.
 class Window : public platform::Component {
  public:
   bool canBeClosedByButtonBack = false;
   bool requireFader = false;
   WindowID id = WindowID::None;
   int32_t closeDurationMs = 0;
+  int32_t openDurationMs = 0;
+  platform::ObjectRef panel;
 
   bool Closed() const { return closed_; }
   // The canvas order that places this window above the ones opened before it.
   int32_t SortingOrder() const { return sortingOrder_; }
-  void SetSortingOrder(int32_t order) { sortingOrder_ = order; }
+  void SetSortingOrder(int32_t order);
 
   // Once: announces the closing and starts the closing step.
   virtual void Close();
@@ -78,11 +85,16 @@ class Window : public platform::Component {
   void Serialize(platform::Archive& a) override;
 
  protected:
+  void Awake() override;
   void Update() override;
   void OnDestroy() override;
 
  private:
+  // 0 hidden to 1 fully shown: the canvas group's alpha and the panel's growth.
+  void ShowAppearance(float shown, bool opening);
+
   bool closed_ = false;
+  float openingSeconds_ = 0.f;
   float closingSeconds_ = 0.f;
   int32_t sortingOrder_ = 0;
 };

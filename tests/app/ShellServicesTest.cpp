@@ -25,7 +25,8 @@ class ShellServicesTest : public ::testing::Test {
     Nimbrel::Instance().Reset();
     platform::GameServices::Instance().Reset();
     EventManager::Subscribe<EvPrivacyCheckUpdate>(
-        this, &updates, [this](const EvPrivacyCheckUpdate& e) { updates.push_back(e.gdprAccepted); });
+        this, &updates,
+        [this](const EvPrivacyCheckUpdate& e) { updates.push_back(e.gdprAccepted); });
   }
   void TearDown() override {
     Nimbrel::SetCheckPrivacyPolicy(true);
@@ -103,7 +104,7 @@ TEST_F(ShellServicesTest, SignInAtStartUpIsRememberedButOnlyCountsOnAndroid) {
 TEST_F(ShellServicesTest, TheTapHandlerAnswersTheBackKeyOnly) {
   auto* handler = platform::GameObject::Create("tap")->AddComponent<ButtonTapHandler>();
   int taps = 0;
-  handler->onButtonTap.AddListener([&](const std::monostate&) { ++taps; });
+  handler->onButtonTap.AddListener([&] { ++taps; });
   EventManager::Broadcast(EvButtonUp{13});
   EXPECT_EQ(taps, 0);
   EventManager::Broadcast(EvButtonUp{kBackKeyCode});

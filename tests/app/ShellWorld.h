@@ -38,8 +38,9 @@ class Timeline : public platform::ILogSink {
 
   void Write(platform::LogLevel level, std::string_view line) override {
     lines.push_back({level, std::string(line)});
-    for (const auto& [pattern, label] : {std::pair{"CmdLoadSceneOperation. Create operation ", "load "},
-                                         std::pair{"CmdUnloadSceneOperation. Create operation ", "unload "}}) {
+    for (const auto& [pattern, label] :
+         {std::pair{"CmdLoadSceneOperation. Create operation ", "load "},
+          std::pair{"CmdUnloadSceneOperation. Create operation ", "unload "}}) {
       const size_t at = line.find(pattern);
       if (at == std::string_view::npos) continue;
       std::string_view rest = line.substr(at + std::string_view(pattern).size());
@@ -150,15 +151,18 @@ class ShellWorld : public ::testing::Test {
     EventManager::CleanUp();
   }
 
-  // A fresh engine with the Application scene loaded; its first frame has not run yet.
-  void Boot() {
+  // A fresh engine with the Application scene loaded; its first frame has not run yet. The
+  // loading view is a bare probe unless the game's own is asked for.
+  void Boot(bool gameLoadingView = false) {
     engine.reset();
     EventManager::CleanUp();
     platform::Nimbrel::Instance().Reset();
     Listen();
     engine.emplace(TC_DATA_DIR);
-    engine->PutData("templates/LoadingView.json", R"({"name": "LoadingView", "components": [
-        {"type": "LoadingView"}, {"type": "ActivityProbe"}]})");
+    if (!gameLoadingView) {
+      engine->PutData("templates/LoadingView.json", R"({"name": "LoadingView", "components": [
+          {"type": "LoadingView"}, {"type": "ActivityProbe"}]})");
+    }
     ASSERT_TRUE(platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single));
     app = platform::FindObjectOfType<ApplicationController>();
     ASSERT_NE(app, nullptr);
@@ -167,8 +171,8 @@ class ShellWorld : public ::testing::Test {
     for (int i = 0; i < n; ++i) engine->Frame(dt);
   }
   // Until the start-up flow has opened the main menu.
-  void BootToMainMenu() {
-    Boot();
+  void BootToMainMenu(bool gameLoadingView = false) {
+    Boot(gameLoadingView);
     for (int i = 0; i < 600 && timeline.Count("milestone main_menu_opened") == 0; ++i) Frames(1);
     ASSERT_EQ(timeline.Count("milestone main_menu_opened"), 1) << timeline.Dump();
     Frames(2);
@@ -195,9 +199,9 @@ class ShellWorld : public ::testing::Test {
 
  private:
   void Listen() {
-    EventManager::Subscribe<EvMilestoneAchieved>(this, &timeline, [this](const EvMilestoneAchieved& e) {
-      timeline.Add("milestone " + e.name);
-    });
+    EventManager::Subscribe<EvMilestoneAchieved>(
+        this, &timeline,
+        [this](const EvMilestoneAchieved& e) { timeline.Add("milestone " + e.name); });
     EventManager::Subscribe<EvNimbrelSdkInitialized>(
         this, &timeline, [this](const EvNimbrelSdkInitialized&) { timeline.Add("sdk open"); });
     EventManager::Subscribe<EvToggleUI>(this, &timeline, [this](const EvToggleUI& e) {
@@ -206,14 +210,15 @@ class ShellWorld : public ::testing::Test {
     EventManager::Subscribe<EvModeChanged>(this, &timeline, [this](const EvModeChanged& e) {
       timeline.Add(ToString(e.mode) + (e.enabled ? " on" : " off"));
     });
-    EventManager::Subscribe<EvStartGame>(this, &timeline,
-                                         [this](const EvStartGame&) { timeline.Add("start game"); });
-    EventManager::Subscribe<EvTrackPointInGame>(this, &timeline, [this](const EvTrackPointInGame& e) {
-      timeline.Add("point " + e.point.name + " " + e.point.pointInGame);
-    });
-    EventManager::Subscribe<EvFatalErrorHappened>(this, &timeline, [this](const EvFatalErrorHappened& e) {
-      timeline.Add("fatal " + ToString(e.code));
-    });
+    EventManager::Subscribe<EvStartGame>(
+        this, &timeline, [this](const EvStartGame&) { timeline.Add("start game"); });
+    EventManager::Subscribe<EvTrackPointInGame>(
+        this, &timeline, [this](const EvTrackPointInGame& e) {
+          timeline.Add("point " + e.point.name + " " + e.point.pointInGame);
+        });
+    EventManager::Subscribe<EvFatalErrorHappened>(
+        this, &timeline,
+        [this](const EvFatalErrorHappened& e) { timeline.Add("fatal " + ToString(e.code)); });
   }
 
   platform::INimbrelNative* previousNative_ = nullptr;

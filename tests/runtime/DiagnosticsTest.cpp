@@ -10,6 +10,7 @@
 #include "platform/engine/Time.h"
 #include "runtime/Console.h"
 #include "runtime/ConsoleView.h"
+#include "runtime/DiagnosticsViews.h"
 #include "runtime/FPSCounter.h"
 #include "runtime/InstancesCounter.h"
 #include "runtime/PlayerSkillCounter.h"
@@ -179,6 +180,25 @@ TEST_F(DiagnosticsTest, InstancesAreCountedPerClassAndAnUnknownDisposeIsAnError)
   EXPECT_TRUE(log.Contains("class Tracked count 1"));
   EXPECT_EQ(log.Count(platform::LogLevel::Error), 2);
   InstancesCounter::Reset();
+}
+
+TEST(DiagnosticsTextTest, TheLogsTagsAreTakenOutAndNothingElse) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<b><color=#0000FFFF>Restart application</color></b>", "Restart application"},
+      {"<i>Careful</i> <size=12>now</size>", "Careful now"},
+      {"2 < 3 and <unknown> stays", "2 < 3 and <unknown> stays"},
+      {"an open <b", "an open <b"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(StripRichText(in), out) << in;
+}
+
+TEST(DiagnosticsTextTest, KeysAreNamedByTheirCharacterOrAsFunctionKeys) {
+  EXPECT_EQ(KeyShortcut::KeyCodeOf("`"), 96);
+  EXPECT_EQ(KeyShortcut::KeyCodeOf("F1"), 0x4000003A);
+  EXPECT_EQ(KeyShortcut::KeyCodeOf("F12"), 0x40000045);
+  for (const char* bad : {"", "F13", "F0", "Fx", "ab"}) {
+    EXPECT_EQ(KeyShortcut::KeyCodeOf(bad), std::nullopt) << bad;
+  }
 }
 
 }  // namespace

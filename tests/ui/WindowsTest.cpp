@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 #include "gameplay/level/GameConfig.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/WeakRef.h"
 #include "platform/http/UrlOpener.h"
+#include "platform/present/Canvas.h"
 #include "runtime/CmdInvokeAction.h"
 #include "runtime/Executor.h"
 #include "ui/CmdWindow.h"
@@ -27,15 +30,18 @@ class WindowsTest : public ::testing::Test {
   void SetUp() override {
     EventManager::CleanUp();
     RegisterAppComponents();
-    engine.PutData("templates/windows/PreLevel.json",
-                   R"({"name": "PreLevel", "components": [{"type": "Window", "settings": {"id": 1}}]})");
-    engine.PutData("templates/windows/Pause.json",
-                   R"({"name": "Pause", "components": [{"type": "Window", "settings": {"id": 3}}]})");
+    engine.PutData(
+        "templates/windows/PreLevel.json",
+        R"({"name": "PreLevel", "components": [{"type": "Window", "settings": {"id": 1}}]})");
+    engine.PutData(
+        "templates/windows/Pause.json",
+        R"({"name": "Pause", "components": [{"type": "Window", "settings": {"id": 3}}]})");
     engine.PutData("templates/windows/Error.json", R"({"name": "Error", "components": [
         {"type": "ErrorWindow", "settings": {"id": 29, "messages": [
           {"code": 5, "textId": "error_connection"}, {"code": 6, "textId": ""}]}}]})");
-    engine.PutData("templates/windows/Update.json",
-                   R"({"name": "Update", "components": [{"type": "NewVersionWindow", "settings": {"id": 57}}]})");
+    engine.PutData(
+        "templates/windows/Update.json",
+        R"({"name": "Update", "components": [{"type": "NewVersionWindow", "settings": {"id": 57}}]})");
     manager = GameObject::Create("Windows")->AddComponent<WindowsManager>();
     for (const char* t : {"windows/PreLevel", "windows/Pause", "windows/Error", "windows/Update"}) {
       manager->windows.emplace_back(t);
@@ -99,6 +105,49 @@ TEST_F(WindowsTest, OrdersRiseAboveTheNewestLiveWindowAndStackedIdsAreRefused) {
   EXPECT_EQ(log.Count(platform::LogLevel::Warning), 1);
 }
 
+TEST_F(WindowsTest, AWindowDrawsAboveTheOlderOnesFadesInAndFadesOutBeforeItGoes) {
+  engine.PutData("templates/windows/Fading.json", R"({"name": "Fading", "components": [
+      {"type": "RectTransform"}, {"type": "Canvas", "settings": {"sortingLayerName": "Windows"}},
+      {"type": "CanvasGroup"},
+      {"type": "Window", "settings": {"id": 4, "openDurationMs": 100, "closeDurationMs": 100,
+                                      "panel": "Panel"}}],
+    "children": [{"name": "Panel", "components": [{"type": "RectTransform"}]}]})");
+  manager->windows.emplace_back("windows/Fading");
+  Open(WindowID::PreLevel);
+  Open(WindowID::Pause);
+  Window* window = Open(WindowID::UnlockChapter);
+  ASSERT_NE(window, nullptr);
+  auto* canvas = window->GetComponent<platform::Canvas>();
+  auto* group = window->GetComponent<platform::CanvasGroup>();
+  platform::Transform& panel = window->GetTransform().Find("Panel")->GetGameObject().GetTransform();
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(canvas->SortingOrder(), 12);
+  EXPECT_EQ(group->alpha, 0.f);
+  EXPECT_LT(panel.LocalScale().x, 1.f);
+
+  std::vector<float> shown;
+  for (int i = 0; i < 6; ++i) {
+    Frames();
+    shown.push_back(group->alpha);
+  }
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_GT(shown.front(), 0.f);
+  EXPECT_EQ(shown.back(), 1.f);
+  EXPECT_FLOAT_EQ(panel.LocalScale().x, 1.f);
+  EXPECT_TRUE(group->blocksRaycasts);
+
+  // Closing: no more taps, fading out, gone after its closing time.
+  platform::WeakRef<Window> closing(window);
+  window->Close();
+  Frames(2);
+  ASSERT_NE(closing.Get(), nullptr);
+  EXPECT_FALSE(group->blocksRaycasts);
+  EXPECT_GT(group->alpha, 0.f);
+  EXPECT_LT(group->alpha, 1.f);
+  Frames(4);
+  EXPECT_EQ(closing.Get(), nullptr);
+}
+
 TEST_F(WindowsTest, ShowWaitsForItsOwnWindowOnly) {
   // An older window of the same id, closing, and one of another id.
   platform::WeakRef<Window> older(Open(WindowID::Pause));
@@ -119,8 +168,8 @@ TEST_F(WindowsTest, ShowWaitsForItsOwnWindowOnly) {
 
 TEST_F(WindowsTest, RequestsWithoutAWindowCompleteAtOnce) {
   Open(WindowID::Pause);
-  executor.AddCommand(CmdWindow::Show(WindowID::Pause, true));  // already stacked
-  executor.AddCommand(CmdWindow::Show(WindowID::Shop, true));   // no template
+  executor.AddCommand(CmdWindow::Show(WindowID::Pause, true));      // already stacked
+  executor.AddCommand(CmdWindow::Show(WindowID::Shop, true));       // no template
   executor.AddCommand(CmdWindow::Close(WindowID::PreLevel, true));  // none open
   AddMarker();
   EXPECT_TRUE(reached);
@@ -269,6 +318,36 @@ TEST_F(UIToggleTest, WaitingTogglesCompleteWhenEveryControllerHasSettled) {
   EXPECT_TRUE(reached);
   EXPECT_TRUE(slow->ScheduledHidden());
   EXPECT_FALSE(slow->Hidden());
+}
+
+TEST_F(UIToggleTest, ALayerFadesItsCanvasGroupAndTakesTheSortingAToggleNames) {
+  UIVisibilityController* fader = Controller({UIGroup::ScreenFader}, false, 100);
+  auto* canvas = fader->GetGameObject().AddComponent<platform::Canvas>();
+  canvas->SetSortingLayerName("Fader");
+  canvas->SetSortingOrder(3);
+  auto* group = fader->GetGameObject().AddComponent<platform::CanvasGroup>();
+  EvToggleUI show;
+  show.visibilityGroup = UIGroup::ScreenFader;
+  show.visible = true;
+  EventManager::Broadcast(show);  // keeps the canvas's own sorting
+  EXPECT_EQ(canvas->SortingLayerName(), "Fader");
+  EXPECT_EQ(canvas->SortingOrder(), 3);
+  Frames(2);  // 40 of 100 ms
+  EXPECT_NEAR(group->alpha, 0.4f, 1e-4f);
+  EXPECT_TRUE(group->blocksRaycasts);
+  Frames(3);
+  EXPECT_FLOAT_EQ(group->alpha, 1.f);
+
+  EvToggleUI hide;
+  hide.visibilityGroup = UIGroup::ScreenFader;
+  hide.skipAnimation = true;
+  hide.sortingLayerName = "Tutorial";
+  hide.sortingOrder = 9;
+  EventManager::Broadcast(hide);
+  EXPECT_EQ(canvas->SortingLayerName(), "Tutorial");
+  EXPECT_EQ(canvas->SortingOrder(), 9);
+  EXPECT_EQ(group->alpha, 0.f);
+  EXPECT_FALSE(group->blocksRaycasts);  // a hidden layer lets taps through
 }
 
 TEST_F(UIToggleTest, OnlyItsOwnGroupsSettlingIsHeard) {

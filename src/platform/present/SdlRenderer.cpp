@@ -78,11 +78,11 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Offscreen(int width, int height) {
   return r;
 }
 
-std::unique_ptr<SdlRenderer> SdlRenderer::ForWindow(SDL_Window* window) {
+std::unique_ptr<SdlRenderer> SdlRenderer::ForWindow(SDL_Window* window, bool verticalSync) {
   std::unique_ptr<SdlRenderer> r(new SdlRenderer());
   r->window_ = window;
-  r->renderer_ =
-      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  r->renderer_ = SDL_CreateRenderer(
+      window, -1, SDL_RENDERER_ACCELERATED | (verticalSync ? SDL_RENDERER_PRESENTVSYNC : 0));
   if (!r->renderer_) r->renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!r->renderer_) {
     Log::Error(std::string("SdlRenderer: no renderer for the window: ") + SDL_GetError());
@@ -371,7 +371,8 @@ bool SdlRenderer::SavePng(const std::string& path) const {
 
 // ---- window ----
 
-std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int width, int height) {
+std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int width, int height,
+                                             bool verticalSync) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Log::Error(std::string("GameWindow: no video: ") + SDL_GetError());
     return nullptr;
@@ -384,12 +385,15 @@ std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int width
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  w->renderer_ = SdlRenderer::ForWindow(w->window_);
+  w->renderer_ = SdlRenderer::ForWindow(w->window_, verticalSync);
   if (!w->renderer_) return nullptr;
+  w->clipboard_ = std::make_unique<SdlClipboard>();
+  w->previousClipboard_ = IClipboard::SetCurrent(w->clipboard_.get());
   return w;
 }
 
 GameWindow::~GameWindow() {
+  if (clipboard_) IClipboard::SetCurrent(previousClipboard_);
   renderer_.reset();
   if (window_) {
     SDL_DestroyWindow(window_);
@@ -418,6 +422,16 @@ void GameWindow::WaitForNextFrame(const ITimeSource& clock, int framesPerSecond)
     if (left > 0.0) SDL_Delay(static_cast<Uint32>(left * 1000.0));
   }
   frameStart_ = clock.Seconds();
+}
+
+bool GameWindow::Hidden() const {
+  return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
+void GameWindow::WaitForEvents(int ms) {
+  SDL_WaitEventTimeout(nullptr, ms);
+  // The time spent waiting is no frame of the game.
+  frameStart_ = -1.0;
 }
 
 bool GameWindow::PumpEvents(InputState& input) {

@@ -11,6 +11,7 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/TimeSource.h"
 #include "platform/present/IRenderer.h"
+#include "platform/present/SdlClipboard.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -26,7 +27,8 @@ class SdlRenderer : public IRenderer {
  public:
   // Null, with the error logged, when SDL cannot make it.
   static std::unique_ptr<SdlRenderer> Offscreen(int width, int height);
-  static std::unique_ptr<SdlRenderer> ForWindow(SDL_Window* window);
+  // With `verticalSync` presenting waits for the display; without, the caller paces frames.
+  static std::unique_ptr<SdlRenderer> ForWindow(SDL_Window* window, bool verticalSync = true);
   ~SdlRenderer() override;
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
@@ -94,11 +96,12 @@ class SdlRenderer : public IRenderer {
 };
 
 // The game's desktop window: portrait 540 × 960 to start with, resizable, the game area
-// letterboxed inside it. It turns mouse, touch and key events into the engine's input.
+// letterboxed inside it. It turns mouse, touch and key events into the engine's input, and is
+// the system clipboard while it is open.
 class GameWindow {
  public:
   static std::unique_ptr<GameWindow> Open(const std::string& title, int width = 540,
-                                          int height = 960);
+                                          int height = 960, bool verticalSync = true);
   ~GameWindow();
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;
@@ -108,6 +111,10 @@ class GameWindow {
   bool PumpEvents(InputState& input);
   // Sleeps what is left of the frame when the renderer does not wait for the display.
   void WaitForNextFrame(const ITimeSource& clock, int framesPerSecond);
+  // Minimised or hidden: nothing of the game shows.
+  bool Hidden() const;
+  // Sleeps until the window has events again, at most `ms` milliseconds.
+  void WaitForEvents(int ms);
 
  private:
   GameWindow() = default;
@@ -115,6 +122,8 @@ class GameWindow {
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<SdlRenderer> renderer_;
+  std::unique_ptr<SdlClipboard> clipboard_;
+  IClipboard* previousClipboard_ = nullptr;
   bool mouseDown_ = false;
   double frameStart_ = -1.0;
 };

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Pixels.h"
 #include "PresentWorld.h"
 #include "platform/engine/Log.h"
 #include "platform/present/Renderers.h"
@@ -16,42 +18,23 @@
 namespace tc::platform::testing {
 namespace {
 
-struct Rgba {
-  int r, g, b, a;
-};
-
 // The PNG read back from disk, so the file itself is what is checked.
-class Picture {
- public:
-  explicit Picture(const std::string& path) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) return;
-    surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
+Pixels ReadPng(const std::string& path) {
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  if (!loaded) return {};
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgba) return {};
+  std::vector<uint8_t> bytes(static_cast<size_t>(rgba->w) * static_cast<size_t>(rgba->h) * 4);
+  for (int y = 0; y < rgba->h; ++y) {
+    std::memcpy(&bytes[static_cast<size_t>(y) * static_cast<size_t>(rgba->w) * 4],
+                static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch,
+                static_cast<size_t>(rgba->w) * 4);
   }
-  ~Picture() {
-    if (surface_) SDL_FreeSurface(surface_);
-  }
-  bool Valid() const { return surface_ != nullptr; }
-  int Width() const { return surface_->w; }
-  int Height() const { return surface_->h; }
-  Rgba At(int x, int y) const {
-    const auto* p = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
-    return {p[0], p[1], p[2], p[3]};
-  }
-  // Pixels in a box that `match` accepts.
-  template <class F>
-  int Count(int x0, int y0, int x1, int y1, F&& match) const {
-    int n = 0;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) n += match(At(x, y)) ? 1 : 0;
-    }
-    return n;
-  }
-
- private:
-  SDL_Surface* surface_ = nullptr;
-};
+  Pixels out(std::move(bytes), rgba->w, rgba->h);
+  SDL_FreeSurface(rgba);
+  return out;
+}
 
 bool Near(const Rgba& p, Color c, int tolerance) {
   auto ch = [](float v) { return static_cast<int>(std::lround(v * 255.f)); };
@@ -110,7 +93,7 @@ TEST_F(ScreenshotTest, APanelATextAndThreeTilesRenderToAPngWithoutADisplay) {
   presenter->SetRenderer(&renderer);
   const std::string path = ::testing::TempDir() + "present_screenshot.png";
   ASSERT_TRUE(sdl->SavePng(path));
-  Picture png(path);
+  const Pixels png = ReadPng(path);
   ASSERT_TRUE(png.Valid());
   ASSERT_EQ(png.Width(), 540);
   ASSERT_EQ(png.Height(), 960);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "runtime/Format.h"
+
+namespace tc {
+
+// A text whose format lives with it: events bound in data hand it the arguments, and it writes
+// the formatted text into the text on its own object. Settings: "format" ("{0}").
+class FormattedText : public platform::Component {
+ public:
+  std::string format = "{0}";
+
+  void UpdateArgs(const std::vector<FormatArg>& args);
+  void UpdateValue(float value) { UpdateArgs({FormatArg(value)}); }
+  void UpdateNumber(int32_t value) { UpdateArgs({FormatArg(value)}); }
+  void UpdateText(const std::string& value) { UpdateArgs({FormatArg(value)}); }
+
+  void Serialize(platform::Archive& a) override;
+};
+
+}  // namespace tc
