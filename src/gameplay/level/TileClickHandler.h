@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+
+#include "gameplay/field/FieldEventHandler.h"
+#include "gameplay/field/FieldEvents.h"
+#include "gameplay/field/MatchEvents.h"
+#include "platform/engine/WeakRef.h"
+#include "runtime/Executor.h"
+#include "runtime/GlobalCache.h"
+#include "runtime/ICommand.h"
+
+namespace tc {
+
+class Tile;
+
+// Makes one tile of a pair ready to leave: a face-down tile first turns face up, and the pair
+// waits for it. A tile that is taken or destroyed meanwhile ends the wait, so later pairs are
+// not held up behind it.
+class CmdPrepareTileToRemove : public ICommand {
+ public:
+  explicit CmdPrepareTileToRemove(Tile& tile);
+  ~CmdPrepareTileToRemove() override;
+
+  void Execute(Executor& executor) override;
+  bool Completed() const override { return completed_; }
+  void Dispose() override;
+
+ private:
+  void OnTileReadyToRemove(const EvTileReadyToRemove& ev);
+  void OnTileOnFieldStateChanged(const EvTileOnFieldStateChanged& ev);
+  void Complete();
+  void Unsubscribe();
+
+  Tile* tile_;
+  platform::WeakRef<Tile> tileRef_;
+  int destroyedListener_ = 0;
+  // What the tile's listener holds: it may outlive this command on a tile dying later.
+  std::shared_ptr<CmdPrepareTileToRemove*> self_;
+  Executor* executorOrNull_ = nullptr;
+  bool completed_ = false;
+};
+
+// Turns taps on tiles into a selection, and two free tiles of one face tapped one after the
+// other into a pair handed to the matching (EvMatchTiles). A tap on a tile that cannot be
+// taken shakes it and the tiles that hold it.
+class TileClickHandler : public FieldEventHandler<EvTileClick> {
+ public:
+  TileClickHandler();
+  ~TileClickHandler() override;
+
+  void SubscribeToEvents(Field& f) override;
+  void UnsubscribeFromEvents() override;
+  void OnEvent(const EvTileClick& ev) override;
+
+  void ToggleTile(Tile& tile);
+  void SelectTile(Tile* tileOrNull);
+  void ResetActiveTile() { SelectTile(nullptr); }
+  void TakeAway(Tile& first, Tile& second);
+  void MatchTiles(const TilePair& pair, MatchReason reason);
+
+  // The selected tile; null when none or when it has been destroyed.
+  Tile* ActiveTile() const { return activeTile_.Get(); }
+
+ protected:
+  void OnDestroy() override;
+
+ private:
+  void OnModeChanged(const EvModeChanged& ev);
+  void Feedback(Tile& tile);
+
+  Executor executor_{"TileClickHandler"};
+  platform::WeakRef<Tile> activeTile_;
+};
+
+}  // namespace tc
