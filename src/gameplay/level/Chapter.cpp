@@ -2,6 +2,7 @@
 
 #include "gameplay/field/Level.h"
 #include "gameplay/field/LevelFile.h"
+#include "gameplay/level/MechanicControllerBase.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelMath.h"
 #include "platform/engine/Engine.h"
@@ -9,6 +10,73 @@
 #include "runtime/LogUtils.h"
 
 namespace tc {
+
+namespace {
+
+// The authored objects a level file places: made again from their kind.
+std::unique_ptr<FieldObject> CloneFeature(const FieldObject& feature) {
+  std::unique_ptr<FieldObject> copy;
+  if (const auto* item = dynamic_cast<const HiddenItem*>(&feature)) {
+    auto made = std::make_unique<HiddenItem>();
+    made->size = item->size;
+    made->fixedZCoord = item->fixedZCoord;
+    copy = std::move(made);
+  } else if (const auto* embedded = dynamic_cast<const EmbeddedFieldObject*>(&feature)) {
+    auto made = std::make_unique<EmbeddedFieldObject>();
+    made->size = embedded->size;
+    made->fixedZCoord = embedded->fixedZCoord;
+    copy = std::move(made);
+  } else if (dynamic_cast<const FieldBounds*>(&feature)) {
+    copy = std::make_unique<FieldBounds>();
+  } else {
+    return nullptr;
+  }
+  copy->CellCoord = feature.CellCoord;
+  copy->localBounds = feature.localBounds;
+  return copy;
+}
+
+// Playing a level makes a fresh copy of its template; reading the file again at every start
+// would cost more than the rest of the set-up.
+bool CopyLevelData(const LevelData& from, LevelData& to) {
+  // A member added to the level's data must be copied here too.
+  static_assert(sizeof(LevelData) == 832, "LevelData changed: copy its new members below");
+  to.storyPoints = from.storyPoints;
+  to.timeToCompleteInSeconds = from.timeToCompleteInSeconds;
+  to.scoresForStars = from.scoresForStars;
+  to.specialTiles = from.specialTiles;
+  to.hasKey = from.hasKey;
+  to.rewardBoxType = from.rewardBoxType;
+  to.mysteryBoxRewards = from.mysteryBoxRewards;
+  to.timeBonusCoef = from.timeBonusCoef;
+  to.type = from.type;
+  to.isTimedChallengeTrailLevel = from.isTimedChallengeTrailLevel;
+  to.levelGoal = from.levelGoal;
+  to.hideBackground = from.hideBackground;
+  to.caseForOpeningOnComplete = from.caseForOpeningOnComplete;
+  to.musicTheme = from.musicTheme;
+  to.musicThemeAtEndOfLevel = from.musicThemeAtEndOfLevel;
+  to.overrideMusicThemeOnTimeLeft = from.overrideMusicThemeOnTimeLeft;
+  to.percentageOfTimeLeftForMusicSwitch = from.percentageOfTimeLeftForMusicSwitch;
+  to.overrideMusicThemeOnTilesLeft = from.overrideMusicThemeOnTilesLeft;
+  to.percentageOfTilesLeftForMusicSwitch = from.percentageOfTilesLeftForMusicSwitch;
+  to.fieldCellSize = from.fieldCellSize;
+  to.layout = from.layout;
+  to.features.clear();
+  for (const auto& feature : from.features) {
+    auto copy = CloneFeature(*feature);
+    if (!copy) return false;
+    to.features.push_back(std::move(copy));
+  }
+  to.tutorialInfos = from.tutorialInfos;
+  to.predefinedLayoutIndex = from.predefinedLayoutIndex;
+  to.tileSetSettings = from.tileSetSettings;
+  to.fieldGenerationSettings = from.fieldGenerationSettings;
+  to.difficultyModificator = from.difficultyModificator;
+  return true;
+}
+
+}  // namespace
 
 std::unique_ptr<LevelTemplate> LevelTemplate::Load(const std::filesystem::path& file,
                                                    const std::filesystem::path& dataDir,
@@ -29,6 +97,10 @@ std::unique_ptr<LevelTemplate> LevelTemplate::FromJson(std::string name, nlohman
   }
   t->data_->name = name;
   t->name_ = std::move(name);
+  // Settings named by their file are read once, here, not at every play.
+  for (const char* key : {"tileSetSettings", "fieldGenerationSettings"}) {
+    if (data.contains(key)) data[key] = LevelFile::ResolveAsset(data[key], dataDir);
+  }
   t->json_ = std::move(data);
   t->dataDir_ = dataDir;
   return t;
@@ -46,8 +118,10 @@ Level* LevelTemplate::Instantiate(platform::Transform* parent) const {
   platform::GameObject* object = platform::GameObject::Create(name_, parent);
   Level* level = object->AddComponent<Level>();
   level->name = name_;
+  if (CopyLevelData(*data_, *level)) return level;
+  // A kind of feature the copy does not know: the level is read again from its data, which
+  // was checked when the template was made.
   std::string error;
-  // Read and checked when the template was made: the same data cannot fail now.
   if (!LevelFile::Read(json_, dataDir_, *level, error)) LogUtils::LogError(error);
   return level;
 }

@@ -8,6 +8,7 @@
 #include "gameplay/level/GameController.h"
 #include "gameplay/level/LevelController.h"
 #include "gameplay/level/LevelStatsController.h"
+#include "gameplay/level/LevelViews.h"
 #include "gameplay/level/MechanicControllerBase.h"
 #include "gameplay/level/ScoreController.h"
 #include "gameplay/level/TileClickHandler.h"
@@ -47,6 +48,14 @@ void RegisterLevelComponents() {
   registry.Register<TileClickHandler>("TileClickHandler")
       .Method<&TileClickHandler::ResetActiveTile>("ResetActiveTile");
   registry.Register<Chapter>("Chapter");
+  registry.Register<IntEasingEffect>("IntEasingEffect");
+  registry.Register<TextTemplate>("TextTemplate");
+  registry.Register<ComboView>("ComboView");
+  registry.Register<ScoreDataProvider>("ScoreDataProvider");
+  registry.Register<StarEffect>("StarEffect");
+  registry.Register<StarProgressBar>("StarProgressBar");
+  registry.Register<StarsCounter>("StarsCounter").Method<&StarsCounter::Refresh>("Refresh");
+  registry.Register<LevelTimerView>("LevelTimerView");
   registry.Register<HiddenItem>("HiddenItem");
 }
 

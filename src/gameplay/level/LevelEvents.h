@@ -257,6 +257,12 @@ struct SyncCaseMaxAvailableLevel : Request {
   int32_t levelIndex = 0;
 };
 
+// The stars the player has earned in a case.
+struct SyncCaseStarsStats : Request {
+  CaseId caseId = CaseId::None;
+  int32_t starsCount = 0;
+};
+
 // The player's skill record; null without one.
 struct SyncUserSkill : Request {
   const UserSkill* userSkillOrNull = nullptr;

@@ -61,15 +61,19 @@ void CmdPrepareTileToRemove::Execute(Executor& executor) {
     Complete();
     return;
   }
+  SyncPrepareTileToRemove request(tile_);
+  EventManager::SyncBroadcast(request);
+  if (!request.needWaitEffect) {
+    Complete();
+    return;
+  }
+  // A tile that must turn face up first says so now and is ready on a later frame.
   EventManager::Subscribe<&CmdPrepareTileToRemove::OnTileReadyToRemove>(this);
   EventManager::Subscribe<&CmdPrepareTileToRemove::OnTileOnFieldStateChanged>(this);
   destroyedListener_ = tile_->OnDestroyed.Add([self = std::weak_ptr(self_)](Tile&) {
     RetireScope scope;
     if (const auto alive = self.lock(); alive && *alive) (*alive)->Complete();
   });
-  SyncPrepareTileToRemove request(tile_);
-  EventManager::SyncBroadcast(request);
-  if (!request.needWaitEffect) Complete();
 }
 
 void CmdPrepareTileToRemove::OnTileReadyToRemove(const EvTileReadyToRemove& ev) {
@@ -94,12 +98,11 @@ void CmdPrepareTileToRemove::Complete() {
 void CmdPrepareTileToRemove::Dispose() { Unsubscribe(); }
 
 void CmdPrepareTileToRemove::Unsubscribe() {
+  if (destroyedListener_ == 0) return;
   EventManager::Unsubscribe<&CmdPrepareTileToRemove::OnTileReadyToRemove>(this);
   EventManager::Unsubscribe<&CmdPrepareTileToRemove::OnTileOnFieldStateChanged>(this);
-  if (destroyedListener_ != 0) {
-    if (Tile* tile = tileRef_.Get()) tile->OnDestroyed.Remove(destroyedListener_);
-    destroyedListener_ = 0;
-  }
+  if (Tile* tile = tileRef_.Get()) tile->OnDestroyed.Remove(destroyedListener_);
+  destroyedListener_ = 0;
 }
 
 TileClickHandler::TileClickHandler() = default;
