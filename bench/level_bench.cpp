@@ -11,6 +11,7 @@
 #include <string>
 
 #include "AllocCounter.h"
+#include "QuietLog.h"
 #include "events/EventManager.h"
 #include "gameplay/field/LevelFile.h"
 #include "gameplay/level/GameConfig.h"
@@ -18,7 +19,6 @@
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/level/LevelSession.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
@@ -27,26 +27,16 @@ namespace {
 
 using namespace tc;
 
-class QuietLog : public platform::ILogSink {
- public:
-  QuietLog() : previous_(platform::Log::SetSink(this)) {}
-  ~QuietLog() override { platform::Log::SetSink(previous_); }
-  void Write(platform::LogLevel, std::string_view) override {}
-
- private:
-  platform::ILogSink* previous_;
-};
-
 const char* kCitadel = TC_DATA_DIR "/levels/12_citadel.json";
 
 // The game scene with one level that starts over each time it is won.
 struct World {
   explicit World(bool skip, bool untimed) {
     EventManager::CleanUp();
-    platform::Time::Reset();
-    platform::Time::fixedDeltaTime = 1.f / 60.f;
     RegisterLevelComponents();
     engine = std::make_unique<platform::Engine>(TC_DATA_DIR);
+    // One fixed step a frame: a pair is matched every step, so no frame goes by without one.
+    platform::Time::fixedDeltaTime = 1.f / 60.f;
     config = std::make_unique<ScopedGameConfig>(GameConfigController::LoadBuiltIn());
     LevelSession::Options options;
     if (untimed) {

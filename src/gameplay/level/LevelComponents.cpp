@@ -47,9 +47,14 @@ void RegisterLevelComponents() {
   registry.Register<LevelStatsController>("LevelStatsController");
   registry.Register<TileClickHandler>("TileClickHandler")
       .Method<&TileClickHandler::ResetActiveTile>("ResetActiveTile");
+  registry.Register<TileTapInput>("TileTapInput");
+  registry.Register<TileTapTarget>("TileTapTarget");
   registry.Register<Chapter>("Chapter");
   registry.Register<IntEasingEffect>("IntEasingEffect");
-  registry.Register<TextTemplate>("TextTemplate");
+  registry.Register<VisibilityActivator>("VisibilityActivator")
+      .Method<&VisibilityActivator::SetVisibility>("SetVisibility");
+  registry.Register<ScoreEffect>("ScoreEffect");
+  registry.Register<TextTemplate>("TextTemplate").Method<&TextTemplate::SetTextValue>("SetTextValue");
   registry.Register<ComboView>("ComboView");
   registry.Register<ScoreDataProvider>("ScoreDataProvider");
   registry.Register<StarEffect>("StarEffect");

@@ -5,7 +5,10 @@
 
 #include "gameplay/level/GameConfig.h"
 #include "platform/present/Animator.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Time.h"
 #include "platform/present/Canvas.h"
+#include "platform/present/Renderers.h"
 #include "runtime/CommandReaper.h"
 #include "runtime/Format.h"
 #include "runtime/TimerInfo.h"
@@ -73,6 +76,36 @@ int IntEasingEffect::AddChanged(Changed fn) {
 
 void IntEasingEffect::RemoveChanged(int id) {
   std::erase_if(changed_, [id](const auto& entry) { return entry.first == id; });
+}
+
+// --- VisibilityActivator ---
+
+void VisibilityActivator::Serialize(platform::Archive& a) { a.Field("target", target); }
+
+void VisibilityActivator::SetVisibility(float visibility) {
+  platform::GameObject* object = target.Resolve(*this);
+  if (object && object->ActiveSelf() != (visibility > 0.f)) object->SetActive(visibility > 0.f);
+}
+
+// --- ScoreEffect ---
+
+void ScoreEffect::Serialize(platform::Archive& a) {
+  a.Field("lifetimeMs", lifetimeMs).Field("riseSpeed", riseSpeed);
+}
+
+void ScoreEffect::Update() {
+  const float dt = platform::Time::deltaTime;
+  age_ += dt;
+  platform::Transform& t = GetTransform();
+  platform::Vector3 p = t.LocalPosition();
+  p.y += riseSpeed * dt;
+  t.SetLocalPosition(p);
+  const float life = static_cast<float>(std::max(lifetimeMs, 1)) / 1000.f;
+  const float left = std::clamp(1.f - age_ / life, 0.f, 1.f);
+  for (auto* text : GetGameObject().GetComponentsInChildren<platform::TextMesh>()) {
+    text->color.a = std::min(1.f, left * 2.f);
+  }
+  if (age_ >= life) platform::Destroy(&GetGameObject());
 }
 
 // --- TextTemplate ---

@@ -59,6 +59,32 @@ class IntEasingEffect : public platform::Component {
   int lastId_ = 0;
 };
 
+// Keeps a part of a HUD layer active only while the layer shows, so the views in it read the
+// level's values afresh each time it appears. Bound to the layer's visibility.
+class VisibilityActivator : public platform::Component {
+ public:
+  platform::ObjectRef target{"Content"};
+
+  void SetVisibility(float visibility);
+  void Serialize(platform::Archive& a) override;
+};
+
+// The floating "+N" over a matched pair: it rises and fades over its lifetime, then goes.
+class ScoreEffect : public platform::Component {
+ public:
+  int32_t lifetimeMs = 900;
+  // World units a second.
+  float riseSpeed = 1.2f;
+
+  void Serialize(platform::Archive& a) override;
+
+ protected:
+  void Update() override;
+
+ private:
+  float age_ = 0.f;
+};
+
 // A text output: writes into the Text of its object and raises `onText` with it.
 class TextTemplate : public platform::Component {
  public:

@@ -8,6 +8,8 @@
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelMath.h"
 #include "platform/engine/Engine.h"
+#include "platform/present/Canvas.h"
+#include "platform/present/Renderers.h"
 #include "runtime/GlobalCache.h"
 
 namespace tc {
@@ -74,7 +76,7 @@ void ScoreController::OnTilesMatched(const EvTilesMatched& ev) {
   SyncVariable<bool> skip;
   skip.name = GameVariable::SkipChoreographies;
   if (!EventManager::SyncBroadcast(skip).value && ev.tiles.Item1()) {
-    PlayScoreEffect(*ev.tiles.Item1());
+    PlayScoreEffect(*ev.tiles.Item1(), pairScore);
   }
   if (combo) combo->OnMatchHappens(bonus);
   if (bonus) AddPoints(tileBonus_, pairScore);
@@ -145,11 +147,17 @@ void ScoreController::ReportScoreUpdate() {
   EventManager::Broadcast(EvScoreChanged{starsCount_, score_, progress_});
 }
 
-void ScoreController::PlayScoreEffect(const Tile& tile) {
+void ScoreController::PlayScoreEffect(const Tile& tile, int32_t pairScore) {
   if (scoreEffectTemplate.Empty()) return;
   platform::GameObject* effect = platform::Instantiate(scoreEffectTemplate.Get(), nullptr);
   if (!effect) return;
   effect->GetTransform().SetPosition(tile.Bounds(true).center);
+  const std::string text = "+" + std::to_string(pairScore);
+  if (auto* mesh = effect->GetComponentInChildren<platform::TextMesh>(true)) {
+    mesh->SetText(text);
+  } else if (auto* label = effect->GetComponentInChildren<platform::Text>(true)) {
+    label->SetText(text);
+  }
 }
 
 void ScoreController::AddPoints(int32_t& total, int64_t points) {

@@ -49,7 +49,7 @@ class ScoreController : public platform::Component {
 
   void UpdateProgress();
   void ReportScoreUpdate();
-  void PlayScoreEffect(const Tile& tile);
+  void PlayScoreEffect(const Tile& tile, int32_t pairScore);
   void AddPoints(int32_t& total, int64_t points);
 
   platform::WeakRef<ComboController> combo_;

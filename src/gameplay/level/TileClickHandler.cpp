@@ -195,4 +195,29 @@ void TileClickHandler::OnModeChanged(const EvModeChanged& ev) {
   if (ev.mode == Mode::GavelActive && ev.enabled) SelectTile(nullptr);
 }
 
+void TileTapInput::OnEnable() { EventManager::Subscribe<&TileTapInput::OnFieldActivationStarted>(this); }
+
+void TileTapInput::OnDisable() {
+  EventManager::Unsubscribe<&TileTapInput::OnFieldActivationStarted>(this);
+}
+
+void TileTapInput::OnFieldActivationStarted(const EvFieldActivationStarted& ev) {
+  // Fast runs have nobody tapping.
+  if (!ev.field || SkipChoreographies()) return;
+  for (Tile* tile : ev.field->tiles) {
+    if (!tile->TransformOrNull() || tile->GetComponent<TileTapTarget>()) continue;
+    platform::GameObject& object = tile->GetGameObject();
+    auto* area = object.AddComponent<platform::BoxCollider2D>();
+    // The face: the tile's box in its own space.
+    area->size = {tile->localBounds.extents.x * 2.f, tile->localBounds.extents.y * 2.f};
+    area->offset = {tile->localBounds.center.x, tile->localBounds.center.y};
+    object.AddComponent<TileTapTarget>();
+  }
+}
+
+void TileTapTarget::OnPointerClick(platform::PointerEventData&) {
+  RetireScope scope;
+  if (Tile* tile = GetComponent<Tile>()) tile->OnPointerClick();
+}
+
 }  // namespace tc

@@ -6,6 +6,7 @@
 #include "gameplay/field/FieldEvents.h"
 #include "gameplay/field/MatchEvents.h"
 #include "platform/engine/WeakRef.h"
+#include "platform/present/EventSystem.h"
 #include "runtime/Executor.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/ICommand.h"
@@ -71,6 +72,23 @@ class TileClickHandler : public FieldEventHandler<EvTileClick> {
 
   Executor executor_{"TileClickHandler"};
   platform::WeakRef<Tile> activeTile_;
+};
+
+// Makes the field's tiles tappable on the screen: as a field is dealt, each tile gets a tap
+// area over its face that hands the tap to the tile.
+class TileTapInput : public platform::Component {
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void OnFieldActivationStarted(const EvFieldActivationStarted& ev);
+};
+
+// The tap area's receiver on a tile.
+class TileTapTarget : public platform::Component, public platform::IPointerClickHandler {
+ public:
+  void OnPointerClick(platform::PointerEventData& data) override;
 };
 
 }  // namespace tc

@@ -15,6 +15,11 @@
 #include "gameplay/level/LevelController.h"
 #include "gameplay/level/LevelSession.h"
 #include "gameplay/level/ScoreController.h"
+#include "platform/engine/Camera.h"
+#include "platform/present/Canvas.h"
+#include "platform/present/Presenter.h"
+#include "platform/present/Screen.h"
+#include "platform/present/SdlRenderer.h"
 #include "services/TrackingEvents.h"
 
 namespace tc {
@@ -344,6 +349,16 @@ TEST_F(LevelFlowTest, RefillsGrowTheLimitByWhatDoesNotFit) {
       << "negative seconds buy nothing";
 }
 
+TEST_F(LevelFlowTest, ALongLimitIsKeptInSixtyFourBits) {
+  Play(Row(4, 3'000'000), true);
+  ASSERT_EQ(levelStarted.size(), 1u);
+  EXPECT_EQ(levelStarted.back().timeToCompleteInSeconds, 3'000'000);
+  SyncLevelTime time;
+  EventManager::SyncBroadcast(time);
+  EXPECT_EQ(time.timeToCompleteInMS, 3'000'000'000) << "no wrap past 2^31 milliseconds";
+  EXPECT_GT(time.timeLeftInMS, 2'999'000'000);
+}
+
 TEST_F(LevelFlowTest, AnUntimedLevelAnnouncesNoTime) {
   Recorder<EvLevelTimeChanged> times;
   Play(Row(6), true);
@@ -384,6 +399,87 @@ TEST_F(LevelFlowTest, AfterAWinTheNextLevelStarts) {
         "LevelEditor-001_level_completion_started", "LevelEditor-001_level_completion_completed"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
   }
+}
+
+// In the window: tiles are tapped on the screen, the HUD shows the level, and its picture has
+// the HUD above and below the field.
+class LevelOnScreenTest : public LevelFlowTest {
+ protected:
+  void SetUp() override {
+    LevelFlowTest::SetUp();
+    presenter = std::make_unique<platform::Presenter>(*engine, nullptr);
+  }
+  void TearDown() override {
+    session.reset();
+    presenter.reset();
+    LevelFlowTest::TearDown();
+  }
+  void TapOnScreen(const Tile& tile) {
+    const platform::Vector3 centre = tile.Bounds(true).center;
+    const platform::Vector2 p = platform::WorldToScreenPoint(*platform::Camera::Main(), centre);
+    engine->Input().PointerDown(0, p);
+    engine->Input().PointerUp(0, p);
+    engine->Frame(1.f / 60.f);
+  }
+  static std::string TextAt(const std::string& path) {
+    platform::GameObject* o = platform::GameObject::Find(path);
+    const auto* text = o ? o->GetComponent<platform::Text>() : nullptr;
+    return text ? text->GetText() : "<none>";
+  }
+  std::unique_ptr<platform::Presenter> presenter;
+};
+
+TEST_F(LevelOnScreenTest, TilesAreTappedOnTheScreenAndTheHudFollows) {
+  Recorder<EvTilesMatched> matched;
+  Play(Row(4, 90), false);
+  ASSERT_TRUE(FramesUntil([&] { return Started(); }));
+  ASSERT_TRUE(FramesUntil([] { return !ModeOn(Mode::PlayerInputLocked); }));
+  Frames(60);  // the HUD fades in
+  EXPECT_EQ(TextAt("GameHUD/Top/Content/Score"), "0");
+  const std::string time = TextAt("GameHUD/Top/Content/Timer/Shown/Time");
+  EXPECT_TRUE(time == "1:30" || time == "1:29") << time << ": a second of the limit gone";
+  const auto pair = FreePair();
+  ASSERT_TRUE(pair);
+  TapOnScreen(*pair->Item1());
+  EXPECT_TRUE(pair->Item1()->Selected()) << "the tap reached the tile";
+  TapOnScreen(*pair->Item2());
+  ASSERT_TRUE(FramesUntil([&] { return matched.size() > 0; }, 120)) << "the pair flies to its slots";
+  Frames(90);
+  EXPECT_EQ(TextAt("GameHUD/Top/Content/Score"), "100") << "eased to the new score";
+  EXPECT_EQ(TextAt("GameHUD/Bottom/Content/Combo/Value"), "2");
+}
+
+TEST_F(LevelOnScreenTest, ThePictureShowsTheHudAroundTheField) {
+  LevelSession::Options options;
+  options.levelFile = TC_DATA_DIR "/levels/12_citadel.json";
+  options.autoplay = true;
+  Open(std::move(options));
+  Frames(420);
+  auto sdl = platform::SdlRenderer::Offscreen(540, 960);
+  ASSERT_NE(sdl, nullptr);
+  presenter->SetRenderer(sdl.get());
+  presenter->DrawNow();
+  presenter->SetRenderer(nullptr);
+  std::vector<uint8_t> rgba;
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(sdl->ReadPixels(rgba, width, height));
+  const auto count = [&](int y0, int y1, auto&& match) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = 0; x < 540; ++x) {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * 540 + static_cast<size_t>(x)) * 4];
+        n += match(p[0], p[1], p[2]) ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  const auto ivory = [](int r, int g, int b) { return r > 215 && g > 205 && b > 175; };
+  const auto gold = [](int r, int g, int b) { return r > 220 && g > 160 && g < 220 && b < 110; };
+  EXPECT_GT(count(0, 110, ivory), 400) << "the score and the time";
+  EXPECT_GT(count(0, 110, gold), 100) << "the star bar has begun to fill";
+  EXPECT_GT(count(880, 960, gold), 200) << "the combo below the field";
+  EXPECT_GT(count(230, 870, ivory), 540 * 640 / 10) << "the field's tiles";
 }
 
 // Every shipped level is won by auto-play, whatever the seed.
