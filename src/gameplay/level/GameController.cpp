@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/ShellEvents.h"
+#include "gameplay/field/Choreography.h"
 #include "gameplay/field/Level.h"
 #include "gameplay/level/Chapter.h"
 #include "gameplay/level/GameConfig.h"
@@ -31,38 +32,6 @@ namespace tc {
 using flow::Action;
 
 namespace {
-
-// Waits for the first of two notifications.
-template <NotificationPayload A, NotificationPayload B>
-class CmdWaitEither : public ICommand {
- public:
-  ~CmdWaitEither() override { Unsubscribe(); }
-  void Execute(Executor& executor) override {
-    executorOrNull_ = &executor;
-    EventManager::Subscribe<&CmdWaitEither::OnA>(this);
-    EventManager::Subscribe<&CmdWaitEither::OnB>(this);
-  }
-  bool Completed() const override { return completed_; }
-  void Dispose() override { Unsubscribe(); }
-
- private:
-  void OnA(const A&) { Complete(); }
-  void OnB(const B&) { Complete(); }
-  void Complete() {
-    RetireScope scope;
-    if (completed_ || !executorOrNull_) return;
-    completed_ = true;
-    Unsubscribe();
-    executorOrNull_->ValidateCompletion();
-  }
-  void Unsubscribe() {
-    EventManager::Unsubscribe<&CmdWaitEither::OnA>(this);
-    EventManager::Unsubscribe<&CmdWaitEither::OnB>(this);
-  }
-
-  Executor* executorOrNull_ = nullptr;
-  bool completed_ = false;
-};
 
 CommandPtr ShowGroups(std::initializer_list<UIGroup> groups, bool visible) {
   auto parallel = std::make_unique<CmdParallel>();
@@ -278,9 +247,7 @@ void GameController::EnterGameMode() {
   }));
   executor_.AddCommand(std::move(setupGroup));
 
-  SyncVariable<bool> skip;
-  skip.name = GameVariable::SkipChoreographies;
-  if (EventManager::SyncBroadcast(skip).value) {
+  if (SkipChoreographies()) {
     executor_.AddCommand(std::make_unique<CmdWaitEvent<EvFixedUpdate>>());
   } else {
     executor_.AddCommand(CmdToggleUI::HideUIWithAnimation(UIGroup::ScreenFader));

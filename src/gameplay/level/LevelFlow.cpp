@@ -6,10 +6,16 @@
 
 namespace tc {
 
-CmdShowNotice::~CmdShowNotice() { Unsubscribe(); }
+void CmdWaiting::Complete() {
+  RetireScope scope;
+  if (completed_) return;
+  completed_ = true;
+  StopWaiting();
+  if (executorOrNull_) executorOrNull_->ValidateCompletion();
+}
 
 void CmdShowNotice::Execute(Executor& executor) {
-  executorOrNull_ = &executor;
+  Begin(executor);
   SyncOpenWindow request;
   request.id = id_;
   Window* window = EventManager::SyncBroadcast(request).window;
@@ -22,47 +28,31 @@ void CmdShowNotice::Execute(Executor& executor) {
   EventManager::Subscribe<&CmdShowNotice::OnWindowDestroyed>(this);
 }
 
-void CmdShowNotice::OnBonusAnimationComplete(const EvBonusAnimationComplete&) {
-  RetireScope scope;
-  Complete();
-}
+void CmdShowNotice::OnBonusAnimationComplete(const EvBonusAnimationComplete&) { Complete(); }
 
 void CmdShowNotice::OnWindowDestroyed(const EvWindowDestroyed& ev) {
-  if (ev.window != windowOrNull_) return;
-  RetireScope scope;
-  Complete();
+  if (ev.window == windowOrNull_) Complete();
 }
 
-void CmdShowNotice::Complete() {
-  if (completed_) return;
-  completed_ = true;
-  Unsubscribe();
-  if (executorOrNull_) executorOrNull_->ValidateCompletion();
-}
-
-void CmdShowNotice::Dispose() { Unsubscribe(); }
-
-void CmdShowNotice::Unsubscribe() {
+void CmdShowNotice::StopWaiting() {
   EventManager::Unsubscribe<&CmdShowNotice::OnBonusAnimationComplete>(this);
   EventManager::Unsubscribe<&CmdShowNotice::OnWindowDestroyed>(this);
   windowOrNull_ = nullptr;
 }
 
-CmdTileBonus::~CmdTileBonus() { Unsubscribe(); }
-
 void CmdTileBonus::Execute(Executor& executor) {
+  Begin(executor);
   lightningCount_ = 0;
   SyncLightning request(MatchReason::TileBonus);
   EventManager::SyncBroadcast(request);
   if (request.executed && !SkipChoreographies()) {
+    waiting_ = true;
     EventManager::Subscribe<&CmdTileBonus::OnLightningComplete>(this);
     EventManager::Subscribe<&CmdTileBonus::OnSpeedUpBonusEffect>(this);
-    executorOrNull_ = &executor;
     return;
   }
   // Without a run no pair was left; when skipping, the run ended inside the request.
-  completed_ = true;
-  executor.ValidateCompletion();
+  Complete();
 }
 
 void CmdTileBonus::OnSpeedUpBonusEffect(const EvSpeedUpBonusEffect&) {
@@ -72,16 +62,12 @@ void CmdTileBonus::OnSpeedUpBonusEffect(const EvSpeedUpBonusEffect&) {
 
 void CmdTileBonus::OnLightningComplete(const EvLightningComplete& ev) {
   --lightningCount_;
-  if (lightningCount_ >= 0 || ev.reason != MatchReason::TileBonus || !executorOrNull_) return;
-  RetireScope scope;
-  completed_ = true;
-  Unsubscribe();
-  executorOrNull_->ValidateCompletion();
+  if (lightningCount_ >= 0 || ev.reason != MatchReason::TileBonus || !waiting_) return;
+  Complete();
 }
 
-void CmdTileBonus::Dispose() { Unsubscribe(); }
-
-void CmdTileBonus::Unsubscribe() {
+void CmdTileBonus::StopWaiting() {
+  waiting_ = false;
   EventManager::Unsubscribe<&CmdTileBonus::OnLightningComplete>(this);
   EventManager::Unsubscribe<&CmdTileBonus::OnSpeedUpBonusEffect>(this);
 }

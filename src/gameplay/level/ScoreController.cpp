@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "gameplay/field/Choreography.h"
 #include "gameplay/field/Level.h"
 #include "gameplay/field/Tile.h"
 #include "gameplay/level/ComboController.h"
@@ -73,9 +74,7 @@ void ScoreController::OnTilesMatched(const EvTilesMatched& ev) {
       SaturateToInt32((price(ev.tiles.Item1()) + price(ev.tiles.Item2())) * static_cast<int64_t>(m));
   EventManager::Broadcast(EvTilesMatchStatistics{ev.tiles, ev.reason, pairScore, m});
 
-  SyncVariable<bool> skip;
-  skip.name = GameVariable::SkipChoreographies;
-  if (!EventManager::SyncBroadcast(skip).value && ev.tiles.Item1()) {
+  if (!SkipChoreographies() && ev.tiles.Item1()) {
     PlayScoreEffect(*ev.tiles.Item1(), pairScore);
   }
   if (combo) combo->OnMatchHappens(bonus);

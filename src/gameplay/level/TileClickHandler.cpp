@@ -51,12 +51,12 @@ CmdPrepareTileToRemove::CmdPrepareTileToRemove(Tile& tile)
     : tile_(&tile), tileRef_(&tile), self_(std::make_shared<CmdPrepareTileToRemove*>(this)) {}
 
 CmdPrepareTileToRemove::~CmdPrepareTileToRemove() {
-  Unsubscribe();
+  StopWaiting();
   *self_ = nullptr;
 }
 
 void CmdPrepareTileToRemove::Execute(Executor& executor) {
-  executorOrNull_ = &executor;
+  Begin(executor);
   if (!StillOnField(tileRef_)) {
     Complete();
     return;
@@ -71,33 +71,19 @@ void CmdPrepareTileToRemove::Execute(Executor& executor) {
   EventManager::Subscribe<&CmdPrepareTileToRemove::OnTileReadyToRemove>(this);
   EventManager::Subscribe<&CmdPrepareTileToRemove::OnTileOnFieldStateChanged>(this);
   destroyedListener_ = tile_->OnDestroyed.Add([self = std::weak_ptr(self_)](Tile&) {
-    RetireScope scope;
     if (const auto alive = self.lock(); alive && *alive) (*alive)->Complete();
   });
 }
 
 void CmdPrepareTileToRemove::OnTileReadyToRemove(const EvTileReadyToRemove& ev) {
-  if (ev.tile != tile_) return;
-  RetireScope scope;
-  Complete();
+  if (ev.tile == tile_) Complete();
 }
 
 void CmdPrepareTileToRemove::OnTileOnFieldStateChanged(const EvTileOnFieldStateChanged& ev) {
-  if (ev.tile != tile_ || ev.isOnField) return;
-  RetireScope scope;
-  Complete();
+  if (ev.tile == tile_ && !ev.isOnField) Complete();
 }
 
-void CmdPrepareTileToRemove::Complete() {
-  if (completed_) return;
-  completed_ = true;
-  Unsubscribe();
-  if (executorOrNull_) executorOrNull_->ValidateCompletion();
-}
-
-void CmdPrepareTileToRemove::Dispose() { Unsubscribe(); }
-
-void CmdPrepareTileToRemove::Unsubscribe() {
+void CmdPrepareTileToRemove::StopWaiting() {
   if (destroyedListener_ == 0) return;
   EventManager::Unsubscribe<&CmdPrepareTileToRemove::OnTileReadyToRemove>(this);
   EventManager::Unsubscribe<&CmdPrepareTileToRemove::OnTileOnFieldStateChanged>(this);

@@ -5,6 +5,7 @@
 #include "gameplay/field/FieldEventHandler.h"
 #include "gameplay/field/FieldEvents.h"
 #include "gameplay/field/MatchEvents.h"
+#include "gameplay/level/LevelFlow.h"
 #include "platform/engine/WeakRef.h"
 #include "platform/present/EventSystem.h"
 #include "runtime/Executor.h"
@@ -18,28 +19,23 @@ class Tile;
 // Makes one tile of a pair ready to leave: a face-down tile first turns face up, and the pair
 // waits for it. A tile that is taken or destroyed meanwhile ends the wait, so later pairs are
 // not held up behind it.
-class CmdPrepareTileToRemove : public ICommand {
+class CmdPrepareTileToRemove : public CmdWaiting {
  public:
   explicit CmdPrepareTileToRemove(Tile& tile);
   ~CmdPrepareTileToRemove() override;
 
   void Execute(Executor& executor) override;
-  bool Completed() const override { return completed_; }
-  void Dispose() override;
 
  private:
   void OnTileReadyToRemove(const EvTileReadyToRemove& ev);
   void OnTileOnFieldStateChanged(const EvTileOnFieldStateChanged& ev);
-  void Complete();
-  void Unsubscribe();
+  void StopWaiting() override;
 
   Tile* tile_;
   platform::WeakRef<Tile> tileRef_;
   int destroyedListener_ = 0;
   // What the tile's listener holds: it may outlive this command on a tile dying later.
   std::shared_ptr<CmdPrepareTileToRemove*> self_;
-  Executor* executorOrNull_ = nullptr;
-  bool completed_ = false;
 };
 
 // Turns taps on tiles into a selection, and two free tiles of one face tapped one after the

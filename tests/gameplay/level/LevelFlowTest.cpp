@@ -44,21 +44,11 @@ nlohmann::json Row(int count, int seconds = 0) {
 }
 
 // The game scene with one level, driven frame by frame.
-class LevelFlowTest : public ::testing::Test {
+class LevelFlowTest : public testing::GameDataWorld {
  protected:
-  void SetUp() override {
-    platform::Time::Reset();
-    previousRandom_ = platform::Random::SetCurrent(&random);
-    RegisterLevelComponents();
-    engine = std::make_unique<platform::Engine>(TC_DATA_DIR);
-    config = std::make_unique<ScopedGameConfig>(GameConfigController::LoadBuiltIn());
-  }
   void TearDown() override {
     session.reset();
-    engine.reset();
-    config.reset();
-    platform::Random::SetCurrent(previousRandom_);
-    EventManager::CleanUp();
+    GameDataWorld::TearDown();
   }
 
   void Play(nlohmann::json level, bool skip, bool autoplay = false) {
@@ -77,17 +67,9 @@ class LevelFlowTest : public ::testing::Test {
     // Skipping, the story before the level takes one fixed step.
     if (skip && !stayAtStart) engine->StepFixed();
   }
-  void Frames(int count, float dt = 1.f / 60.f) {
-    for (int i = 0; i < count; ++i) engine->Frame(dt);
-  }
   bool FramesUntil(const std::function<bool()>& done, int limit = 20000, float dt = 1.f / 60.f) {
     for (int i = 0; i < limit && !done(); ++i) engine->Frame(dt);
     return done();
-  }
-  static bool ModeOn(Mode mode) {
-    SyncModeState state;
-    state.mode = mode;
-    return EventManager::SyncBroadcast(state).enabled;
   }
   static int32_t TilesOnField() {
     SyncTilesCount count;
@@ -122,18 +104,9 @@ class LevelFlowTest : public ::testing::Test {
 
   bool stayAtStart = false;
 
-  testing::FreshBus freshBus;
-  platform::Random random{11};
-  platform::LogCapture log;
-  platform::ScopedMemoryPreferences prefs;
-  std::unique_ptr<platform::Engine> engine;
-  std::unique_ptr<ScopedGameConfig> config;
   std::unique_ptr<LevelSession> session;
   Recorder<EvLevelStarted> levelStarted;
   Recorder<EvLevelCompleted> completed;
-
- private:
-  platform::Random* previousRandom_ = nullptr;
 };
 
 TEST_F(LevelFlowTest, SkippedChoreographiesEndEveryStepByTheNextFixedStep) {

@@ -24,11 +24,6 @@
 
 namespace tc::testing {
 
-// Clears the bus when made: the first member of a fixture whose members subscribe.
-struct FreshBus {
-  FreshBus() { EventManager::CleanUp(); }
-};
-
 // Every notification of one type, in the order sent; unsubscribes when it goes.
 template <class T>
 class Recorder {
@@ -53,13 +48,12 @@ class Recorder {
   static inline const char key_ = 0;
 };
 
-// A fresh world for every test: a bus with no listeners left over, an engine on the game's
-// data, the clocks and mode locks with ticks, a seeded random source, in-memory preferences
-// and the built-in configuration.
-class LevelWorld : public ::testing::Test {
+// The game's data for every test: a bus with no listeners left over, an engine on the data,
+// a seeded random source, in-memory preferences and the built-in configuration.
+class GameDataWorld : public ::testing::Test {
  protected:
   // The bus is cleared before the fixture's members subscribe.
-  LevelWorld() { EventManager::CleanUp(); }
+  GameDataWorld() { EventManager::CleanUp(); }
 
   void SetUp() override {
     platform::Time::Reset();
@@ -67,6 +61,38 @@ class LevelWorld : public ::testing::Test {
     RegisterLevelComponents();
     engine = std::make_unique<platform::Engine>(TC_DATA_DIR);
     config = std::make_unique<ScopedGameConfig>(GameConfigController::LoadBuiltIn());
+  }
+  void TearDown() override {
+    engine.reset();
+    config.reset();
+    platform::Random::SetCurrent(previousRandom_);
+    EventManager::CleanUp();
+  }
+
+  void Frames(int count, float dt = 1.f / 60.f) {
+    for (int i = 0; i < count; ++i) engine->Frame(dt);
+  }
+  static bool ModeOn(Mode mode) {
+    SyncModeState state;
+    state.mode = mode;
+    return EventManager::SyncBroadcast(state).enabled;
+  }
+
+  platform::Random random{7};
+  platform::LogCapture log;
+  platform::ScopedMemoryPreferences prefs;
+  std::unique_ptr<platform::Engine> engine;
+  std::unique_ptr<ScopedGameConfig> config;
+
+ private:
+  platform::Random* previousRandom_ = nullptr;
+};
+
+// The same with the clocks and mode locks the application object would own, and its ticks.
+class LevelWorld : public GameDataWorld {
+ protected:
+  void SetUp() override {
+    GameDataWorld::SetUp();
     cache = std::make_unique<GlobalCache>();
     timer = std::make_unique<GlobalTimer>();
     engine->AddHook(platform::LoopHook::FixedStep, [] {
@@ -84,14 +110,9 @@ class LevelWorld : public ::testing::Test {
     engine.reset();
     timer.reset();
     cache.reset();
-    config.reset();
-    platform::Random::SetCurrent(previousRandom_);
-    EventManager::CleanUp();
+    GameDataWorld::TearDown();
   }
 
-  void Frames(int count, float dt = 1.f / 60.f) {
-    for (int i = 0; i < count; ++i) engine->Frame(dt);
-  }
   // Whole frames of at most a quarter of a second until that much time has passed.
   void Seconds(float seconds) {
     while (seconds > 1e-6f) {
@@ -104,27 +125,14 @@ class LevelWorld : public ::testing::Test {
   static void SetSkipChoreographies(bool skip) {
     EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, skip});
   }
-  static bool ModeOn(Mode mode) {
-    SyncModeState state;
-    state.mode = mode;
-    return EventManager::SyncBroadcast(state).enabled;
-  }
 
   template <class C>
   C* AddComponent(const std::string& name = "Object") {
     return platform::GameObject::Create(name)->AddComponent<C>();
   }
 
-  platform::Random random{7};
-  platform::LogCapture log;
-  platform::ScopedMemoryPreferences prefs;
-  std::unique_ptr<platform::Engine> engine;
-  std::unique_ptr<ScopedGameConfig> config;
   std::unique_ptr<GlobalCache> cache;
   std::unique_ptr<GlobalTimer> timer;
-
- private:
-  platform::Random* previousRandom_ = nullptr;
 };
 
 }  // namespace tc::testing
