@@ -8,6 +8,7 @@
 
 #include "app/Headless.h"
 #include "gameplay/field/FieldCommands.h"
+#include "gameplay/level/LevelCommands.h"
 
 namespace {
 
@@ -29,12 +30,13 @@ void PrintHelp() {
       "                 with --headless: write the last frame to FILE as a PNG picture\n"
       "  --profile DIR  keep the preferences in DIR (default: ~/.local/share/tilecase;\n"
       "                 a headless run without it keeps them in memory)\n"
+      "%s"
       "\n"
       "Without --headless the game opens its window; Escape is the back key.\n"
       "\n"
       "commands:\n"
       "%s",
-      tc::FieldCommands::Help());
+      tc::LevelCommands::Help(), tc::FieldCommands::Help());
 }
 
 }  // namespace
@@ -42,6 +44,7 @@ void PrintHelp() {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (const auto code = tc::FieldCommands::Run(args, TC_DATA_DIR, std::cout, std::cerr)) return *code;
+  if (const auto code = tc::LevelCommands::Run(args, TC_DATA_DIR, std::cout, std::cerr)) return *code;
   tc::HeadlessOptions options;
   options.processStart = std::chrono::steady_clock::now();
   bool headless = false;

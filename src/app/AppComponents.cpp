@@ -13,6 +13,7 @@
 #include "app/ShellServices.h"
 #include "app/SimpleSceneLoader.h"
 #include "app/SoundManager.h"
+#include "gameplay/level/LevelComponents.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "runtime/RuntimeComponents.h"
 #include "services/ServicesComponents.h"
@@ -24,6 +25,7 @@ void RegisterAppComponents() {
   RegisterRuntimeComponents();
   RegisterUiComponents();
   RegisterServicesComponents();
+  RegisterLevelComponents();
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<LoadingView>("LoadingView");
   registry.Register<SimpleSceneLoader>("SimpleSceneLoader")

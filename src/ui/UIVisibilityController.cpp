@@ -5,6 +5,7 @@
 #include "platform/engine/Archive.h"
 #include "platform/engine/Time.h"
 #include "platform/present/Canvas.h"
+#include "runtime/CommandReaper.h"
 
 namespace tc {
 
@@ -73,6 +74,9 @@ void UIVisibilityController::Update() {
 
 void UIVisibilityController::OnAnimationComplete() {
   hidden_ = scheduledHidden_;
+  // Several flows may wait for these groups; the first that finishes must not free the
+  // others' waits while this broadcast still walks them.
+  RetireScope scope;
   EventManager::Broadcast(EvUIVisilibityStateChanged{groups});
 }
 

@@ -12,45 +12,165 @@
 
 namespace tc {
 
+namespace {
+
+// The remote record comes from a writer that puts null for an absent record, list or text:
+// such a key keeps the default, like an absent one.
+class Fields {
+ public:
+  explicit Fields(platform::Archive& a) : a_(a) {}
+
+  template <class T>
+  Fields& operator()(std::string_view key, T& value) {
+    if (a_.IsReading()) {
+      const platform::Json* raw = a_.Raw(key);
+      if (raw && raw->is_null()) return *this;
+    }
+    a_.Field(key, value);
+    return *this;
+  }
+
+ private:
+  platform::Archive& a_;
+};
+
+}  // namespace
+
 void ChapterDesc::Serialize(platform::Archive& a) {
-  a.Field("startLevelIndex", startLevelIndex)
-      .Field("levelsScene", levelsScene)
-      .Field("useEmbeddedLevelsScene", useEmbeddedLevelsScene)
-      .Field("locationScene", locationScene)
-      .Field("useEmbeddedLocationScene", useEmbeddedLocationScene);
+  Fields{a}("startLevelIndex", startLevelIndex)("levelsScene", levelsScene)(
+      "useEmbeddedLevelsScene", useEmbeddedLevelsScene)("locationScene", locationScene)(
+      "useEmbeddedLocationScene", useEmbeddedLocationScene);
 }
 
 void CaseDesc::Serialize(platform::Archive& a) {
-  a.Field("id", id)
-      .Field("type", type)
-      .Field("levelsCount", levelsCount)
-      .Field("totalStarsCount", totalStarsCount)
-      .Field("comingSoon", comingSoon)
-      .Field("freePurchaseId", freePurchaseId)
-      .Field("isChallengeTrail", isChallengeTrail)
-      .Field("chapters", chapters);
+  Fields{a}("id", id)("type", type)("levelsCount", levelsCount)("totalStarsCount",
+                                                                 totalStarsCount)(
+      "comingSoon", comingSoon)("freePurchaseId", freePurchaseId)("isChallengeTrail",
+                                                                  isChallengeTrail)("chapters",
+                                                                                    chapters);
 }
 
 void AssetBundleDesc::Serialize(platform::Archive& a) {
-  a.Field("bundleName", bundleName).Field("androidUrl", androidUrl).Field("iosUrl", iosUrl);
+  Fields{a}("bundleName", bundleName)("androidUrl", androidUrl)("iosUrl", iosUrl);
 }
 
 void ContentLoaderSettings::Serialize(platform::Archive& a) {
-  a.Field("levelsLoadingLabel", levelsLoadingLabel)
-      .Field("locationLoadingLabel", locationLoadingLabel)
-      .Field("gameSceneName", gameSceneName)
-      .Field("challengeTrailsSceneName", challengeTrailsSceneName);
+  Fields{a}("levelsLoadingLabel", levelsLoadingLabel)("locationLoadingLabel",
+                                                      locationLoadingLabel)(
+      "gameSceneName", gameSceneName)("challengeTrailsSceneName", challengeTrailsSceneName);
+}
+
+void FlowerTileConfig::Serialize(platform::Archive& a) {
+  Fields{a}("activationTimeInSec", activationTimeInSec)("warningTimeInSec", warningTimeInSec)(
+      "addedPairsCountOnActivation", addedPairsCountOnActivation);
+}
+
+void LockedTileConfig::Serialize(platform::Archive& a) {
+  Fields{a}("minTurnsCount", minTurnsCount)("maxTurnsCount", maxTurnsCount);
+}
+
+void RabbitTileConfig::Serialize(platform::Archive& a) {
+  Fields{a}("activationTimeInSec", activationTimeInSec)("warningTimeInSec", warningTimeInSec)(
+      "affectedPairsCountOnMatch", affectedPairsCountOnMatch);
+}
+
+void FreezingTileConfig::Serialize(platform::Archive& a) {
+  Fields{a}("activationTimeInSec", activationTimeInSec)("warningTimeInSec", warningTimeInSec);
+}
+
+void TimeBonusTileConfig::Serialize(platform::Archive& a) {
+  Fields{a}("activationTimeInSec", activationTimeInSec)("warningTimeInSec", warningTimeInSec)(
+      "timeBonus", timeBonus);
+}
+
+void TileScoreSettings::Serialize(platform::Archive& a) {
+  Fields{a}("type", type)("scoreForMatch", scoreForMatch)("scoreForTileBonus", scoreForTileBonus);
+}
+
+void LocalPushNotificationGameConfig::Serialize(platform::Archive& a) {
+  Fields{a}("type", type)("enabled", enabled)("deleayInMin", deleayInMin)(
+      "frequencyInHrs", frequencyInHrs)("conditions", conditions)("expression", expression)(
+      "title", title)("desc", desc);
+}
+
+void RateTheAppGameConfig::Serialize(platform::Archive& a) {
+  Fields{a}("levels", levels)("minRate", minRate)("supportEmail", supportEmail)(
+      "mailTopic", mailTopic)("androidUrl", androidUrl)("iosUrl", iosUrl);
+}
+
+void PowerUpsConfig::Serialize(platform::Archive& a) {
+  Fields{a}("timeBoostAmount", timeBoostAmount)("comboBoostMultiplierAmount",
+                                                comboBoostMultiplierAmount)(
+      "gavelTimeStopDuration", gavelTimeStopDuration)("timeStopDuration", timeStopDuration)(
+      "lightningTimeStopDuration", lightningTimeStopDuration)("shuffleTimeStopDuration",
+                                                              shuffleTimeStopDuration)(
+      "lightningPairsCount", lightningPairsCount)("hintDelay", hintDelay);
+}
+
+void RewardAdConfig::Serialize(platform::Archive& a) {
+  Fields{a}("shopVideoCoinsForWatchingAd", shopVideoCoinsForWatchingAd)(
+      "shopVideoMaxCount", shopVideoMaxCount)("shopVideoDelayInSeconds", shopVideoDelayInSeconds)(
+      "powerupLightingVideoMaxCount", powerupLightingVideoMaxCount)(
+      "powerupLightingVideoDelayInSeconds", powerupLightingVideoDelayInSeconds)(
+      "powerupShuffleVideoMaxCount", powerupShuffleVideoMaxCount)(
+      "powerupShuffleVideoDelayInSeconds", powerupShuffleVideoDelayInSeconds)(
+      "powerupGravelVideoMaxCount", powerupGravelVideoMaxCount)(
+      "powerupGravelVideoDelayInSeconds", powerupGravelVideoDelayInSeconds)(
+      "powerupTimeStopVideoMaxCount", powerupTimeStopVideoMaxCount)(
+      "powerupTimeStopVideoDelayInSeconds", powerupTimeStopVideoDelayInSeconds);
+}
+
+void ChallengeTrailsGameConfig::Serialize(platform::Archive& a) {
+  Fields{a}("unlockDesc", unlockDesc)("events", events);
+}
+
+void FreePurchaseDesc::Serialize(platform::Archive& a) {
+  Fields{a}("type", type)("target", target)("count", count)("milestoneDescription",
+                                                             milestoneDescription);
+}
+
+void UnlockConfig::Serialize(platform::Archive& a) {
+  Fields{a}("conditions", conditions)("expression", expression)("type", type)(
+      "showUnlockWindow", showUnlockWindow);
+}
+
+void SharingSettings::Serialize(platform::Archive& a) {
+  Fields{a}("baseSharePath", baseSharePath)("htmlNameIos", htmlNameIos)(
+      "htmlNameAndroid", htmlNameAndroid)("picName", picName)("baseShareUrl", baseShareUrl)(
+      "templatePath", templatePath)("socialSharingConfig", socialSharingConfig);
 }
 
 void GameConfig::Serialize(platform::Archive& a) {
-  a.Field("version", version)
-      .Field("segmentName", segmentName)
-      .Field("isUpdateAvailable", isUpdateAvailable)
-      .Field("isUpdateRequired", isUpdateRequired)
-      .Field("androidStoreUrl", androidStoreUrl)
-      .Field("cases", cases)
-      .Field("assetBundles", assetBundles)
-      .Field("loaderSettings", loaderSettings);
+  Fields{a}("version", version)("segmentName", segmentName)("facebookReward", facebookReward)(
+      "refillTimerCoinsPrice", refillTimerCoinsPrice)("refillTimerSecondsCount",
+                                                      refillTimerSecondsCount)(
+      "maxLivesCount", maxLivesCount)("maxLivesGiftCount", maxLivesGiftCount)(
+      "secondsUnallowedToMakeLifeGifts", secondsUnallowedToMakeLifeGifts)(
+      "lifeGenerationPeriodInSeconds", lifeGenerationPeriodInSeconds)(
+      "keyPriceInCoins", keyPriceInCoins)("autoOpenPreLevelDialog", autoOpenPreLevelDialog)(
+      "flowerTileConfig", flowerTileConfig)("lockedTileConfig", lockedTileConfig)(
+      "rabbitTileConfig", rabbitTileConfig)("freezingTileConfig", freezingTileConfig)(
+      "timeBonusTileConfig", timeBonusTileConfig)("tileScoreSettings", tileScoreSettings)(
+      "enableAdaptiveDifficulty", enableAdaptiveDifficulty)("localPushNotifications",
+                                                            localPushNotifications)(
+      "specialOffers", specialOffers)("lightningPairsCount", lightningPairsCount)(
+      "rateTheApp", rateTheApp)("powerUps", powerUps)("challegeTrails", challegeTrails)(
+      "isUpdateAvailable", isUpdateAvailable)("isUpdateRequired", isUpdateRequired)(
+      "androidStoreUrl", androidStoreUrl)("iosStoreUrl", iosStoreUrl)("freePurchaseItems",
+                                                                      freePurchaseItems)(
+      "featureUnlockConditions", featureUnlockConditions)("cases", cases)("assetBundles",
+                                                                         assetBundles)(
+      "loaderSettings", loaderSettings)("sharingSettings", sharingSettings)("milestones",
+                                                                            milestones)(
+      "rewardAdConfig", rewardAdConfig);
+}
+
+int32_t GameConfig::GetTileScore(TileType tileType, bool tileBonus) const {
+  for (const TileScoreSettings& s : tileScoreSettings) {
+    if (s.type == tileType) return tileBonus ? s.scoreForTileBonus : s.scoreForMatch;
+  }
+  LogUtils::LogErrorFormat("Score not found for tile type {0}", tileType);
+  return 0;
 }
 
 const CaseDesc* GameConfig::FindCaseDesc(CaseId id) const {
@@ -68,6 +188,12 @@ const ChapterDesc* GameConfig::FindChapterDesc(CaseId id, int32_t chapterIndex) 
   EventManager::Broadcast(EvTrackError{
       "Chapter not found", Format("Chapter desc not found {0} {1}", id, chapterIndex), ""});
   return nullptr;
+}
+
+int32_t GameConfig::GetTotalStarCountForCase(CaseId id) const {
+  if (const CaseDesc* c = FindCaseDesc(id)) return c->totalStarsCount;
+  LogTemplate::Warning("Case desc not found " + ToString(id));
+  return 0;
 }
 
 const AssetBundleDesc* GameConfig::FindBundleDesc(std::string_view bundleName) const {

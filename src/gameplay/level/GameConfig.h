@@ -6,9 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "gameplay/field/TileTypes.h"
 #include "gameplay/level/CaseId.h"
+#include "gameplay/level/LevelId.h"
 #include "platform/engine/Archive.h"
 #include "runtime/ConsumableType.h"
+#include "runtime/ItemUnit.h"
 
 namespace tc {
 
@@ -56,27 +59,203 @@ struct ContentLoaderSettings {
   void Serialize(platform::Archive& a);
 };
 
+struct FlowerTileConfig {
+  int32_t activationTimeInSec = 0;
+  int32_t warningTimeInSec = 0;
+  int32_t addedPairsCountOnActivation = 0;
+
+  void Serialize(platform::Archive& a);
+};
+
+struct LockedTileConfig {
+  int32_t minTurnsCount = 0;
+  int32_t maxTurnsCount = 0;
+
+  void Serialize(platform::Archive& a);
+};
+
+struct RabbitTileConfig {
+  int32_t activationTimeInSec = 0;
+  int32_t warningTimeInSec = 0;
+  int32_t affectedPairsCountOnMatch = 0;
+
+  void Serialize(platform::Archive& a);
+};
+
+struct FreezingTileConfig {
+  int32_t activationTimeInSec = 0;
+  int32_t warningTimeInSec = 0;
+
+  void Serialize(platform::Archive& a);
+};
+
+struct TimeBonusTileConfig {
+  int32_t activationTimeInSec = 0;
+  int32_t warningTimeInSec = 0;
+  int32_t timeBonus = 0;
+
+  void Serialize(platform::Archive& a);
+};
+
+// One tile's price by its special kind: in an ordinary match and in the end-of-level bonus.
+struct TileScoreSettings {
+  TileType type = TileType::None;
+  int32_t scoreForMatch = 50;
+  int32_t scoreForTileBonus = 50;
+
+  void Serialize(platform::Archive& a);
+};
+
+// The condition descriptors belong to the condition language; kept as written until it reads
+// them.
+struct LocalPushNotificationGameConfig {
+  int32_t type = 0;
+  bool enabled = false;
+  int32_t deleayInMin = 0;
+  int32_t frequencyInHrs = 0;
+  platform::Json conditions = platform::Json::array();
+  std::string expression;
+  std::string title;
+  std::string desc;
+
+  void Serialize(platform::Archive& a);
+};
+
+struct RateTheAppGameConfig {
+  std::vector<LevelId> levels;
+  int32_t minRate = 0;
+  std::string supportEmail;
+  std::string mailTopic;
+  std::string androidUrl;
+  std::string iosUrl;
+
+  void Serialize(platform::Archive& a);
+};
+
+struct PowerUpsConfig {
+  int32_t timeBoostAmount = 60;
+  int32_t comboBoostMultiplierAmount = 2;
+  int32_t gavelTimeStopDuration = 3;
+  int32_t timeStopDuration = 10;
+  int32_t lightningTimeStopDuration = 3;
+  int32_t shuffleTimeStopDuration = 3;
+  int32_t lightningPairsCount = 5;
+  int32_t hintDelay = 8;
+
+  void Serialize(platform::Archive& a);
+};
+
+// At most MaxCount rewarded videos per offer in a period of DelayInSeconds that starts with
+// the first video of the period.
+struct RewardAdConfig {
+  int32_t shopVideoCoinsForWatchingAd = 5;
+  int32_t shopVideoMaxCount = 3;
+  int32_t shopVideoDelayInSeconds = 86400;
+  int32_t powerupLightingVideoMaxCount = 3;
+  int32_t powerupLightingVideoDelayInSeconds = 86400;
+  int32_t powerupShuffleVideoMaxCount = 3;
+  int32_t powerupShuffleVideoDelayInSeconds = 86400;
+  int32_t powerupGravelVideoMaxCount = 3;
+  int32_t powerupGravelVideoDelayInSeconds = 86400;
+  int32_t powerupTimeStopVideoMaxCount = 3;
+  int32_t powerupTimeStopVideoDelayInSeconds = 86400;
+
+  void Serialize(platform::Archive& a);
+};
+
+// The unlock expression and the trail events belong to the profile; kept as written.
+struct ChallengeTrailsGameConfig {
+  platform::Json unlockDesc;
+  platform::Json events = platform::Json::array();
+
+  void Serialize(platform::Archive& a);
+};
+
+struct FreePurchaseDesc {
+  ConsumableType type{};
+  ConsumableType target{};
+  int32_t count = 0;
+  std::string milestoneDescription;
+
+  void Serialize(platform::Archive& a);
+};
+
+// A feature and the expression that unlocks it; an empty expression means unlocked.
+struct UnlockConfig {
+  platform::Json conditions = platform::Json::array();
+  std::string expression;
+  ConsumableType type{};
+  bool showUnlockWindow = false;
+
+  void Serialize(platform::Archive& a);
+};
+
+struct SharingSettings {
+  std::string baseSharePath;
+  std::string htmlNameIos;
+  std::string htmlNameAndroid;
+  std::string picName;
+  std::string baseShareUrl;
+  std::string templatePath;
+  platform::Json socialSharingConfig = platform::Json::array();
+
+  void Serialize(platform::Archive& a);
+};
+
 // The tunable configuration: the built-in record authored with the game, and the remote one
-// the publishing service delivers as "gameVariables". JSON keys are the field names; an
-// absent key keeps the default below. These are the fields the application shell reads;
-// level play adds the rest.
+// the publishing service delivers as "gameVariables". JSON keys are the field names
+// (misspellings included); an absent key, or a null where a record or a list is expected,
+// keeps the default below, so no record is ever missing.
 struct GameConfig {
   int32_t version = 1;
   std::string segmentName;
+  std::vector<ItemUnit> facebookReward;
+  int32_t refillTimerCoinsPrice = 30;
+  int32_t refillTimerSecondsCount = 30;
+  int32_t maxLivesCount = 5;
+  int32_t maxLivesGiftCount = 15;
+  int64_t secondsUnallowedToMakeLifeGifts = 86400;
+  int32_t lifeGenerationPeriodInSeconds = 300;
+  int32_t keyPriceInCoins = 20;
+  bool autoOpenPreLevelDialog = true;
+  FlowerTileConfig flowerTileConfig;
+  LockedTileConfig lockedTileConfig;
+  RabbitTileConfig rabbitTileConfig;
+  FreezingTileConfig freezingTileConfig;
+  TimeBonusTileConfig timeBonusTileConfig;
+  std::vector<TileScoreSettings> tileScoreSettings;
+  bool enableAdaptiveDifficulty = false;
+  std::vector<LocalPushNotificationGameConfig> localPushNotifications;
+  platform::Json specialOffers = platform::Json::array();
+  int32_t lightningPairsCount = 5;  // carried; the lightning reads powerUps.lightningPairsCount
+  RateTheAppGameConfig rateTheApp;
+  PowerUpsConfig powerUps;
+  ChallengeTrailsGameConfig challegeTrails;
   bool isUpdateAvailable = false;
   bool isUpdateRequired = false;
   std::string androidStoreUrl = "https://play.google.com/store/apps/details?id=com.dazarazovo.qzr";
+  std::string iosStoreUrl = "https://apps.apple.com/app/id0000000000";
+  std::vector<FreePurchaseDesc> freePurchaseItems;
+  std::vector<UnlockConfig> featureUnlockConditions;
   std::vector<CaseDesc> cases;
   std::vector<AssetBundleDesc> assetBundles;
   ContentLoaderSettings loaderSettings;
+  SharingSettings sharingSettings;
+  std::vector<std::string> milestones;
+  RewardAdConfig rewardAdConfig;
 
   void Serialize(platform::Archive& a);
 
+  // The price of one tile of that kind: for the end-of-level bonus or an ordinary match.
+  // 0, with the error logged, when no entry names the kind.
+  int32_t GetTileScore(TileType tileType, bool tileBonus) const;
   // The first case with that id; null when none.
   const CaseDesc* FindCaseDesc(CaseId id) const;
   // Chapter `chapterIndex` of the first case with that id; null (with a tracked error) when
   // the case or the chapter is missing.
   const ChapterDesc* FindChapterDesc(CaseId id, int32_t chapterIndex) const;
+  // Stars to be had in the case; 0 with a warning when the case is not listed.
+  int32_t GetTotalStarCountForCase(CaseId id) const;
   // The first bundle entry named exactly so; null when none.
   const AssetBundleDesc* FindBundleDesc(std::string_view bundleName) const;
 };
@@ -98,6 +277,8 @@ class GameConfigController {
   void OnConfigUpdated();
   // The same with the text in hand. A missing or broken text keeps the last good record.
   void ApplyRemoteText(std::string_view text);
+  // An authoring aid: nothing calls it while the game runs.
+  void IncrementVersion() { ++gameConfig_.version; }
 
   // The built-in record from the current engine's data; its defaults (with the error logged)
   // when the file is missing or broken.

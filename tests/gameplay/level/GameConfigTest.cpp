@@ -6,6 +6,7 @@
 #include "events/EventManager.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelId.h"
+#include "gameplay/field/TileTypes.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/Nimbrel.h"
@@ -164,6 +165,119 @@ TEST_F(GameConfigTest, TheBuiltInRecordNamesExistingScenes) {
       EXPECT_TRUE(scene(chapter.locationScene)) << chapter.locationScene;
     }
   }
+}
+
+
+TEST_F(GameConfigTest, EveryKeyIsReadAndWrittenAsSpelt) {
+  GameConfig config;
+  platform::FromJson(platform::Json::parse(R"({
+      "secondsUnallowedToMakeLifeGifts": 5000000000,
+      "challegeTrails": {"unlockDesc": {"expression": "a"}, "events": [{"id": 101}]},
+      "localPushNotifications": [{"type": 2, "deleayInMin": 90, "frequencyInHrs": 4}],
+      "rateTheApp": {"levels": [{"caseId": 4, "index": 5}], "minRate": 4},
+      "featureUnlockConditions": [{"type": 1000, "expression": "", "conditions": []}],
+      "timeBonusTileConfig": {"activationTimeInSec": 30, "warningTimeInSec": 8, "timeBonus": 10},
+      "sharingSettings": {"picName": "share.png"},
+      "milestones": ["application_started"]})"),
+                     config, "test");
+  EXPECT_EQ(config.secondsUnallowedToMakeLifeGifts, 5'000'000'000);
+  EXPECT_EQ(config.challegeTrails.events.size(), 1u);
+  ASSERT_EQ(config.localPushNotifications.size(), 1u);
+  EXPECT_EQ(config.localPushNotifications[0].deleayInMin, 90);
+  ASSERT_EQ(config.rateTheApp.levels.size(), 1u);
+  EXPECT_EQ(config.rateTheApp.levels[0], LevelId(CaseId::TUT, 5));
+  EXPECT_EQ(config.timeBonusTileConfig.timeBonus, 10);
+  EXPECT_EQ(config.sharingSettings.picName, "share.png");
+
+  const platform::Json written = platform::ToJson(config);
+  for (const char* key : {"version", "facebookReward", "refillTimerSecondsCount", "flowerTileConfig",
+                          "tileScoreSettings", "lightningPairsCount", "powerUps", "challegeTrails",
+                          "iosStoreUrl", "freePurchaseItems", "featureUnlockConditions",
+                          "loaderSettings", "sharingSettings", "milestones", "rewardAdConfig"}) {
+    EXPECT_TRUE(written.contains(key)) << key;
+  }
+  EXPECT_EQ(written["localPushNotifications"][0]["deleayInMin"], 90);
+  GameConfig again;
+  platform::FromJson(written, again, "again");
+  EXPECT_EQ(platform::ToJson(again), written);
+}
+
+// A remote record without (or with null for) its records and lists keeps the defaults.
+TEST_F(GameConfigTest, MissingOrNullRecordsKeepTheirDefaults) {
+  for (const char* text :
+       {R"({"version": 2})",
+        R"({"version": 2, "powerUps": null, "rateTheApp": null, "cases": null,
+            "rewardAdConfig": null, "segmentName": null, "milestones": null})"}) {
+    SCOPED_TRACE(text);
+    GameConfigController controller;
+    controller.ApplyRemoteText(text);
+    ASSERT_NE(controller.RemoteConfigOrNull(), nullptr) << log.Lines().back().text;
+    const GameConfig& config = controller.GetConfig();
+    EXPECT_EQ(config.version, 2);
+    EXPECT_EQ(config.powerUps.timeBoostAmount, 60);
+    EXPECT_EQ(config.powerUps.hintDelay, 8);
+    EXPECT_EQ(config.rewardAdConfig.shopVideoDelayInSeconds, 86400);
+    EXPECT_TRUE(config.rateTheApp.levels.empty());
+    EXPECT_TRUE(config.cases.empty());
+    EXPECT_EQ(config.FindCaseDesc(CaseId::TUT), nullptr);
+  }
+}
+
+TEST_F(GameConfigTest, TileScoreIsTheFirstMatchingEntry) {
+  GameConfig config;
+  config.tileScoreSettings = {{TileType::Basic, 50, 80}, {TileType::Basic, 10, 10},
+                              {TileType::Flower, 70, 90}};
+  EXPECT_EQ(config.GetTileScore(TileType::Basic, true), 80);
+  EXPECT_EQ(config.GetTileScore(TileType::Basic, false), 50);
+  EXPECT_EQ(config.GetTileScore(TileType::Flower, true), 90);
+  EXPECT_FALSE(log.Contains("Score not found"));
+  EXPECT_EQ(config.GetTileScore(TileType::Rabbit, false), 0);
+  EXPECT_TRUE(log.Contains("Score not found for tile type Rabbit"));
+
+  EXPECT_EQ(config.GetTotalStarCountForCase(CaseId::DUD), 0);
+  EXPECT_TRUE(log.Contains("Case desc not found DUD"));
+}
+
+TEST_F(GameConfigTest, TheBuiltInRecordCanPlayTheTutorial) {
+  platform::Engine engine(TC_DATA_DIR);
+  const GameConfig config = GameConfigController::LoadBuiltIn();
+  for (const auto& [type, name] : kTileTypeNames) {
+    SCOPED_TRACE(name);
+    log.Clear();
+    EXPECT_GT(config.GetTileScore(type, false), 0);
+    EXPECT_GT(config.GetTileScore(type, true), 0);
+    EXPECT_FALSE(log.Contains("Score not found"));
+  }
+  const std::pair<int32_t, int32_t> timings[] = {
+      {config.flowerTileConfig.activationTimeInSec, config.flowerTileConfig.warningTimeInSec},
+      {config.rabbitTileConfig.activationTimeInSec, config.rabbitTileConfig.warningTimeInSec},
+      {config.freezingTileConfig.activationTimeInSec, config.freezingTileConfig.warningTimeInSec},
+      {config.timeBonusTileConfig.activationTimeInSec, config.timeBonusTileConfig.warningTimeInSec}};
+  for (const auto& [activation, warning] : timings) {
+    EXPECT_GT(activation, warning);
+    EXPECT_GT(warning, 1);
+  }
+  EXPECT_GE(config.lockedTileConfig.maxTurnsCount, config.lockedTileConfig.minTurnsCount);
+
+  // The game goes straight into a level: the feature is listed, with nothing to wait for.
+  bool straightIn = false;
+  for (const UnlockConfig& u : config.featureUnlockConditions) {
+    if (u.type == static_cast<ConsumableType>(1000)) straightIn = u.expression.empty();
+  }
+  EXPECT_TRUE(straightIn);
+
+  const CaseDesc* tutorial = config.FindCaseDesc(CaseId::TUT);
+  ASSERT_NE(tutorial, nullptr);
+  ASSERT_FALSE(tutorial->chapters.empty());
+  EXPECT_EQ(tutorial->chapters[0].startLevelIndex, 0);
+  EXPECT_EQ(tutorial->levelsCount, 6);
+  EXPECT_EQ(tutorial->totalStarsCount, 3 * tutorial->levelsCount);
+  std::string error;
+  const auto scene = engine.ReadData("scenes/" + tutorial->chapters[0].levelsScene + ".json", &error);
+  ASSERT_TRUE(scene) << error;
+  const auto levels =
+      platform::Json::parse(*scene)["objects"][0]["components"][0]["settings"]["levels"];
+  EXPECT_EQ(levels.size(), 6u);
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gameplay/level/LevelEvents.h"
+#include "platform/engine/Component.h"
+
+namespace tc {
+
+class Level;
+
+// An authored level, read once and checked when its chapter loads. Each play instantiates a
+// fresh level object from it; the template itself is never played.
+class LevelTemplate {
+ public:
+  // A level file; null with `error` set when it cannot be used.
+  static std::unique_ptr<LevelTemplate> Load(const std::filesystem::path& file,
+                                             const std::filesystem::path& dataDir,
+                                             std::string& error);
+  static std::unique_ptr<LevelTemplate> FromJson(std::string name, nlohmann::json data,
+                                                 const std::filesystem::path& dataDir,
+                                                 std::string& error);
+  ~LevelTemplate();
+
+  const std::string& Name() const { return name_; }
+  // The authored values, for reading before the level is played.
+  const Level& Data() const { return *data_; }
+  int32_t LayoutCount() const;
+  // A timed challenge-trail level (named so) always has a timer.
+  bool HasTimer() const;
+
+  // A new level object under `parent` (null: a root of the active scene).
+  Level* Instantiate(platform::Transform* parent) const;
+
+ private:
+  LevelTemplate() = default;
+
+  std::string name_;
+  nlohmann::json json_;
+  std::filesystem::path dataDir_;
+  std::unique_ptr<Level> data_;
+};
+
+// The loaded chapter's levels: the root of a chapter's levels scene. It answers which level
+// object plays a level of the chapter, how many levels it has and their goals.
+class Chapter : public platform::Component {
+ public:
+  // Level files by asset name ("levels/01_footbridge"), in chapter order.
+  std::vector<std::string> levels;
+  // The LevelId index of the first level; -1: the loaded chapter's, from the configuration.
+  int32_t startLevelIndex = -1;
+
+  Chapter();
+  ~Chapter() override;
+
+  // Adds a level read elsewhere (a level file opened directly).
+  void AddLevel(std::unique_ptr<LevelTemplate> level);
+  int32_t LevelsCount() const { return static_cast<int32_t>(templates_.size()); }
+  const LevelTemplate* Find(const LevelId& id) const;
+
+  void Serialize(platform::Archive& a) override;
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void OnSyncLevelObject(SyncLevelObject& request);
+  void OnSyncLevelsCount(SyncLevelsCount& request);
+  void OnSyncLevelGoal(SyncLevelGoal& request);
+  int32_t FirstLevelIndex() const;
+
+  std::vector<std::unique_ptr<LevelTemplate>> templates_;
+};
+
+}  // namespace tc

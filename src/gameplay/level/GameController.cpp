@@ -1,0 +1,355 @@
+#include "gameplay/level/GameController.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "app/ShellEvents.h"
+#include "gameplay/field/Choreography.h"
+#include "gameplay/field/Level.h"
+#include "gameplay/level/Chapter.h"
+#include "gameplay/level/GameConfig.h"
+#include "gameplay/level/LevelFlow.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Preferences.h"
+#include "runtime/CmdIF.h"
+#include "runtime/CmdLogMessage.h"
+#include "runtime/CmdParallel.h"
+#include "runtime/CmdSetupCamera.h"
+#include "runtime/CmdToggleMode.h"
+#include "runtime/CmdWaitEvent.h"
+#include "runtime/CommandReaper.h"
+#include "runtime/ConditionFunc.h"
+#include "runtime/GlobalCache.h"
+#include "runtime/LogUtils.h"
+#include "runtime/AudioEvents.h"
+#include "runtime/MusicTheme.h"
+#include "runtime/Ticks.h"
+#include "ui/CmdWindow.h"
+#include "ui/UIGroup.h"
+
+namespace tc {
+
+using flow::Action;
+
+namespace {
+
+CommandPtr ShowGroups(std::initializer_list<UIGroup> groups, bool visible) {
+  auto parallel = std::make_unique<CmdParallel>();
+  for (UIGroup g : groups) {
+    parallel->AddCommand(visible ? CmdToggleUI::ShowUIWithAnimation(g)
+                                 : CmdToggleUI::HideUIWithAnimation(g));
+  }
+  return parallel;
+}
+
+constexpr ConsumableType kComboBoost = static_cast<ConsumableType>(17);
+constexpr ConsumableType kTimeBoost = static_cast<ConsumableType>(16);
+constexpr ConsumableType kHighlight = static_cast<ConsumableType>(6);
+
+}  // namespace
+
+void GameControllerSettings::Serialize(platform::Archive& a) {
+  a.Field("preLevelDialogAutoOpenPause", preLevelDialogAutoOpenPause)
+      .Field("starsForReceivingKey", starsForReceivingKey);
+}
+
+std::string GameController::LastPlayedLevelKey(CaseId caseId, int32_t chapterIndex) {
+  return ToString(caseId) + " " + std::to_string(chapterIndex);
+}
+
+void GameController::Awake() {
+  settings_ = GetComponent<GameControllerSettings>();
+  EventManager::Subscribe<&GameController::OnStartGame>(this);
+  EventManager::Subscribe<&GameController::OnSetCurrentLevel>(this);
+  EventManager::Subscribe<&GameController::OnSyncGameState>(this);
+  EventManager::Subscribe<&GameController::OnSyncCurrentLevel>(this);
+  EventManager::Subscribe<&GameController::OnTogglePreLevelPowerUp>(this);
+  EventManager::Subscribe<&GameController::OnSwitchToGameMode>(this);
+  EventManager::Subscribe<&GameController::OnLevelCompleted>(this);
+  EventManager::Subscribe<&GameController::OnLevelStarted>(this);
+  EventManager::Subscribe<&GameController::OnRestartLevel>(this);
+  EventManager::Subscribe<&GameController::OnSwitchToLocationSilently>(this);
+  EventManager::Subscribe<&GameController::OnSyncCurrentChapter>(this);
+
+  SyncLoadedChapter loaded;
+  EventManager::SyncBroadcast(loaded);
+  currentCaseId_ = loaded.caseId;
+  currentChapterIndex_ = loaded.chapterIndex;
+  EventManager::Broadcast(EvChapterInitialized{currentCaseId_, currentChapterIndex_});
+  ChooseCurrentLevel();
+  gameState_ = State::Initialized;
+}
+
+void GameController::OnDestroy() {
+  EventManager::Unsubscribe<&GameController::OnStartGame>(this);
+  EventManager::Unsubscribe<&GameController::OnSetCurrentLevel>(this);
+  EventManager::Unsubscribe<&GameController::OnSyncGameState>(this);
+  EventManager::Unsubscribe<&GameController::OnSyncCurrentLevel>(this);
+  EventManager::Unsubscribe<&GameController::OnTogglePreLevelPowerUp>(this);
+  EventManager::Unsubscribe<&GameController::OnSwitchToGameMode>(this);
+  EventManager::Unsubscribe<&GameController::OnLevelCompleted>(this);
+  EventManager::Unsubscribe<&GameController::OnLevelStarted>(this);
+  EventManager::Unsubscribe<&GameController::OnRestartLevel>(this);
+  EventManager::Unsubscribe<&GameController::OnSwitchToLocationSilently>(this);
+  EventManager::Unsubscribe<&GameController::OnSyncCurrentChapter>(this);
+  RetireScope scope;
+  executor_.Dispose();
+}
+
+void GameController::ChooseCurrentLevel() {
+  const ChapterDesc* chapter =
+      GameConfigController::Current().GetConfig().FindChapterDesc(currentCaseId_,
+                                                                 currentChapterIndex_);
+  const int32_t start = chapter ? chapter->startLevelIndex : 0;
+  SyncCaseMaxAvailableLevel reached;
+  reached.caseId = currentCaseId_;
+  EventManager::SyncBroadcast(reached);
+  SyncLevelsCount count;
+  EventManager::SyncBroadcast(count);
+  int32_t index = 0;
+  if (static_cast<int64_t>(reached.levelIndex) < static_cast<int64_t>(start) + count.levelsCount) {
+    index = std::max(start, reached.levelIndex);
+  } else {
+    index = platform::IPreferences::Current().GetInt(
+        LastPlayedLevelKey(currentCaseId_, currentChapterIndex_), 0);
+  }
+  LogUtils::LogInfoFormat("Set current level {0} {1}", currentCaseId_, index);
+  currentLevelId_ = LevelId(currentCaseId_, index);
+}
+
+bool GameController::FeatureLocked(ConsumableType feature) const {
+  SyncFeatureIsLocked request;
+  request.type = feature;
+  return EventManager::SyncBroadcast(request).locked;
+}
+
+bool GameController::ChapterRange(int32_t& minIndex, int32_t& maxIndex) const {
+  const ChapterDesc* chapter =
+      GameConfigController::Current().GetConfig().FindChapterDesc(currentCaseId_,
+                                                                 currentChapterIndex_);
+  SyncLevelsCount count;
+  EventManager::SyncBroadcast(count);
+  if (!chapter || count.levelsCount <= 0) return false;
+  minIndex = chapter->startLevelIndex;
+  maxIndex = chapter->startLevelIndex + count.levelsCount - 1;
+  return true;
+}
+
+// --- Requests and small handlers ---
+
+void GameController::OnSetCurrentLevel(const EvSetCurrentLevel& ev) {
+  currentLevelId_ = ev.levelId;
+  useHighlight_ = useTimeBoost_ = useComboBoost_ = false;
+}
+
+void GameController::OnSyncGameState(SyncGameState& request) {
+  request.isLocation = gameState_ == State::Location;
+}
+
+void GameController::OnSyncCurrentLevel(SyncCurrentLevel& request) {
+  request.levelId = currentLevelId_;
+}
+
+void GameController::OnTogglePreLevelPowerUp(const EvTogglePreLevelPowerUp& ev) {
+  bool* flag = ev.type == kComboBoost  ? &useComboBoost_
+               : ev.type == kTimeBoost ? &useTimeBoost_
+               : ev.type == kHighlight ? &useHighlight_
+                                       : nullptr;
+  if (!flag) return;
+  *flag = !*flag;
+  EventManager::Broadcast(EvPreLevelPowerUpChanged{ev.type, *flag});
+}
+
+void GameController::OnSyncCurrentChapter(SyncCurrentChapter& request) {
+  request.caseId = currentCaseId_;
+  request.chapterId = currentChapterIndex_;
+  int32_t minIndex = 0;
+  int32_t maxIndex = 0;
+  if (!ChapterRange(minIndex, maxIndex)) {
+    LogUtils::LogErrorFormat("Invalid levels count or chapter desc not found for {0} {1}",
+                             currentCaseId_, currentChapterIndex_ + 1);
+    return;
+  }
+  request.minLevelIndex = minIndex;
+  request.maxLevelIndex = maxIndex;
+}
+
+// --- Flows ---
+
+void GameController::OnStartGame(const EvStartGame&) {
+  RetireScope scope;
+  executor_.AddCommand(std::make_unique<CmdSetupCamera>(platform::Vector3{0.f, 0.f, -10.f}, 5.12f));
+  if (!FeatureLocked(Features::EnterToGameModeOnStart)) {
+    ExitLocationMode();
+    EnterGameMode();
+    return;
+  }
+  executor_.AddCommand(CmdToggleMode::LockInput());
+  EnterLocationMode(true, false);
+}
+
+void GameController::OnSwitchToGameMode(const EvSwitchToGameMode&) {
+  RetireScope scope;
+  ExitLocationMode();
+  EnterGameMode();
+}
+
+void GameController::OnRestartLevel(const EvRestartLevel&) {
+  RetireScope scope;
+  ExitGameMode();
+  EnterGameMode();
+}
+
+void GameController::OnSwitchToLocationSilently(const EvSwitchToLocationSilently&) {
+  RetireScope scope;
+  ExitGameMode();
+  EnterLocationMode(false, false);
+}
+
+void GameController::ExitLocationMode() {
+  executor_.AddCommand(CmdToggleMode::LockInput());
+  auto leave = std::make_unique<CmdParallel>();
+  leave->Add<CmdWaitAllWindowsClosed>();
+  leave->AddCommand(ShowGroups({UIGroup::LocationHUDScroll, UIGroup::LocationHUDSpecialOffers,
+                                UIGroup::ChallengeTrailsStarsBar, UIGroup::LocationHUDBottom,
+                                UIGroup::LocationHUDLeft, UIGroup::LocationHUDTop},
+                               false));
+  executor_.AddCommand(std::move(leave));
+  executor_.AddCommand(CmdToggleUI::ShowUIWithAnimation(UIGroup::ScreenFader));
+  gameState_ = State::None;
+}
+
+void GameController::EnterGameMode() {
+  gameState_ = State::Game;
+  executor_.AddCommand(CmdEvent::Broadcast(EvGameStateChanged{}));
+  platform::IPreferences& prefs = platform::IPreferences::Current();
+  prefs.SetInt(LastPlayedLevelKey(currentCaseId_, currentChapterIndex_), currentLevelId_.index);
+  prefs.Save();
+  executor_.AddCommand(std::make_unique<CmdLogMessage>("EnterGameMode"));
+
+  SyncLevelStats stored;
+  stored.levelId = currentLevelId_;
+  EventManager::SyncBroadcast(stored);
+  SyncEditorModeOptions options;
+  EventManager::SyncBroadcast(options);
+  const EvSetupLevel setup{currentLevelId_,     stored.levelStats.attemptsCount,
+                           stored.levelStats.winsCount, options.ignoreSpecial,
+                           useHighlight_,        useTimeBoost_,
+                           useComboBoost_};
+  useHighlight_ = useTimeBoost_ = useComboBoost_ = false;
+
+  auto setupGroup = std::make_unique<CmdParallel>();
+  setupGroup->Add<CmdWaitEither<EvFieldActivationStarted, EvFieldActivationFailed>>();
+  setupGroup->AddCommand(Action([this, setup] {
+    levelStarted_ = false;
+    levelEndedEarly_ = false;
+    EventManager::Broadcast(setup);
+  }));
+  executor_.AddCommand(std::move(setupGroup));
+
+  if (SkipChoreographies()) {
+    executor_.AddCommand(std::make_unique<CmdWaitEvent<EvFixedUpdate>>());
+  } else {
+    executor_.AddCommand(CmdToggleUI::HideUIWithAnimation(UIGroup::ScreenFader));
+  }
+  // A level that could not be dealt has already ended: nothing starts.
+  auto start = std::make_unique<CmdParallel>();
+  start->Add<CmdWaitEvent<EvLevelStarted>>();
+  start->AddCommand(CmdEvent::Broadcast(EvActivateLevel{}));
+  executor_.AddCommand(std::make_unique<CmdIF>(
+      std::make_shared<ConditionFunc>([this] { return !levelEndedEarly_; }), std::move(start),
+      nullptr));
+  executor_.AddCommand(std::make_unique<CmdLogMessage>("LevelStarted"));
+}
+
+void GameController::ExitGameMode() {
+  gameState_ = State::None;
+  executor_.AddCommand(CmdToggleMode::LockInput());
+  executor_.AddCommand(std::make_unique<CmdWaitAllWindowsClosed>());
+  auto leave = std::make_unique<CmdParallel>();
+  leave->Add<CmdWaitEvent<EvLevelDeactivated>>();
+  leave->AddCommand(CmdEvent::Broadcast(EvDeactivateLevel{}));
+  executor_.AddCommand(std::move(leave));
+  executor_.AddCommand(std::make_unique<CmdLogMessage>("ExitGameMode"));
+}
+
+void GameController::EnterLocationMode(bool /*startUpEnter*/, bool levelWasSuccesfullyCompleted) {
+  gameState_ = State::Location;
+  executor_.AddCommand(CmdEvent::Broadcast(EvGameStateChanged{}));
+  executor_.AddCommand(std::make_unique<CmdLogMessage>("EnterLocationMode"));
+  if (levelWasSuccesfullyCompleted) {
+    // What the next pin would offer: the level after the one just won.
+    int32_t minIndex = 0;
+    int32_t maxIndex = 0;
+    if (ChapterRange(minIndex, maxIndex) && currentLevelId_.index >= minIndex &&
+        currentLevelId_.index < maxIndex) {
+      currentLevelId_.index += 1;
+    }
+  }
+  if (!FeatureLocked(Features::EnterToGameModeOnStart)) {
+    // No map to stay on: straight on into the current level.
+    executor_.AddCommand(CmdToggleMode::UnlockInput());
+    ExitLocationMode();
+    EnterGameMode();
+    return;
+  }
+  executor_.AddCommand(CmdToggleUI::HideUIWithAnimation(UIGroup::ScreenFader));
+  executor_.AddCommand(ShowGroups({UIGroup::LocationHUDScroll, UIGroup::LocationHUDSpecialOffers,
+                                   UIGroup::ChallengeTrailsStarsBar},
+                                  true));
+  executor_.AddCommand(
+      ShowGroups({UIGroup::LocationHUDBottom, UIGroup::LocationHUDLeft, UIGroup::LocationHUDTop},
+                 true));
+  executor_.AddCommand(CmdEvent::Broadcast(EvSwitchMusicTheme{MusicTheme::Location, false}));
+  executor_.AddCommand(CmdToggleMode::UnlockInput());
+}
+
+void GameController::OnLevelStarted(const EvLevelStarted&) { levelStarted_ = true; }
+
+void GameController::OnLevelCompleted(const EvLevelCompleted& ev) {
+  RetireScope scope;
+  levelEndedEarly_ = !levelStarted_;
+  const bool undealt = levelEndedEarly_;
+  executor_.AddCommand(CmdEvent::Broadcast(EvDeactivateLevelFeatures{}));
+  executor_.AddCommand(CmdToggleUI::ShowUIWithAnimation(UIGroup::GameFieldBackground));
+  if (ev.stats.levelFailed) {
+    // The level-failed window's retry and exit come back as their own events; with no window
+    // to ask, the level is tried again, unless it never could be played.
+    executor_.AddCommand(Action([this, undealt] {
+      SyncOpenWindow request;
+      request.id = WindowID::LevelFailed;
+      EventManager::SyncBroadcast(request);
+      if (request.window) return;
+      if (undealt) {
+        LogUtils::LogErrorFormat("GameController: {0} cannot be played", currentLevelId_);
+        return;
+      }
+      ExitGameMode();
+      EnterGameMode();
+    }));
+    return;
+  }
+  const LevelTemplate* levelTemplate = nullptr;
+  {
+    SyncLevelObject request;
+    request.id = ev.id;
+    levelTemplate = EventManager::SyncBroadcast(request).level;
+  }
+  executor_.AddCommand(CmdToggleUI::HideUIWithAnimation(UIGroup::ScreenFader));
+  executor_.AddCommand(flow::Milestone(ToString(ev.id) + "_window_LevelResults_opened"));
+  executor_.AddCommand(CmdWindow::Show(WindowID::LevelResults, true));
+  executor_.AddCommand(flow::Milestone(ToString(ev.id) + "_window_LevelResults_closed"));
+  const int32_t caseToOpen =
+      levelTemplate ? levelTemplate->Data().caseForOpeningOnComplete : static_cast<int32_t>(CaseId::None);
+  if (caseToOpen == static_cast<int32_t>(CaseId::None)) {
+    executor_.AddCommand(Action([this] {
+      ExitGameMode();
+      EnterLocationMode(false, true);
+    }));
+    return;
+  }
+  executor_.AddCommand(
+      CmdEvent::Broadcast(EvSwitchChapter{static_cast<CaseId>(caseToOpen), 0}));
+}
+
+}  // namespace tc

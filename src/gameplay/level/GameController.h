@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gameplay/field/FieldEvents.h"
+#include "gameplay/level/LevelEvents.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/WeakRef.h"
+#include "runtime/Executor.h"
+
+namespace tc {
+
+class GameControllerSettings : public platform::Component {
+ public:
+  int32_t preLevelDialogAutoOpenPause = 750;
+  int32_t starsForReceivingKey = 3;
+
+  void Serialize(platform::Archive& a) override;
+};
+
+// The level flow of the game scene: it knows the loaded chapter and the level to play next,
+// switches between the chapter's map and a level, starts a level through the level
+// controller, and after the level goes on to the next one. Until the chapter map exists,
+// map mode only passes through: with the feature that starts the game in a level unlocked,
+// the game goes straight on into the current level.
+class GameController : public platform::Component {
+ public:
+  enum class State : int32_t { None = 0, Initialized = 2, Location = 3, Game = 4 };
+
+  CaseId CurrentCaseId() const { return currentCaseId_; }
+  int32_t CurrentChapterIndex() const { return currentChapterIndex_; }
+  const LevelId& CurrentLevelId() const { return currentLevelId_; }
+  State GameState() const { return gameState_; }
+  bool UseHighlight() const { return useHighlight_; }
+  bool UseTimeBoost() const { return useTimeBoost_; }
+  bool UseComboBoost() const { return useComboBoost_; }
+  Executor& GetExecutor() { return executor_; }
+
+  // The stored key of the level last entered in a chapter: "DUD 2".
+  static std::string LastPlayedLevelKey(CaseId caseId, int32_t chapterIndex);
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  void OnStartGame(const EvStartGame& ev);
+  void OnSetCurrentLevel(const EvSetCurrentLevel& ev);
+  void OnSyncGameState(SyncGameState& request);
+  void OnSyncCurrentLevel(SyncCurrentLevel& request);
+  void OnTogglePreLevelPowerUp(const EvTogglePreLevelPowerUp& ev);
+  void OnSwitchToGameMode(const EvSwitchToGameMode& ev);
+  void OnLevelStarted(const EvLevelStarted& ev);
+  void OnLevelCompleted(const EvLevelCompleted& ev);
+  void OnRestartLevel(const EvRestartLevel& ev);
+  void OnSwitchToLocationSilently(const EvSwitchToLocationSilently& ev);
+  void OnSyncCurrentChapter(SyncCurrentChapter& request);
+
+  void ChooseCurrentLevel();
+  void ExitLocationMode();
+  void EnterGameMode();
+  void ExitGameMode();
+  void EnterLocationMode(bool startUpEnter, bool levelWasSuccesfullyCompleted);
+  bool FeatureLocked(ConsumableType feature) const;
+  // The index range of the loaded chapter; false when the chapter is unknown or empty.
+  bool ChapterRange(int32_t& minIndex, int32_t& maxIndex) const;
+
+  platform::WeakRef<GameControllerSettings> settings_;
+  Executor executor_{"GameController"};
+  State gameState_ = State::None;
+  CaseId currentCaseId_ = CaseId::None;
+  int32_t currentChapterIndex_ = 0;
+  LevelId currentLevelId_ = LevelId::None();
+  bool useHighlight_ = false;
+  bool useTimeBoost_ = false;
+  bool useComboBoost_ = false;
+  // A level whose field could not be dealt ends before it starts.
+  bool levelStarted_ = false;
+  bool levelEndedEarly_ = false;
+};
+
+}  // namespace tc

@@ -1,0 +1,195 @@
+#include "gameplay/level/LevelCommands.h"
+
+#include <charconv>
+#include <ostream>
+
+#include "gameplay/level/LevelComponents.h"
+#include "gameplay/level/LevelSession.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Preferences.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/TimeSource.h"
+#include "platform/present/Presenter.h"
+#include "platform/present/Screen.h"
+#include "platform/present/SdlRenderer.h"
+
+namespace tc {
+
+namespace {
+
+struct LevelArgs {
+  std::filesystem::path level;
+  bool headless = false;
+  bool autoplay = false;
+  uint64_t seed = 1;
+  std::optional<long> frames;
+  std::filesystem::path screenshot;
+};
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Nothing when the arguments do not name a level; an error text when they are wrong.
+std::optional<LevelArgs> Parse(std::span<const std::string> args, std::string& error) {
+  LevelArgs parsed;
+  bool named = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (arg == "--level" || arg == "--seed" || arg == "--frames" || arg == "--screenshot") {
+      if (!hasValue) {
+        error = arg + " needs a value";
+        return parsed;
+      }
+      const std::string& value = args[++i];
+      long frames = 0;
+      if (arg == "--level") {
+        parsed.level = value;
+        named = true;
+      } else if (arg == "--screenshot") {
+        parsed.screenshot = value;
+      } else if (arg == "--seed" && !ParseNumber(value, parsed.seed)) {
+        error = "--seed wants a whole number, not '" + value + "'";
+      } else if (arg == "--frames") {
+        if (!ParseNumber(value, frames) || frames < 0) {
+          error = "--frames wants a whole number of frames, not '" + value + "'";
+        }
+        parsed.frames = frames;
+      }
+    } else if (arg == "--headless") {
+      parsed.headless = true;
+    } else if (arg == "--autoplay") {
+      parsed.autoplay = true;
+    }
+  }
+  if (!named) return std::nullopt;
+  return parsed;
+}
+
+// The seeded random source and in-memory preferences of one run.
+class RunContext {
+ public:
+  explicit RunContext(uint64_t seed) : random_(seed), previous_(platform::Random::SetCurrent(&random_)) {
+    RegisterLevelComponents();
+  }
+  ~RunContext() { platform::Random::SetCurrent(previous_); }
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
+
+ private:
+  platform::ScopedMemoryPreferences prefs_;
+  platform::Random random_;
+  platform::Random* previous_;
+};
+
+LevelSession::Options SessionOptions(const LevelArgs& args, bool skip) {
+  LevelSession::Options options;
+  options.levelFile = args.level;
+  options.skipChoreographies = skip;
+  options.autoplay = args.autoplay;
+  return options;
+}
+
+// Without a picture every animation is skipped and the run lasts until the level's result.
+// With one, the level plays at its real pace for the frames asked (five seconds unless told)
+// and the last frame is the picture.
+int PlayHeadless(const LevelArgs& args, const std::filesystem::path& dataDir, std::ostream& out,
+                 std::ostream& err) {
+  RunContext context(args.seed);
+  const bool picture = !args.screenshot.empty();
+  const long frames = args.frames.value_or(picture ? 300 : 200000);
+  platform::Engine engine(dataDir);
+  platform::Presenter presenter(engine, nullptr);
+  LevelSession session(SessionOptions(args, !picture));
+  std::string error;
+  if (!session.Load(error)) {
+    err << "tilecase: " << error << "\n";
+    return 1;
+  }
+  session.Start();
+  for (long frame = 0; frame < frames && !(session.FirstResult() && !picture); ++frame) {
+    engine.Frame(1.f / 60.f);
+  }
+  int code = 0;
+  if (picture) {
+    auto renderer = platform::SdlRenderer::Offscreen(platform::Screen::kDesignWidth,
+                                                     platform::Screen::kDesignHeight);
+    presenter.SetRenderer(renderer.get());
+    presenter.DrawNow();
+    presenter.SetRenderer(nullptr);
+    if (!renderer || !renderer->SavePng(args.screenshot.string())) {
+      err << "tilecase: the picture could not be written to " << args.screenshot << "\n";
+      code = 1;
+    }
+  }
+  if (const auto& result = session.FirstResult()) {
+    out << LevelSession::ResultJson(*result, session.FramesToFirstResult()) << std::endl;
+  } else if (!picture) {
+    err << "tilecase: the level did not end within " << frames << " frames"
+        << (args.autoplay ? "" : " (nobody plays it without --autoplay)") << "\n";
+    code = 1;
+  }
+  return code;
+}
+
+// The level in the game window until the window is closed; auto-play may play it.
+int PlayInWindow(const LevelArgs& args, const std::filesystem::path& dataDir, std::ostream& err) {
+  RunContext context(args.seed);
+  auto window = platform::GameWindow::Open("tilecase");
+  if (!window) {
+    err << "tilecase: the game window cannot be opened\n";
+    return 1;
+  }
+  platform::SteadyTimeSource clock;
+  platform::Engine engine(dataDir);
+  engine.SetTimeSource(&clock);
+  platform::Presenter presenter(engine, &window->Renderer());
+  LevelSession session(SessionOptions(args, false));
+  std::string error;
+  if (!session.Load(error)) {
+    err << "tilecase: " << error << "\n";
+    return 1;
+  }
+  session.Start();
+  while (window->PumpEvents(engine.Input())) {
+    engine.Tick();
+    window->WaitForNextFrame(clock, 60);
+  }
+  return 0;
+}
+
+}  // namespace
+
+const char* LevelCommands::Help() {
+  return "  --level FILE [--autoplay]\n"
+         "                 play one level file in the window (or watch auto-play play it)\n"
+         "  --headless --level FILE --autoplay [--seed S]\n"
+         "                 auto-play the level without a window, every animation skipped,\n"
+         "                 and print its result as one JSON line\n"
+         "  --headless --level FILE --screenshot PNG [--frames N] [--autoplay]\n"
+         "                 play N frames of the level at its real pace (default 300) and\n"
+         "                 write the last one as a picture\n";
+}
+
+std::optional<int> LevelCommands::Run(std::span<const std::string> args,
+                                      const std::filesystem::path& dataDir, std::ostream& out,
+                                      std::ostream& err) {
+  std::string error;
+  const auto parsed = Parse(args, error);
+  if (!parsed) return std::nullopt;
+  if (!error.empty()) {
+    err << "tilecase: " << error << " (see --help)\n";
+    return 2;
+  }
+  if (parsed->headless) return PlayHeadless(*parsed, dataDir, out, err);
+  if (!parsed->screenshot.empty()) {
+    err << "tilecase: --screenshot needs --headless (see --help)\n";
+    return 2;
+  }
+  return PlayInWindow(*parsed, dataDir, err);
+}
+
+}  // namespace tc

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "gameplay/level/LevelEvents.h"
+#include "platform/engine/WeakRef.h"
+
+namespace tc {
+
+class Chapter;
+class GlobalCache;
+class GlobalTimer;
+
+namespace platform {
+class Engine;
+class GameObject;
+}  // namespace platform
+
+// One level file played in the game scene without the rest of the application: the clocks,
+// the mode locks, the ticks and a window manager, a chapter holding just that level, and the
+// game scene itself. Used by `tilecase --level`, the benchmark and the tests. The engine must
+// be current for the whole life of the session.
+class LevelSession {
+ public:
+  struct Options {
+    std::filesystem::path levelFile;
+    // In place of a file: the level's data and its name.
+    nlohmann::json levelData;
+    std::string levelName = "Level";
+    // Every animation completes at once, as for the balancing bot.
+    bool skipChoreographies = false;
+    // Auto-play takes over as soon as the level starts.
+    bool autoplay = false;
+    // The game scene to play in.
+    std::string gameScene = "Game";
+  };
+
+  // Every level a session plays belongs to this case.
+  static constexpr CaseId kCase = CaseId::LevelEditor;
+
+  explicit LevelSession(Options options);
+  ~LevelSession();
+  LevelSession(const LevelSession&) = delete;
+  LevelSession& operator=(const LevelSession&) = delete;
+
+  // Reads the level and loads the game scene; false with `error` set when that fails.
+  bool Load(std::string& error);
+  // Starts the game: the game controller goes straight into the level.
+  void Start();
+
+  // The first level result, once there is one.
+  const std::optional<EvLevelCompleted>& FirstResult() const { return firstResult_; }
+  int LevelsCompleted() const { return levelsCompleted_; }
+  // Engine frames since Start when the first result came.
+  long FramesToFirstResult() const { return framesToFirstResult_; }
+
+  // {"result": "won" | "failed", "reason": N, "score": N, "stars": N, "moves": N, "frames": N}
+  static std::string ResultJson(const EvLevelCompleted& result, long frames);
+
+ private:
+  void OnSyncLoadedChapter(SyncLoadedChapter& request);
+  void OnLevelStarted(const EvLevelStarted& ev);
+  void OnLevelCompleted(const EvLevelCompleted& ev);
+
+  Options options_;
+  platform::Engine* engine_;
+  std::unique_ptr<GlobalCache> cache_;
+  std::unique_ptr<GlobalTimer> timer_;
+  platform::WeakRef<platform::GameObject> root_;
+  std::optional<EvLevelCompleted> firstResult_;
+  int levelsCompleted_ = 0;
+  long startFrame_ = 0;
+  long framesToFirstResult_ = 0;
+  bool autoplayDue_ = false;
+  int fixedHook_ = 0;
+  int updateHook_ = 0;
+};
+
+}  // namespace tc

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include "ShellWorld.h"
+#include "gameplay/field/FieldEvents.h"
+#include "gameplay/level/LevelEvents.h"
+#include "platform/present/Widgets.h"
+
+namespace tc {
+namespace {
+
+// The way a player comes into the game: the main menu's Play loads the last played chapter
+// (the tutorial's first, on a new profile) and the game goes straight into its current level.
+class PlayFromMainMenuTest : public testing::ShellWorld {};
+
+TEST_F(PlayFromMainMenuTest, PlayGoesStraightIntoTheFirstLevelOfTheTutorial) {
+  BootToMainMenu();
+  if (HasFatalFailure()) return;
+  ScopedGameConfig builtIn(GameConfigController::LoadBuiltIn());
+  std::vector<EvLevelStarted> started;
+  EventManager::Subscribe<EvLevelStarted>(this, this,
+                                          [&](const EvLevelStarted& e) { started.push_back(e); });
+  platform::GameObject* play = platform::GameObject::Find("MainMenu/Play");
+  ASSERT_NE(play, nullptr);
+  play->GetComponent<platform::Button>()->Press();
+  for (int i = 0; i < 1200 && started.empty(); ++i) Frames(1);
+  ASSERT_EQ(started.size(), 1u) << timeline.Dump();
+  EXPECT_EQ(started[0].id, LevelId(CaseId::TUT, 0));
+  EXPECT_EQ(ToString(started[0].id), "TUT-001");
+  EXPECT_EQ(started[0].tilesCount, 24);
+  Frames(30);
+  EXPECT_FALSE(Locked(Mode::PlayerInputLocked)) << "the level is playable";
+  SyncTilesCount tiles;
+  EXPECT_EQ(EventManager::SyncBroadcast(tiles).tilesCount, 24);
+  EXPECT_EQ(Loaded("TUT_Levels_1") + Loaded("Game") + Loaded("TUT_Location_1"), 3);
+  EXPECT_EQ(Loaded("MainMenu"), 0);
+}
+
+}  // namespace
+}  // namespace tc
