@@ -13,11 +13,12 @@ CmdSequence& CmdSequence::AddCommand(CommandPtr cmd) {
 void CmdSequence::Execute(Executor& executor) {
   RetireScope scope;
   executorOrNull_ = &executor;
-  while (!commands_.empty() && !disposed_) {
-    CommandPtr next = std::move(commands_.front());
-    commands_.pop_front();
+  // By index: a child may add to the sequence while it is handed over.
+  for (size_t i = 0; i < commands_.size() && !disposed_; ++i) {
+    CommandPtr next = std::move(commands_[i]);
     executorInternal_.AddCommand(std::move(next));
   }
+  if (!disposed_) commands_.clear();
   if (disposed_) return;
   executorInternal_.AddCommand(std::make_unique<CmdInvokeAction<>>([this] { Finish(); }));
 }
@@ -32,9 +33,10 @@ void CmdSequence::Dispose() {
   RetireScope scope;
   disposed_ = true;
   executorOrNull_ = nullptr;
-  std::deque<CommandPtr> queued;
+  std::vector<CommandPtr> queued;
   queued.swap(commands_);
   for (auto& cmd : queued) {
+    if (!cmd) continue;  // already handed to the executor
     cmd->Dispose();
     CommandReaper::Retire(std::move(cmd));
   }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <deque>
+#include <vector>
 
 #include "runtime/Executor.h"
 #include "runtime/ICommand.h"
@@ -24,7 +24,7 @@ class CmdSequence : public ICommand {
  private:
   void Finish();
 
-  std::deque<CommandPtr> commands_;
+  std::vector<CommandPtr> commands_;
   Executor executorInternal_{"CmdSequence"};
   Executor* executorOrNull_ = nullptr;
   bool completed_ = false;

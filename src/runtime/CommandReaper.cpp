@@ -7,6 +7,7 @@ namespace tc {
 namespace {
 int gDepth = 0;
 std::vector<CommandPtr> gRetired;
+std::vector<CommandPtr> gFreeing;  // the batch being freed; both keep their capacity
 }  // namespace
 
 void CommandReaper::Retire(CommandPtr command) {
@@ -30,9 +31,8 @@ void CommandReaper::Leave() {
   // Freeing a command can retire more (its inner executor is cleared): free in batches while
   // still inside the scope so nothing is freed under a caller.
   while (!gRetired.empty()) {
-    std::vector<CommandPtr> batch;
-    batch.swap(gRetired);
-    batch.clear();
+    gFreeing.swap(gRetired);
+    gFreeing.clear();
   }
   --gDepth;
 }

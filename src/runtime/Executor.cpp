@@ -11,6 +11,11 @@ Executor::~Executor() { ClearCommands(); }
 void Executor::AddCommand(CommandPtr command) {
   if (!command) return;
   RetireScope scope;
+  // A queue that never runs dry would otherwise keep every slot it has passed.
+  if (head_ >= 32 && head_ * 2 >= commands_.size()) {
+    commands_.erase(commands_.begin(), commands_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
   commands_.push_back(std::move(command));
   StartNext();
 }
@@ -35,12 +40,14 @@ void Executor::ValidateCompletion() {
 
 void Executor::ClearCommands() {
   RetireScope scope;
-  std::deque<CommandPtr> queued;
+  std::vector<CommandPtr> queued;
   queued.swap(commands_);
+  const size_t head = head_;
+  head_ = 0;
   CommandPtr current = std::move(current_);
-  for (auto& command : queued) {
-    command->Dispose();
-    CommandReaper::Retire(std::move(command));
+  for (size_t i = head; i < queued.size(); ++i) {
+    queued[i]->Dispose();
+    CommandReaper::Retire(std::move(queued[i]));
   }
   if (current) {
     current->Dispose();
@@ -56,9 +63,12 @@ void Executor::StartNext() {
     bool& flag;
     ~Stop() { flag = false; }
   } stop{looping_};
-  while (!current_ && !commands_.empty()) {
-    current_ = std::move(commands_.front());
-    commands_.pop_front();
+  while (!current_ && head_ < commands_.size()) {
+    current_ = std::move(commands_[head_++]);
+    if (head_ == commands_.size()) {
+      commands_.clear();
+      head_ = 0;
+    }
     current_->Execute(*this);
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <deque>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "runtime/ICommand.h"
 
@@ -30,7 +31,10 @@ class Executor {
  private:
   void StartNext();
 
-  std::deque<CommandPtr> commands_;
+  // A queue read from head_; unlike a deque it costs nothing until the first command, and
+  // executors are made for every pair the player takes.
+  std::vector<CommandPtr> commands_;
+  size_t head_ = 0;
   std::string debugName_;
   CommandPtr current_;
   bool looping_ = false;

@@ -28,12 +28,16 @@ void AnimatorParameters::SetInteger(std::string_view name, int32_t value) {
 
 void AnimatorParameters::SetTrigger(std::string_view name) {
   Param& p = Get(name);
+  if (!p.triggered) ++pendingTriggers_;
   p.triggered = true;
   ++p.fired;
 }
 
 void AnimatorParameters::ResetTrigger(std::string_view name) {
-  if (Param* p = FindIn(*this, name)) p->triggered = false;
+  Param* p = FindIn(*this, name);
+  if (!p || !p->triggered) return;
+  p->triggered = false;
+  --pendingTriggers_;
 }
 
 bool AnimatorParameters::IsTriggerSet(std::string_view name) const {
@@ -42,9 +46,11 @@ bool AnimatorParameters::IsTriggerSet(std::string_view name) const {
 }
 
 bool AnimatorParameters::ConsumeTrigger(std::string_view name) {
+  if (pendingTriggers_ == 0) return false;
   Param* p = FindIn(*this, name);
   if (!p || !p->triggered) return false;
   p->triggered = false;
+  --pendingTriggers_;
   return true;
 }
 

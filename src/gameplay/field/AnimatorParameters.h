@@ -23,6 +23,8 @@ class AnimatorParameters {
   bool ConsumeTrigger(std::string_view name);
   // Times a trigger was set since the view was made.
   int32_t TriggerCount(std::string_view name) const;
+  // Whether any trigger waits to be consumed: views poll every frame, and almost never find one.
+  bool AnyTriggerSet() const { return pendingTriggers_ > 0; }
 
  private:
   struct Param {
@@ -41,6 +43,7 @@ class AnimatorParameters {
   Param& Get(std::string_view name);
 
   std::vector<Param> params_;
+  int32_t pendingTriggers_ = 0;
 };
 
 }  // namespace tc

@@ -43,6 +43,7 @@ void TileRenderer::Update() {
   if (SortingLayerName() != tile_->view.sortingLayer) SetSortingLayerName(tile_->view.sortingLayer);
   // A tap on a tile that cannot be taken shakes it hard, and its neighbours a little.
   auto& animator = tile_->view.animator;
+  if (!animator.AnyTriggerSet()) return;
   const bool shake = animator.ConsumeTrigger("Shake");
   const bool neighbour = animator.ConsumeTrigger("ShakeNeighbor");
   if (shake || neighbour) {

@@ -165,6 +165,9 @@ void Engine::FlushStarts() {
       if (!life.Alive() || c->started_ || !c->enableCalled_) continue;
       c->started_ = true;
       c->Start();
+      if (!life.Alive()) continue;
+      updateList_.push_back({c, life});
+      fixedList_.push_back({c, life});
     }
   }
 }
@@ -503,21 +506,30 @@ void Engine::Tick() {
   Frame(static_cast<float>(dt));
 }
 
-void Engine::CollectComponents(std::vector<Component*>& out) const {
-  out.clear();
-  auto walk = [&](auto& self, const GameObject& o) -> void {
-    if (!o.IsAlive() || !o.ActiveInHierarchy()) return;
-    for (const auto& c : o.Components()) {
-      if (c->IsAlive() && c->enableCalled_ && c->started_) out.push_back(c.get());
+void Engine::RunLoop(bool fixed) {
+  auto& list = fixed ? fixedList_ : updateList_;
+  // Components that start during the loop wait for the next one; the list may grow under us.
+  const size_t count = list.size();
+  bool stale = false;
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = list[i].component;
+    if (!list[i].life.Alive()) {
+      stale = true;
+      continue;
     }
-    for (const auto& child : o.Children()) self(self, *child);
-  };
-  for (const auto& scene : scenes_) {
-    for (const auto& root : scene->roots) walk(walk, *root);
+    if (!c->enableCalled_) continue;
+    const LifeToken life = list[i].life;
+    if (fixed) {
+      c->FixedUpdate();
+    } else {
+      c->Update();
+    }
+    if (life.Alive() && (fixed ? c->noFixedUpdate_ : c->noUpdate_)) stale = true;
   }
-  if (persistent_) {
-    for (const auto& root : persistent_->roots) walk(walk, *root);
-  }
+  if (!stale) return;
+  std::erase_if(list, [fixed](const LoopEntry& e) {
+    return !e.life.Alive() || (fixed ? e.component->noFixedUpdate_ : e.component->noUpdate_);
+  });
 }
 
 void Engine::RunFixedStep(int64_t stepUs) {
@@ -528,10 +540,7 @@ void Engine::RunFixedStep(int64_t stepUs) {
   Time::inFixedTimeStep = true;
   FlushStarts();
   RunHooks(LoopHook::FixedStep);
-  CollectComponents(frameList_);
-  for (Component* c : frameList_) {
-    if (c->IsAlive() && c->enableCalled_) c->FixedUpdate();
-  }
+  RunLoop(true);
   Time::inFixedTimeStep = false;
 }
 
@@ -578,10 +587,7 @@ void Engine::Frame(float dt) {
 
   FlushStarts();
   RunHooks(LoopHook::Update);
-  CollectComponents(frameList_);
-  for (Component* c : frameList_) {
-    if (c->IsAlive() && c->enableCalled_) c->Update();
-  }
+  RunLoop(false);
   RunRoutines();
   ProcessDestroyQueue();
   std::erase_if(hooks_, [](const Hook& h) { return !h.fn; });

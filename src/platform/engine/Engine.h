@@ -156,7 +156,8 @@ class Engine {
   // Frame phases.
   void RunFixedStep(int64_t stepUs);
   void RunHooks(LoopHook kind);
-  void CollectComponents(std::vector<Component*>& out) const;
+  // Calls Update or FixedUpdate of every started, enabled component that has one.
+  void RunLoop(bool fixed);
   void RunRoutines();
 
   static inline Engine* current_ = nullptr;
@@ -182,7 +183,14 @@ class Engine {
   std::vector<Routine> routines_;
   std::vector<Hook> hooks_;
   int nextHookId_ = 1;
-  std::vector<Component*> frameList_;  // reused every phase
+  // Started components, in the order they started. A component whose type has no Update
+  // (or FixedUpdate) leaves that list after its first call; the dead leave after the loop.
+  struct LoopEntry {
+    Component* component;
+    LifeToken life;
+  };
+  std::vector<LoopEntry> updateList_;
+  std::vector<LoopEntry> fixedList_;
 
   ITimeSource* timeSource_ = nullptr;
   double lastTick_ = 0.0;

@@ -98,8 +98,9 @@ class Component : public Living {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void FixedUpdate() {}
+  // The engine learns that a type has no Update (or FixedUpdate) when the base one runs.
+  virtual void Update() { noUpdate_ = true; }
+  virtual void FixedUpdate() { noFixedUpdate_ = true; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
@@ -115,6 +116,8 @@ class Component : public Living {
   bool started_ = false;
   bool destroyHooksRun_ = false;
   bool queued_ = false;  // waiting in the end-of-frame destruction queue
+  bool noUpdate_ = false;
+  bool noFixedUpdate_ = false;
 };
 
 // An object in a scene: a name, an active flag, a transform, components and children.

@@ -54,6 +54,38 @@ TEST_F(FrameLoopTest, FixedStepsSeeFixedReadingsAndTheFrameSeesItsOwn) {
   EXPECT_FALSE(Time::inFixedTimeStep);
 }
 
+// Components that have only one of the two loops, switched off and on between frames.
+class FixedOnly : public Component {
+ public:
+  int steps = 0;
+
+ protected:
+  void FixedUpdate() override { ++steps; }
+};
+class UpdateOnly : public Component {
+ public:
+  int updates = 0;
+
+ protected:
+  void Update() override { ++updates; }
+};
+
+TEST_F(FrameLoopTest, EachLoopKeepsTheComponentsThatHaveItAcrossDisableAndEnable) {
+  auto* fixed = GameObject::Create("f")->AddComponent<FixedOnly>();
+  auto* update = GameObject::Create("u")->AddComponent<UpdateOnly>();
+  engine.Frame(0.02f);
+  engine.Frame(0.02f);
+  fixed->SetEnabled(false);
+  update->GetGameObject().SetActive(false);
+  engine.Frame(0.02f);
+  fixed->SetEnabled(true);
+  update->GetGameObject().SetActive(true);
+  engine.Frame(0.02f);
+  engine.Frame(0.02f);
+  EXPECT_EQ(fixed->steps, 4);
+  EXPECT_EQ(update->updates, 4);
+}
+
 TEST_F(FrameLoopTest, StepCountFollowsScaleStepAndCap) {
   struct Case {
     const char* name;

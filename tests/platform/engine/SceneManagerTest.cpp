@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,10 +104,14 @@ TEST_F(SceneManagerTest, ASingleLoadReplacesEveryLoadedSceneButKeptObjects) {
   ASSERT_TRUE(op->IsDone());
   EXPECT_EQ(LoadedScenes(), (std::vector<std::string>{"Menu"}));
   EXPECT_EQ(SceneManager::GetActiveScene().Name(), "Menu");
-  // The old scenes are gone before the new one wakes.
-  EXPECT_EQ(journal,
+  // The old scenes are gone before the new one wakes; then both survivors update, in no
+  // promised order.
+  ASSERT_EQ(journal.size(), 9u);
+  EXPECT_EQ(Journal(journal.begin(), journal.begin() + 7),
             (Journal{"menu.OnDisable", "menu.OnDestroy", "map.OnDisable", "map.OnDestroy",
-                     "menu.Awake", "menu.OnEnable", "menu.Start", "menu.Update", "kept.Update"}));
+                     "menu.Awake", "menu.OnEnable", "menu.Start"}));
+  EXPECT_THAT(Journal(journal.begin() + 7, journal.end()),
+              ::testing::UnorderedElementsAre("menu.Update", "kept.Update"));
   EXPECT_TRUE(kept->IsAlive());
   EXPECT_EQ(FindObjectsOfType<Probe>().size(), 2u);
 }
