@@ -203,8 +203,10 @@ void GlobalTimer::OnUpdate(const EvUpdate&) {
 }
 
 void GlobalTimer::OnFixedUpdate(const EvFixedUpdate&) {
-  UpdateClock(TimerType::RealLogic, GetRealTime(), 0);
-  UpdateClock(TimerType::ServerLogic, GetRealTime() + serverTimeOffset_, 0);
+  // One reading of the device clock for both: it costs a few zone look-ups every step.
+  const int64_t real = GetRealTime();
+  UpdateClock(TimerType::RealLogic, real, 0);
+  UpdateClock(TimerType::ServerLogic, real + serverTimeOffset_, 0);
   const int64_t t = GetEngineTime();
   UpdateClock(TimerType::EngineLogic, t, 0);
   UpdateClock(TimerType::GameLogic, t, 0);

@@ -6,6 +6,7 @@
 #include "gameplay/field/Choreography.h"
 #include "gameplay/field/FieldEvents.h"
 #include "gameplay/field/FieldSettings.h"
+#include "gameplay/field/TileRenderer.h"
 #include "gameplay/field/FieldEffects.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -240,6 +241,7 @@ void Tile::MoveToCell(const VectorInt3& cell, bool blocked, bool topBlocked, boo
 void Tile::MoveToLayer(const std::string& sortingLayer) {
   SafeDestroyTrajectory();
   view.sortingLayer = sortingLayer;
+  if (auto* renderer = GetComponent<TileRenderer>()) renderer->SetSortingLayerName(sortingLayer);
 }
 
 platform::GameObject* Tile::PlaySkeletonEffect(const platform::TemplateRef& effectTemplate,

@@ -40,7 +40,6 @@ void TileRenderer::Awake() {
 
 void TileRenderer::Update() {
   if (!tile_) return;
-  if (SortingLayerName() != tile_->view.sortingLayer) SetSortingLayerName(tile_->view.sortingLayer);
   // A tap on a tile that cannot be taken shakes it hard, and its neighbours a little.
   auto& animator = tile_->view.animator;
   if (!animator.AnyTriggerSet()) return;
