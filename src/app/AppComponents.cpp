@@ -46,6 +46,7 @@ void RegisterAppComponents() {
   registry.Register<ApplicationController>("ApplicationController");
   registry.Register<NimbrelGDPRController>("NimbrelGDPRController");
   registry.Register<ButtonTapHandler>("ButtonTapHandler");
+  registry.Register<AppleSignInActions>("AppleSignInActions");
   registry.Register<ParticleEffectController>("ParticleEffectController")
       .Method<&ParticleEffectController::PlayWindowParticleEffect1>("PlayWindowParticleEffect1")
       .Method<&ParticleEffectController::PlayWindowParticleEffect2>("PlayWindowParticleEffect2")

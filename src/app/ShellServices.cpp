@@ -93,4 +93,10 @@ void ButtonTapHandler::OnButtonUp(const EvButtonUp& ev) {
   if (ev.code == kBackKeyCode) onButtonTap.Invoke();
 }
 
+void AppleSignInActions::Serialize(platform::Archive& a) { a.Field("SignInButton", SignInButton); }
+
+void AppleSignInActions::Awake() {
+  if (platform::GameObject* button = SignInButton.Resolve(*this)) button->SetActive(false);
+}
+
 }  // namespace tc

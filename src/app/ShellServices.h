@@ -3,6 +3,7 @@
 #include "app/ShellEvents.h"
 #include "platform/engine/Component.h"
 #include "platform/present/ActionEvent.h"
+#include "platform/present/ObjectRef.h"
 #include "runtime/OneArgumentEvents.h"
 #include "runtime/Ticks.h"
 
@@ -64,6 +65,17 @@ class ButtonTapHandler : public platform::Component {
 
  private:
   void OnButtonUp(const EvButtonUp& ev);
+};
+
+// Sign-in with the phone maker's account is not offered: hides the button that would start it.
+class AppleSignInActions : public platform::Component {
+ public:
+  platform::ObjectRef SignInButton;
+
+  void Serialize(platform::Archive& a) override;
+
+ protected:
+  void Awake() override;
 };
 
 // The store's in-app review prompt is not available here; the rate-the-app flow falls back to

@@ -9,6 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
+#include "platform/engine/Template.h"
 #include "platform/sdk/Nimbrel.h"
 #include "platform/services/GameServices.h"
 #include "runtime/Ticks.h"
@@ -110,6 +111,21 @@ TEST_F(ShellServicesTest, TheTapHandlerAnswersTheBackKeyOnly) {
   EventManager::Broadcast(EvButtonUp{kBackKeyCode});
   EXPECT_EQ(taps, 1);
   EXPECT_FALSE(InAppReview::CanRequestInAppReview());
+}
+
+TEST_F(ShellServicesTest, TheSignInPanelHidesItsSignInButton) {
+  RegisterAppComponents();
+  engine.PutData("templates/signin.json", R"({
+    "name": "Panel",
+    "components": [{"type": "AppleSignInActions", "settings": {"SignInButton": "SignIn"}}],
+    "children": [{"name": "SignIn"}, {"name": "Other"}]
+  })");
+  const auto panel = engine.LoadTemplate("templates/signin.json", false);
+  ASSERT_TRUE(panel);
+  platform::GameObject* made = platform::Instantiate(panel);
+  ASSERT_NE(made, nullptr);
+  EXPECT_FALSE(made->GetTransform().Find("SignIn")->GetGameObject().ActiveSelf());
+  EXPECT_TRUE(made->GetTransform().Find("Other")->GetGameObject().ActiveSelf());
 }
 
 }  // namespace
