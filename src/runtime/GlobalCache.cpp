@@ -1,6 +1,7 @@
 #include "runtime/GlobalCache.h"
 
 #include "platform/engine/Log.h"
+#include "platform/engine/Physics.h"
 #include "runtime/Format.h"
 
 namespace tc {
@@ -96,7 +97,10 @@ bool GlobalCache::IsModeActive(Mode mode) const {
 }
 
 void GlobalCache::Validate(Mode mode) {
-  EventManager::Broadcast(EvModeChanged{mode, IsModeActive(mode)});
+  const bool active = IsModeActive(mode);
+  // With input locked the world's trigger volumes stop answering taps.
+  if (mode == Mode::PlayerInputLocked) platform::Physics::queriesHitTriggers = !active;
+  EventManager::Broadcast(EvModeChanged{mode, active});
 }
 
 }  // namespace tc

@@ -8,6 +8,7 @@
 
 #include "events/EventManager.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Physics.h"
 #include "runtime/CmdInvokeAction.h"
 #include "runtime/CmdToggleMode.h"
 #include "runtime/CmdWaitLockMode.h"
@@ -28,6 +29,7 @@ class GlobalCacheTest : public ::testing::Test {
         this, this, [this](const EvModeChanged& ev) { changes.push_back(ev); });
   }
   void TearDown() override {
+    platform::Physics::queriesHitTriggers = true;
     cache.reset();
     EventManager::CleanUp();
   }
@@ -70,10 +72,16 @@ TEST_F(GlobalCacheTest, LocksAreCountedAndAnnouncedOnlyWhenTheyTurn) {
   EXPECT_EQ(Changes(), (Seen{{Mode::PlayerInputLocked, true}}));
   EXPECT_TRUE(Locked(Mode::PlayerInputLocked)) << "until the last release";
   EXPECT_FALSE(Locked(Mode::ButtonBackLocked)) << "modes are counted apart";
+  EXPECT_FALSE(platform::Physics::queriesHitTriggers) << "taps ignore trigger volumes";
+  Lock(Mode::GavelActive);
+  Unlock(Mode::GavelActive);
+  EXPECT_FALSE(platform::Physics::queriesHitTriggers) << "only the input lock moves it";
+  Changes();
 
   Unlock(Mode::PlayerInputLocked);
   EXPECT_EQ(Changes(), (Seen{{Mode::PlayerInputLocked, false}}));
   EXPECT_FALSE(Locked(Mode::PlayerInputLocked));
+  EXPECT_TRUE(platform::Physics::queriesHitTriggers);
 }
 
 TEST_F(GlobalCacheTest, AnUnlockWithoutALockWarnsAndAnnouncesUnlockedAgain) {

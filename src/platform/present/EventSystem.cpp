@@ -6,6 +6,7 @@
 #include "platform/engine/Archive.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Physics.h"
 #include "platform/present/Canvas.h"
 #include "platform/present/NameTable.h"
 #include "platform/present/Screen.h"
@@ -46,7 +47,7 @@ bool BoxCollider2D::ContainsWorldPoint(Vector2 p) const {
 }
 
 void BoxCollider2D::Serialize(Archive& a) {
-  a.Field("size", size).Field("offset", offset).Field("layer", layer);
+  a.Field("size", size).Field("offset", offset).Field("layer", layer).Field("isTrigger", isTrigger);
 }
 
 // ---- event system ----
@@ -78,6 +79,7 @@ std::vector<RaycastResult> EventSystem::RaycastWorld(Vector2 screen) {
   for (size_t i = 0; i < live.size(); ++i) {
     BoxCollider2D* c = live[i];
     if (!c->IsAlive() || c->layer == BoxCollider2D::kIgnoreRaycastLayer) continue;
+    if (c->isTrigger && !Physics::queriesHitTriggers) continue;
     if (c->ContainsWorldPoint({p.x, p.y})) found.push_back({c->GetTransform().Position().z, i, c});
   }
   // Nearest first; between equals the one enabled later lies on top.

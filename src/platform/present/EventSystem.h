@@ -67,7 +67,8 @@ class IEndDragHandler {
 };
 
 // The world's tap targets: an axis-aligned box around its object (before the object's
-// scale). Colliders on layer 2 ("Ignore Raycast") are never hit.
+// scale). Colliders on layer 2 ("Ignore Raycast") are never hit, trigger volumes only while
+// Physics::queriesHitTriggers is on.
 class BoxCollider2D : public Component {
  public:
   static constexpr int kIgnoreRaycastLayer = 2;
@@ -75,6 +76,7 @@ class BoxCollider2D : public Component {
   Vector2 size{1.f, 1.f};
   Vector2 offset;
   int layer = 0;
+  bool isTrigger = false;
 
   bool ContainsWorldPoint(Vector2 p) const;
   void Serialize(Archive& a) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PresentWorld.h"
+#include "platform/engine/Physics.h"
 #include "platform/present/EventSystem.h"
 #include "platform/present/Widgets.h"
 
@@ -114,14 +115,24 @@ TEST_F(HitTestingTest, WorldObjectsAreHitNearestFirstUnlessUiCoversThem) {
   Tap(kCentre);
   EXPECT_EQ(below->clicks, 1);
 
+  // A trigger volume answers only while queries report triggers.
+  below->GetComponent<BoxCollider2D>()->isTrigger = true;
+  Physics::queriesHitTriggers = false;
+  Tap(kCentre);
+  EXPECT_EQ(below->clicks, 1);
+  Physics::queriesHitTriggers = true;
+  Tap(kCentre);
+  EXPECT_EQ(below->clicks, 2);
+  below->GetComponent<BoxCollider2D>()->isTrigger = false;
+
   // A raycast target on a canvas covers the world; a graphic that is no target does not.
   GameObject* hud = MakeCanvas("HUD", 0);
   Image* glass = MakeRect("Glass", hud, {0.f, 0.f}, {540.f, 960.f})->AddComponent<Image>();
   Tap(kCentre);
-  EXPECT_EQ(below->clicks, 1);
+  EXPECT_EQ(below->clicks, 2);
   glass->raycastTarget = false;
   Tap(kCentre);
-  EXPECT_EQ(below->clicks, 2);
+  EXPECT_EQ(below->clicks, 3);
 }
 
 TEST_F(HitTestingTest, ACanvasGroupThatBlocksNoRaycastsLetsTapsThrough) {
