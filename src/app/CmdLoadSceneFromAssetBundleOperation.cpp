@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "events/EventManager.h"
-#include "platform/engine/Archive.h"
-#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Random.h"
@@ -40,26 +38,6 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
 }
 
 }  // namespace
-
-std::optional<AssetBundle> AssetBundle::Parse(std::string_view bytes) {
-  const platform::Json j = platform::Json::parse(bytes, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return std::nullopt;
-  const auto scenes = j.find("scenes");
-  if (scenes == j.end() || !scenes->is_array()) return std::nullopt;
-  AssetBundle bundle;
-  for (const auto& entry : *scenes) {
-    if (!entry.is_object()) continue;
-    const auto name = entry.find("name");
-    if (name == entry.end() || !name->is_string()) continue;
-    // The name becomes a data file name: it must stay one plain file name.
-    const std::string& text = name->get_ref<const std::string&>();
-    if (!platform::BundleCache::IsSafeName(text)) continue;
-    platform::Json scene = entry;
-    scene.erase("name");
-    bundle.scenes.push_back({text, scene.dump()});
-  }
-  return bundle;
-}
 
 CmdLoadSceneFromAssetBundleOperation::CmdLoadSceneFromAssetBundleOperation(
     std::string sceneName, std::string bundleName, std::string url, LoadingView& view,
@@ -232,7 +210,7 @@ bool CmdLoadSceneFromAssetBundleOperation::DownloadStep() {
     bytes = std::move(*cachedBytes_);
     cachedBytes_.reset();
   }
-  const std::optional<AssetBundle> bundle = AssetBundle::Parse(bytes);
+  const std::optional<platform::AssetBundle> bundle = platform::AssetBundle::Parse(bytes);
   if (!bundle || bundle->scenes.empty()) {
     return Fail(Format("CmdLoadAssetBundleOperation: Error. Bundle {0} doesn't contain scene {1}",
                        url_, sceneName_),
@@ -241,8 +219,8 @@ bool CmdLoadSceneFromAssetBundleOperation::DownloadStep() {
   if (keep && !platform::BundleCache::Current().Store(bundleName_, hash_, bytes)) {
     platform::Log::Warning("CmdLoadAssetBundleOperation: could not keep " + bundleName_);
   }
-  const AssetBundle::SceneEntry& scene = bundle->scenes.front();
-  platform::Engine::Current().PutData("scenes/" + scene.name + ".json", scene.text);
+  const platform::AssetBundle::SceneEntry& scene = bundle->scenes.front();
+  platform::AssetBundle::Mount(scene);
   sceneOperation_ =
       platform::SceneManager::LoadSceneAsync(scene.name, platform::LoadSceneMode::Additive);
   if (!sceneOperation_) {

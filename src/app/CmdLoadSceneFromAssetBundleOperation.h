@@ -17,19 +17,6 @@
 
 namespace tc {
 
-// A downloaded bundle: JSON {"scenes": [{"name": "...", "objects": [...]}, ...]}, each entry
-// a scene file with its name. Only names that are safe file names count as scene paths.
-struct AssetBundle {
-  struct SceneEntry {
-    std::string name;
-    std::string text;  // the scene file, without its name
-  };
-  std::vector<SceneEntry> scenes;
-
-  // Nothing when the bytes are not a scene bundle.
-  static std::optional<AssetBundle> Parse(std::string_view bytes);
-};
-
 // Fetches a chapter scene delivered as a remote bundle and loads it additively. The bundle's
 // ".manifest" beside it names the version by hash: a valid hash is remembered per URL and
 // selects the cached version (the others are pruned once it is held); without a manifest the

@@ -2,6 +2,7 @@
 
 #include "platform/engine/ComponentRegistry.h"
 #include "ui/CommonWindows.h"
+#include "ui/ContentLoadingConfirmationWindow.h"
 #include "ui/FormattedText.h"
 #include "ui/UIVisibilityController.h"
 #include "ui/WindowsManager.h"
@@ -15,6 +16,10 @@ void RegisterUiComponents() {
   registry.Register<NewVersionWindow>("NewVersionWindow")
       .Method<&NewVersionWindow::Close>("Close")
       .Method<&NewVersionWindow::OpenStore>("OpenStore");
+  registry.Register<ContentLoadingConfirmationWindow>("ContentLoadingConfirmationWindow")
+      .Method<&ContentLoadingConfirmationWindow::Close>("Close")
+      .Method<&ContentLoadingConfirmationWindow::OnContinue>("OnContinue")
+      .Method<&ContentLoadingConfirmationWindow::OnFailrue>("OnFailrue");
   registry.Register<WindowsManager>("WindowsManager");
   registry.Register<UIVisibilityController>("UIVisibilityController")
       .Method<&UIVisibilityController::OnAnimationComplete>("OnAnimationComplete");

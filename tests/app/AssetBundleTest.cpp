@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "app/CmdLoadAssetBundleFromStreamingAssets.h"
 #include "app/CmdLoadSceneFromAssetBundleOperation.h"
 #include "app/LoadingView.h"
 #include "app/ShellWorld.h"
@@ -267,6 +268,121 @@ TEST(ManifestTest, TheHashIsTheSecondPieceOfTheSixthLine) {
     EXPECT_EQ(CmdLoadSceneFromAssetBundleOperation::HashFromManifest(c.text).ToString(), c.hash)
         << c.text;
   }
+}
+
+// Bundles shipped with the game's own files: the same fixture, no network.
+class ShippedBundleTest : public AssetBundleTest {
+ protected:
+  std::unique_ptr<CmdLoadAssetBundleFromStreamingAssets> Command(const std::string& sceneName,
+                                                                 const std::string& bundleName) {
+    return std::make_unique<CmdLoadAssetBundleFromStreamingAssets>(sceneName, bundleName, *view,
+                                                                   0.2f, 0.6f);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine.Frame(0.1f);
+  }
+};
+
+TEST_F(ShippedBundleTest, TheBundleFillsTheFirstHalfTheSceneTheEndAndThenItCompletes) {
+  engine.PutData("bundles/ruv_levels_1", kBundle);
+  std::vector<float> progress;
+  view->onProgressChanged.AddListener([&](const float& v) { progress.push_back(v); });
+  // By name: the second scene of the bundle.
+  executor.AddCommand(Command("RUV_Second", "ruv_levels_1"));
+  executor.AddCommand(std::make_unique<CmdInvokeAction<>>([this] { completed = true; }));
+  ASSERT_EQ(progress, std::vector<float>{0.2f});  // reported at once
+  Frames(30);
+
+  EXPECT_TRUE(completed);
+  EXPECT_TRUE(fatal.empty());
+  EXPECT_NE(platform::GameObject::Find("NotLoaded"), nullptr);
+  EXPECT_FALSE(SceneFromBundle());
+  const float third = 0.4f / 3.f * 0.5f;
+  const std::vector<float> reading = {0.2f, 0.2f + third, 0.2f + 2 * third};
+  ASSERT_GT(progress.size(), reading.size());
+  for (size_t i = 0; i < progress.size(); ++i) {
+    EXPECT_NEAR(progress[i], i < reading.size() ? reading[i] : 0.6f, 1e-6f) << i;
+  }
+  EXPECT_FALSE(labelShown);
+  for (const char* line : {"CmdLoadAssetBundleFromStreamingAssets: Load asset from file "
+                           "bundles/ruv_levels_1",
+                           "CmdLoadAssetBundleFromStreamingAssets: Bundle loading started "
+                           "ruv_levels_1",
+                           "CmdLoadAssetBundleFromStreamingAssets: Scene loading started "
+                           "ruv_levels_1",
+                           "CmdLoadAssetBundleFromStreamingAssets: Scene loading completed "
+                           "ruv_levels_1"}) {
+    EXPECT_TRUE(log.Contains(line)) << line;
+  }
+}
+
+TEST_F(ShippedBundleTest, FailuresRaiseTheirCodeOnceAndNeverComplete) {
+  engine.PutData("bundles/empty", "{}");
+  engine.PutData("bundles/broken", "not a bundle");
+  engine.PutData("bundles/ruv_levels_1", kBundle);
+  engine.PutData("config/secret", kBundle);
+  struct Case {
+    const char* sceneName;
+    const char* bundleName;
+    ErrorCode code;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"RUV_Levels_1", "missing", ErrorCode::BundleIsNotStreamedScene,
+       "CmdLoadAssetBundleFromStreamingAssets: Asset bundle is not streamed scene or was not "
+       "loaded missing"},
+      {"RUV_Levels_1", "empty", ErrorCode::BundleIsNotStreamedScene,
+       "Asset bundle is not streamed scene or was not loaded empty"},
+      {"RUV_Levels_1", "broken", ErrorCode::BundleIsNotStreamedScene,
+       "Asset bundle is not streamed scene or was not loaded broken"},
+      {"Elsewhere", "ruv_levels_1", ErrorCode::BundleIsNotStreamedScene,
+       "CmdLoadAssetBundleFromStreamingAssets: Error during loading Elsewhere scene"},
+      // A name never leaves the bundles' folder.
+      {"RUV_Levels_1", "../config/secret", ErrorCode::BundleLoadingFromStreamingAssetsWasNotStarted,
+       "CmdLoadAssetBundleFromStreamingAssets: Asset bundle was not created ../config/secret"},
+      {"RUV_Levels_1", "", ErrorCode::BundleLoadingFromStreamingAssetsWasNotStarted,
+       "CmdLoadAssetBundleFromStreamingAssets: Asset bundle was not created "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bundleName);
+    fatal.clear();
+    completed = false;
+    log.Clear();
+    executor.AddCommand(Command(c.sceneName, c.bundleName));
+    executor.AddCommand(std::make_unique<CmdInvokeAction<>>([this] { completed = true; }));
+    Frames(30);
+    EXPECT_EQ(fatal, std::vector<ErrorCode>{c.code});
+    EXPECT_FALSE(completed);
+    EXPECT_TRUE(log.Contains(c.logged)) << c.logged;
+    EXPECT_FALSE(SceneFromBundle());
+    executor.ClearCommands();
+  }
+}
+
+TEST_F(ShippedBundleTest, ADisposedLoadRunsToItsEndAndTellsNoOne) {
+  engine.PutData("bundles/ruv_levels_1", kBundle);
+  auto owned = Command("RUV_Levels_1", "ruv_levels_1");
+  CmdLoadAssetBundleFromStreamingAssets* command = owned.get();
+  executor.AddCommand(std::move(owned));
+  executor.AddCommand(std::make_unique<CmdInvokeAction<>>([this] { completed = true; }));
+  Frames(1);
+  command->Dispose();
+  Frames(30);
+  EXPECT_TRUE(command->Completed());
+  EXPECT_FALSE(completed);
+  EXPECT_TRUE(SceneFromBundle());
+
+  // Freed by its executor halfway, the load still finishes on its own.
+  platform::SceneManager::UnloadSceneAsync("RUV_Levels_1");
+  Frames(3);
+  ASSERT_FALSE(SceneFromBundle());
+  executor.ClearCommands();
+  executor.AddCommand(Command("RUV_Levels_1", "ruv_levels_1"));
+  Frames(4);
+  executor.ClearCommands();
+  Frames(30);
+  EXPECT_TRUE(SceneFromBundle());
+  EXPECT_TRUE(fatal.empty());
 }
 
 // Through the application: a chapter's levels scene comes from its bundle, the gameplay scene

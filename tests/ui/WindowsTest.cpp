@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,10 +15,12 @@
 #include "platform/engine/WeakRef.h"
 #include "platform/http/UrlOpener.h"
 #include "platform/present/Canvas.h"
+#include "platform/present/Widgets.h"
 #include "runtime/CmdInvokeAction.h"
 #include "runtime/Executor.h"
 #include "ui/CmdWindow.h"
 #include "ui/CommonWindows.h"
+#include "ui/ContentLoadingConfirmationWindow.h"
 #include "ui/UIVisibilityController.h"
 #include "ui/WindowsManager.h"
 
@@ -271,6 +275,50 @@ TEST_F(WindowsTest, TheUpdateWindowOffersCancelOnlyWhenTheUpdateIsOptional) {
     Frames();
   }
   platform::IUrlOpener::SetCurrent(previous);
+}
+
+TEST_F(WindowsTest, TheDownloadConfirmationShowsItsSizeAndItsButtonsOnlyCallBack) {
+  // The shipped window, so its bindings are checked too.
+  const std::string path = "templates/windows/ContentLoadingConfirmation.json";
+  std::ifstream file(std::string(TC_DATA_DIR) + "/" + path);
+  ASSERT_TRUE(file) << path;
+  std::ostringstream text;
+  text << file.rdbuf();
+  engine.PutData(path, text.str());
+  GameObject* object = platform::Instantiate(engine.LoadTemplate(path, false));
+  ASSERT_NE(object, nullptr);
+  auto* window = object->GetComponent<ContentLoadingConfirmationWindow>();
+  ASSERT_NE(window, nullptr);
+  Frames();
+  const auto press = [&](const char* button) {
+    platform::Transform* at = object->GetTransform().Find(button);
+    ASSERT_NE(at, nullptr) << button;
+    at->GetGameObject().GetComponent<platform::Button>()->Press();
+  };
+
+  // Before Init nothing is set: the buttons do nothing.
+  press("Panel/Buttons/Continue");
+  press("Panel/Buttons/Cancel");
+
+  std::vector<std::vector<FormatArg>> raised;
+  window->updateDesc.AddListener([&](const std::vector<FormatArg>& a) { raised.push_back(a); });
+  int continued = 0, failed = 0;
+  window->Init(25, [&] { ++continued; }, [&] { ++failed; });
+  ASSERT_EQ(raised.size(), 1u);
+  ASSERT_EQ(raised[0].size(), 1u);
+  EXPECT_EQ(raised[0][0].AsString(), "25");
+  const std::string& shown =
+      object->GetTransform().Find("Panel/Message")->GetGameObject().GetComponent<platform::Text>()->GetText();
+  EXPECT_NE(shown.find("25 MB"), std::string::npos) << shown;
+
+  press("Panel/Buttons/Continue");
+  EXPECT_EQ(continued, 1);
+  EXPECT_EQ(failed, 0);
+  press("Panel/Buttons/Cancel");
+  press("Panel/Buttons/Continue");
+  EXPECT_EQ(continued, 2);
+  EXPECT_EQ(failed, 1);
+  EXPECT_FALSE(window->Closed());  // the opener closes it
 }
 
 class UIToggleTest : public WindowsTest {

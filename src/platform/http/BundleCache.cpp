@@ -8,6 +8,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/engine/Archive.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 
 namespace tc::platform {
@@ -171,6 +173,66 @@ BundleCache* BundleCache::SetCurrent(BundleCache* cache) {
   BundleCache* previous = installed;
   installed = cache;
   return previous;
+}
+
+std::optional<AssetBundle> AssetBundle::Parse(std::string_view bytes) {
+  const Json j = Json::parse(bytes, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  const auto scenes = j.find("scenes");
+  if (scenes == j.end() || !scenes->is_array()) return std::nullopt;
+  AssetBundle bundle;
+  for (const auto& entry : *scenes) {
+    if (!entry.is_object()) continue;
+    const auto name = entry.find("name");
+    if (name == entry.end() || !name->is_string()) continue;
+    // The name becomes a data file name: it must stay one plain file name.
+    const std::string& text = name->get_ref<const std::string&>();
+    if (!BundleCache::IsSafeName(text)) continue;
+    Json scene = entry;
+    scene.erase("name");
+    bundle.scenes.push_back({text, scene.dump()});
+  }
+  return bundle;
+}
+
+void AssetBundle::Mount(const SceneEntry& scene) {
+  Engine::Current().PutData("scenes/" + scene.name + ".json", scene.text);
+}
+
+std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(std::string_view path) {
+  Engine* engine = Engine::CurrentOrNull();
+  const std::string folder = std::string(kShippedFolder) + "/";
+  // One plain name inside the folder: nothing else of the data, nor of the disk, is read.
+  if (!engine || !path.starts_with(folder) || !BundleCache::IsSafeName(path.substr(folder.size()))) {
+    Log::Error("AssetBundle.LoadFromFileAsync: not a shipped bundle: " + std::string(path));
+    return nullptr;
+  }
+  auto request = std::make_shared<AssetBundleCreateRequest>();
+  std::string error;
+  if (const auto bytes = engine->ReadData(path, &error)) {
+    request->bundle_ = Parse(*bytes);
+    if (!request->bundle_) Log::Error("AssetBundle.LoadFromFileAsync: not a bundle: " + std::string(path));
+  } else {
+    Log::Error("AssetBundle.LoadFromFileAsync: " + error);
+  }
+  auto hook = std::make_shared<int>(0);
+  *hook = engine->AddHook(LoopHook::Update, [request, hook, engine] {
+    if (request->Advance()) engine->RemoveHook(*hook);
+  });
+  return request;
+}
+
+bool AssetBundleCreateRequest::Advance() {
+  if (IsDone()) return true;
+  if (++frame_ < kLoadFrames) {
+    SetProgress(static_cast<float>(frame_) / static_cast<float>(kLoadFrames));
+    return false;
+  }
+  if (bundle_) {
+    for (const AssetBundle::SceneEntry& scene : bundle_->scenes) AssetBundle::Mount(scene);
+  }
+  Finish();
+  return true;
 }
 
 }  // namespace tc::platform
