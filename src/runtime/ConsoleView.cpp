@@ -5,21 +5,12 @@
 #include "platform/engine/Archive.h"
 #include "platform/engine/Clipboard.h"
 #include "platform/present/Canvas.h"
+#include "platform/present/Sprites.h"
 #include "platform/present/Widgets.h"
 
 namespace tc {
 
 namespace {
-
-// The first `count` characters of UTF-8 text; a character is never split.
-std::string_view FirstCharacters(std::string_view text, int count) {
-  size_t at = 0;
-  for (int n = 0; n < count && at < text.size(); ++n) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-  }
-  return text.substr(0, at);
-}
 
 // The length of the rich-text tag at the start of `text`, or 0 when it starts with none.
 size_t TagLength(std::string_view text) {
@@ -55,6 +46,7 @@ void ConsoleView::Serialize(platform::Archive& a) {
       .Field("maxMessageLength", maxMessageLength)
       .Field("content", content)
       .Field("lineTemplate", lineTemplate)
+      .Field("inputField", inputField)
       .Field("logColor", logColor)
       .Field("warningColor", warningColor)
       .Field("errorColor", errorColor);
@@ -94,7 +86,7 @@ void ConsoleView::Refresh() {
     const ConsoleLog& log = (*logs_)[first + k];
     lineTypes_[k] = log.type;
     if (Shows(log.type)) {
-      lines_[k] = FirstCharacters(log.message, maxMessageLength);
+      lines_[k] = platform::Utf8Prefix(log.message, maxMessageLength);
     } else {
       // A hidden message leaves no stale text behind.
       lines_[k].clear();
@@ -179,8 +171,10 @@ void ConsoleView::CopyLog() {
 }
 
 void ConsoleView::EnterCommand() {
-  if (inputText_ == "cp") CopyLog();
-  inputText_.clear();
+  auto* field = inputField.Get<platform::InputField>(*this);
+  if (!field) return;
+  if (field->GetText() == "cp") CopyLog();
+  field->SetText({});
 }
 
 void ConsoleFilterButton::Serialize(platform::Archive& a) { a.Field("type", type); }

@@ -23,14 +23,17 @@ namespace tc {
 // its message without the log's rich-text tags, in its type's colour, and is hidden while
 // empty. Lines follow the collector's list as it grows.
 //
+// Commands come from `inputField` (an InputField whose submit is bound to EnterCommand).
+//
 // Settings: "visibleMessageCount" (300), "maxMessageLength" (15000), "content", "lineTemplate",
-// "logColor", "warningColor", "errorColor".
+// "inputField", "logColor", "warningColor", "errorColor".
 class ConsoleView : public platform::Component {
  public:
   int visibleMessageCount = 300;
   int maxMessageLength = 15000;
   platform::ObjectRef content;
   platform::TemplateRef lineTemplate;
+  platform::ObjectRef inputField;
   platform::Color logColor{0.86f, 0.89f, 0.93f, 1.f};
   platform::Color warningColor{1.f, 0.80f, 0.36f, 1.f};
   platform::Color errorColor{1.f, 0.50f, 0.47f, 1.f};
@@ -44,8 +47,6 @@ class ConsoleView : public platform::Component {
   // The entry field's text: "cp" copies; anything else only empties the field.
   void EnterCommand();
 
-  void SetInputText(std::string text) { inputText_ = std::move(text); }
-  const std::string& InputText() const { return inputText_; }
   const std::vector<std::string>& Lines() const { return lines_; }
   bool Shows(LogType type) const { return selectedLogType_.contains(type); }
   const ConsoleLogs& Logs() const { return *logs_; }
@@ -73,7 +74,6 @@ class ConsoleView : public platform::Component {
   std::vector<platform::WeakRef<platform::GameObject>> logsView_;
   std::set<LogType> selectedLogType_ = {LogType::Warning, LogType::Log, LogType::Assert,
                                         LogType::Exception, LogType::Error};
-  std::string inputText_;
   uint64_t shownVersion_ = 0;
   bool started_ = false;
 };

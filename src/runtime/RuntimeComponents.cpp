@@ -37,7 +37,6 @@ void RegisterRuntimeComponents() {
   registry.Register<ConsoleView>("ConsoleView")
       .Method<&ConsoleView::ClearLogs>("ClearLogs")
       .Method<&ConsoleView::CopyLog>("CopyLog")
-      .Method<&ConsoleView::SetInputText>("SetInputText")
       .Method<&ConsoleView::EnterCommand>("EnterCommand");
   registry.Register<ConsoleFilterButton>("ConsoleFilterButton")
       .Method<&ConsoleFilterButton::Toggle>("Toggle");

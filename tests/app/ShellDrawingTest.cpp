@@ -311,13 +311,34 @@ TEST_F(ShellDrawingTest, TheConsoleDrawsItsLinesFiltersThemAndCopiesThem) {
   // Copy puts every stored message on the clipboard as logged, one per line.
   Press(panel + "/Header/Copy");
   ASSERT_EQ(clipboard->Texts().size(), 1u);
-  const std::string& copied = clipboard->Texts().back();
+  const std::string copied = clipboard->Texts().back();
   EXPECT_NE(
       copied.find("<b><color=#0000FFFF>ApplicationController.Restart application. ResetData False"),
       std::string::npos);
   EXPECT_NE(copied.find("The pantry door is locked\n"), std::string::npos);
   EXPECT_EQ(static_cast<size_t>(std::count(copied.begin(), copied.end(), '\n')),
             view->Logs().size());
+
+  // A command typed into its entry field and entered: "cp" copies, anything else is dropped;
+  // the field empties either way.
+  auto* entry = Find(panel + "/Command")->GetComponent<platform::InputField>();
+  ASSERT_NE(entry, nullptr);
+  platform::Vector2 at;
+  ASSERT_TRUE(platform::EventSystem::ScreenPointOf(entry->GetGameObject(), at));
+  engine->Input().PointerDown(0, at);
+  engine->Input().PointerUp(0, at);
+  Frames(1);
+  for (const char* typed : {"cls", "cp"}) {
+    engine->Input().TypeText(typed);
+    Frames(1);
+    EXPECT_EQ(TextAt(panel + "/Command/Text"), typed);
+    engine->Input().KeyDown(platform::Input::kReturn);
+    engine->Input().KeyUp(platform::Input::kReturn);
+    Frames(1);
+    EXPECT_EQ(entry->GetText(), "") << typed;
+  }
+  ASSERT_EQ(clipboard->Texts().size(), 2u);
+  EXPECT_EQ(clipboard->Texts().back().rfind(copied, 0), 0u) << "the same log, maybe grown";
 
   Press(panel + "/Header/Clear");
   Frames(1);

@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
+#include "platform/present/Widgets.h"
 #include "runtime/Console.h"
 #include "runtime/ConsoleView.h"
 #include "runtime/DiagnosticsViews.h"
@@ -76,22 +77,26 @@ TEST_F(DiagnosticsTest, AFilterHidesItsLinesAndCanBeTurnedOnAgain) {
   EXPECT_EQ(view->Lines(), (std::vector<std::string>{"careful", "note", "again"}));
 }
 
-TEST_F(DiagnosticsTest, OnlyTheExactCommandCopiesEveryStoredMessage) {
+TEST_F(DiagnosticsTest, OnlyTheExactCommandCopiesEveryStoredMessageAndTheFieldEmpties) {
   platform::ScopedRecordingClipboard clipboard;
   ConsoleView* view = MakeView();
+  view->EnterCommand();  // no field to read: nothing happens
+  GameObject* entry = GameObject::Create("Command", &view->GetGameObject().GetTransform());
+  auto* field = entry->AddComponent<platform::InputField>();
+  view->inputField.Set(entry);
   Add("one", LogType::Error);
   Add("two", LogType::Warning);
   view->SetLogType(LogType::Warning);
-  for (const char* typed : {"CP", "cp ", "copy"}) {
-    view->SetInputText(typed);
+  for (const char* typed : {"CP", "cp ", "copy", ""}) {
+    field->SetText(typed);
     view->EnterCommand();
-    EXPECT_EQ(view->InputText(), "");
+    EXPECT_EQ(field->GetText(), "") << typed;
   }
   EXPECT_TRUE(clipboard->Texts().empty());
-  view->SetInputText("cp");
+  field->SetText("cp");
   view->EnterCommand();
   EXPECT_EQ(clipboard->Texts(), (std::vector<std::string>{"one\ntwo\n"})) << "hidden ones too";
-  EXPECT_EQ(view->InputText(), "");
+  EXPECT_EQ(field->GetText(), "");
 }
 
 TEST_F(DiagnosticsTest, TheCollectorKeepsItsNewestMessagesInTheListTheViewShows) {

@@ -17,6 +17,7 @@ void InputState::PointerUp(int pointerId, Vector2 position) {
 }
 void InputState::KeyDown(int code) { queue_.push_back({Kind::KeyDown, code, {}}); }
 void InputState::KeyUp(int code) { queue_.push_back({Kind::KeyUp, code, {}}); }
+void InputState::TypeText(std::string_view utf8) { pendingText_ += utf8; }
 
 InputState::PointerHandler InputState::SetPointerHandler(PointerHandler handler) {
   std::swap(handler, pointerHandler_);
@@ -39,6 +40,8 @@ void InputState::Process() {
   // Handlers may feed more input; it waits for the next frame.
   std::vector<Raw> batch;
   batch.swap(queue_);
+  typed_.clear();
+  typed_.swap(pendingText_);
   for (const Raw& raw : batch) {
     switch (raw.kind) {
       case Kind::Down:
@@ -85,5 +88,6 @@ void InputState::Process() {
 bool Input::GetKeyDown(int code) { return Engine::Current().Input().GetKeyDown(code); }
 bool Input::GetKeyUp(int code) { return Engine::Current().Input().GetKeyUp(code); }
 bool Input::GetKey(int code) { return Engine::Current().Input().GetKey(code); }
+const std::string& Input::TypedText() { return Engine::Current().Input().TypedText(); }
 
 }  // namespace tc::platform

@@ -3,6 +3,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/Vector.h"
@@ -27,7 +29,7 @@ struct KeyEvent {
 
 // Raw input arrives at any time (window, bot, tests) and is handled in the next frame's input
 // step: pointer events go to the registered handler (the UI's hit testing), keys to the key
-// handler and to the per-frame key state.
+// handler and to the per-frame key state, typed text to the frame's text.
 class InputState {
  public:
   using PointerHandler = std::function<void(const PointerEvent&)>;
@@ -38,11 +40,19 @@ class InputState {
   void PointerUp(int pointerId, Vector2 position);
   void KeyDown(int code);
   void KeyUp(int code);
+  // Text the player typed (UTF-8), as the keyboard or the input method composed it.
+  void TypeText(std::string_view utf8);
 
   // State of the current frame.
   bool GetKeyDown(int code) const { return down_.contains(code); }
   bool GetKeyUp(int code) const { return up_.contains(code); }
   bool GetKey(int code) const { return held_.contains(code); }
+  const std::string& TypedText() const { return typed_; }
+
+  // Whether something takes typed text (a focused entry field): the window composes text
+  // only then, so plain key presses stay plain.
+  void SetTextInputWanted(bool on) { textWanted_ = on; }
+  bool TextInputWanted() const { return textWanted_; }
 
   // Each returns the handler it replaces.
   PointerHandler SetPointerHandler(PointerHandler handler);
@@ -68,8 +78,11 @@ class InputState {
   void Emit(PointerEventType type, int id, Vector2 position, Vector2 delta);
 
   std::vector<Raw> queue_;
+  std::string pendingText_;
   std::map<int, Pointer> pointers_;
   std::set<int> held_, down_, up_;
+  std::string typed_;
+  bool textWanted_ = false;
   PointerHandler pointerHandler_;
   KeyHandler keyHandler_;
   float dragThreshold_ = 10.f;
@@ -78,11 +91,15 @@ class InputState {
 // The current engine's key state.
 class Input {
  public:
+  static constexpr int kBackspace = 8;
+  static constexpr int kReturn = 13;
   static constexpr int kEscape = 27;  // the device back key arrives as Escape
 
   static bool GetKeyDown(int code);
   static bool GetKeyUp(int code);
   static bool GetKey(int code);
+  // The text typed this frame (UTF-8).
+  static const std::string& TypedText();
 };
 
 }  // namespace tc::platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "platform/engine/Archive.h"
 #include "platform/present/NameTable.h"
@@ -317,14 +318,15 @@ void CanvasLayout::Walk(GameObject& o, float alpha, bool blocks, const ScreenRec
 
 void CanvasLayout::Draw(DrawSink& sink) {
   for (Canvas* root : SortedRoots()) {
-    // Graphics under one mask share its clip entry.
-    const ScreenRect* lastClip = nullptr;
+    // Graphics under one mask share its clip entry. Compared by value: sibling masks hand
+    // out the same address for their (different) rectangles.
+    std::optional<ScreenRect> lastClip;
     int16_t lastIndex = -1;
     VisitGraphics(*root, [&](const Visit& v) {
       const int16_t saved = sink.clip;
       if (v.clip) {
-        if (v.clip != lastClip) {
-          lastClip = v.clip;
+        if (lastClip != *v.clip) {
+          lastClip = *v.clip;
           lastIndex = sink.Clip(ToPixels(*v.clip));
         }
         sink.clip = lastIndex;

@@ -22,6 +22,7 @@ struct ScreenRect {
   float h = 0.f;
   bool Contains(Vector2 p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
   Vector2 Center() const { return {x + w * 0.5f, y + h * 0.5f}; }
+  friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
 };
 
 // The placement of a UI object inside its parent's rectangle, in canvas units (y up):

@@ -125,6 +125,18 @@ bool EventSystem::ScreenPointOf(const GameObject& object, Vector2& out) {
   return true;
 }
 
+void EventSystem::SetSelectedGameObject(GameObject* object) {
+  GameObject* old = selected_.Get();
+  if (old == object) return;
+  selected_ = object;
+  // The old one may be on its way out (disabled, inactive): it still hears it lost the focus.
+  if (old) Execute<IDeselectHandler>(*old, [](IDeselectHandler& h) { h.OnDeselect(); });
+  // A deselect handler may have moved the focus on already.
+  if (object && selected_.Get() == object) {
+    Execute<ISelectHandler>(*object, [](ISelectHandler& h) { h.OnSelect(); });
+  }
+}
+
 void EventSystem::HandlePointer(const PointerEvent& e) {
   Pointer& p = pointers_[e.pointerId];
   PointerEventData& d = p.data;
@@ -138,6 +150,7 @@ void EventSystem::HandlePointer(const PointerEvent& e) {
       const RaycastResult hit = Raycast(e.position);
       d.pointerEnter = hit.gameObject;
       d.worldPosition = hit.worldPosition;
+      SetSelectedGameObject(GetEventHandler<ISelectHandler>(hit.gameObject));
       GameObject* press = ExecuteHierarchy<IPointerDownHandler>(
           hit.gameObject, [&](IPointerDownHandler& h) { h.OnPointerDown(d); });
       if (!press) press = GetEventHandler<IPointerClickHandler>(hit.gameObject);

@@ -66,6 +66,18 @@ class IEndDragHandler {
   virtual void OnEndDrag(PointerEventData& data) = 0;
 };
 
+// What takes the focus when pressed (entry fields); a press anywhere else deselects it.
+class ISelectHandler {
+ public:
+  virtual ~ISelectHandler() = default;
+  virtual void OnSelect() = 0;
+};
+class IDeselectHandler {
+ public:
+  virtual ~IDeselectHandler() = default;
+  virtual void OnDeselect() = 0;
+};
+
 // The world's tap targets: an axis-aligned box around its object (before the object's
 // scale). Colliders on layer 2 ("Ignore Raycast") are never hit, trigger volumes only while
 // Physics::queriesHitTriggers is on.
@@ -119,12 +131,20 @@ class EventSystem {
 
   void HandlePointer(const PointerEvent& e);
 
+  // The object that has the focus: the select handler a press last landed on, null after a
+  // press on anything else. Changing it deselects the old one, then selects the new one.
+  GameObject* CurrentSelectedGameObject() const { return selected_.Get(); }
+  void SetSelectedGameObject(GameObject* object);
+
   // The first object from `start` up whose components implement T; `fn` runs for each of
   // them. Returns that object or null.
   template <class T>
   static GameObject* ExecuteHierarchy(GameObject* start, const std::function<void(T&)>& fn);
   template <class T>
   static GameObject* GetEventHandler(GameObject* start);
+  // `fn` for each enabled component of `target` that implements T.
+  template <class T>
+  static void Execute(GameObject& target, const std::function<void(T&)>& fn);
 
  private:
   struct Pointer {
@@ -138,6 +158,7 @@ class EventSystem {
   InputState::PointerHandler previous_;
   EventSystem* previousCurrent_;
   std::map<int, Pointer> pointers_;
+  WeakRef<GameObject> selected_;
 };
 
 template <class T>
@@ -152,17 +173,21 @@ GameObject* EventSystem::GetEventHandler(GameObject* start) {
 }
 
 template <class T>
-GameObject* EventSystem::ExecuteHierarchy(GameObject* start, const std::function<void(T&)>& fn) {
-  GameObject* target = GetEventHandler<T>(start);
-  if (!target) return nullptr;
+void EventSystem::Execute(GameObject& target, const std::function<void(T&)>& fn) {
   // A handler may add or remove components: walk a snapshot, skipping the dead.
   std::vector<Component*> list;
-  for (const auto& c : target->Components()) list.push_back(c.get());
-  const LifeToken life = target->Life();
+  for (const auto& c : target.Components()) list.push_back(c.get());
+  const LifeToken life = target.Life();
   for (Component* c : list) {
     if (!life.Alive() || !c->IsAlive() || !c->Enabled()) continue;
     if (auto* h = dynamic_cast<T*>(c)) fn(*h);
   }
+}
+
+template <class T>
+GameObject* EventSystem::ExecuteHierarchy(GameObject* start, const std::function<void(T&)>& fn) {
+  GameObject* target = GetEventHandler<T>(start);
+  if (target) Execute<T>(*target, fn);
   return target;
 }
 

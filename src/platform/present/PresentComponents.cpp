@@ -36,6 +36,9 @@ void RegisterPresentComponents() {
       .Method<&Toggle::SetIsOnWithoutNotify>("SetIsOnWithoutNotify")
       .Method<&Selectable::SetInteractable>("SetInteractable");
   r.Register<ToggleGroup>("ToggleGroup");
+  r.Register<InputField>("InputField")
+      .Method<&InputField::SetText>("SetText")
+      .Method<&Selectable::SetInteractable>("SetInteractable");
   r.Register<ScrollRect>("ScrollRect")
       .Method<&ScrollRect::SetHorizontalNormalizedPosition>("SetHorizontalNormalizedPosition")
       .Method<&ScrollRect::SetVerticalNormalizedPosition>("SetVerticalNormalizedPosition");

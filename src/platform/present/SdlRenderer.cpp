@@ -371,6 +371,9 @@ bool SdlRenderer::SavePng(const std::string& path) const {
 
 // ---- window ----
 
+// Key codes pass through as SDL's, so the engine's named keys must be the same.
+static_assert(SDLK_BACKSPACE == Input::kBackspace && SDLK_RETURN == Input::kReturn);
+
 std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int width, int height,
                                              bool verticalSync) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -389,6 +392,8 @@ std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int width
   if (!w->renderer_) return nullptr;
   w->clipboard_ = std::make_unique<SdlClipboard>();
   w->previousClipboard_ = IClipboard::SetCurrent(w->clipboard_.get());
+  // SDL composes text from the start on desktops; it should only while a field takes it.
+  SDL_StopTextInput();
   return w;
 }
 
@@ -435,12 +440,23 @@ void GameWindow::WaitForEvents(int ms) {
 }
 
 bool GameWindow::PumpEvents(InputState& input) {
+  const bool textWanted = input.TextInputWanted();
+  if (textWanted != (SDL_IsTextInputActive() == SDL_TRUE)) {
+    if (textWanted) {
+      SDL_StartTextInput();
+    } else {
+      SDL_StopTextInput();
+    }
+  }
   SDL_Event e;
   bool open = true;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
         open = false;
+        break;
+      case SDL_TEXTINPUT:
+        if (textWanted) input.TypeText(e.text.text);
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
@@ -479,11 +495,13 @@ bool GameWindow::PumpEvents(InputState& input) {
       }
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        if (e.key.repeat) break;
-        // Escape and the Android back key are the game's back key.
         const SDL_Keycode k = e.key.keysym.sym;
-        const int code =
-            k == SDLK_ESCAPE || k == SDLK_AC_BACK ? Input::kEscape : static_cast<int>(k);
+        // A held Backspace keeps deleting while typing; other keys count once.
+        if (e.key.repeat && !(textWanted && k == SDLK_BACKSPACE)) break;
+        // Escape and the Android back key are the game's back key.
+        const int code = k == SDLK_ESCAPE || k == SDLK_AC_BACK ? Input::kEscape
+                         : k == SDLK_KP_ENTER                  ? Input::kReturn
+                                                               : static_cast<int>(k);
         if (e.type == SDL_KEYDOWN) {
           input.KeyDown(code);
         } else {

@@ -191,6 +191,15 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+std::string_view Utf8Prefix(std::string_view text, int count) {
+  size_t at = 0;
+  for (int n = 0; n < count && at < text.size(); ++n) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return text.substr(0, at);
+}
+
 SpriteId SpriteAtlas::Glyph(FontFace face, char32_t codepoint) {
   Registry& r = Reg();
   const uint64_t key = (static_cast<uint64_t>(face) << 32) | codepoint;

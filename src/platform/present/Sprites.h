@@ -86,5 +86,7 @@ class SpriteRef {
 // The codepoints of a UTF-8 text; malformed bytes read as U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);
 void AppendUtf8(std::string& out, char32_t c);
+// The first `count` characters of a UTF-8 text; a character is never split.
+std::string_view Utf8Prefix(std::string_view text, int count);
 
 }  // namespace tc::platform

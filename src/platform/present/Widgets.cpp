@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Time.h"
 #include "platform/present/NameTable.h"
+#include "platform/present/Sprites.h"
 
 namespace tc::platform {
 
@@ -116,6 +117,65 @@ void Button::OnPointerClick(PointerEventData&) { Press(); }
 void Button::Serialize(Archive& a) {
   Selectable::Serialize(a);
   a.Field("onClick", onClick);
+}
+
+// ---- InputField ----
+
+void InputField::SetText(std::string text) {
+  if (characterLimit > 0) text.resize(Utf8Prefix(text, characterLimit).size());
+  text_ = std::move(text);
+  if (auto* shown = textComponent.Get<Text>(*this)) shown->SetText(text_);
+  if (auto* hint = placeholder.Get<Graphic>(*this)) hint->SetEnabled(text_.empty());
+}
+
+void InputField::SetFocused(bool on) {
+  if (focused_ == on) return;
+  focused_ = on;
+  if (Engine* engine = Engine::CurrentOrNull()) engine->Input().SetTextInputWanted(on);
+}
+
+void InputField::OnSelect() { SetFocused(IsActiveAndEnabled() && IsInteractable()); }
+
+void InputField::OnDeselect() { SetFocused(false); }
+
+void InputField::OnDisable() {
+  Selectable::OnDisable();
+  if (EventSystem* events = EventSystem::Current();
+      events && events->CurrentSelectedGameObject() == &GetGameObject()) {
+    events->SetSelectedGameObject(nullptr);
+  }
+  SetFocused(false);
+}
+
+void InputField::Update() {
+  Selectable::Update();
+  if (!focused_ || !IsInteractable()) return;
+  const InputState& input = Engine::Current().Input();
+  std::string edited = text_;
+  if (input.GetKeyDown(Input::kBackspace) && !edited.empty()) {
+    size_t last = edited.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(edited[last]) & 0xC0) == 0x80) --last;
+    edited.resize(last);
+  }
+  // One line: control characters (a pasted line break, a tab) are not part of it.
+  for (const char c : input.TypedText()) {
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) edited += c;
+  }
+  if (edited != text_) SetText(std::move(edited));
+  if (input.GetKeyDown(Input::kReturn)) {
+    // A copy: a handler may change the text (a console empties it).
+    const std::string submitted = text_;
+    onSubmit.Invoke(submitted);
+  }
+}
+
+void InputField::Serialize(Archive& a) {
+  Selectable::Serialize(a);
+  a.Field("text", text_)
+      .Field("textComponent", textComponent)
+      .Field("placeholder", placeholder)
+      .Field("characterLimit", characterLimit)
+      .Field("onSubmit", onSubmit);
 }
 
 // ---- Toggle ----

@@ -50,6 +50,39 @@ class Button : public Selectable, public IPointerClickHandler {
   void Serialize(Archive& a) override;
 };
 
+// A one-line text entry. A press gives it the focus and a press anywhere else takes it away;
+// while it has the focus it takes the frame's typed text, Backspace removes the last character
+// and Return hands the text to `onSubmit` (the focus stays, for the next entry). The text
+// shows through `textComponent` (a Text), `placeholder` (any graphic) shows while it is empty.
+// `characterLimit` counts characters, not bytes; 0 is none.
+class InputField : public Selectable, public ISelectHandler, public IDeselectHandler {
+ public:
+  ObjectRef textComponent;
+  ObjectRef placeholder;
+  int characterLimit = 0;
+  BindableEvent<std::string> onSubmit;
+
+  const std::string& GetText() const { return text_; }
+  // Cut to the character limit.
+  void SetText(std::string text);
+  bool IsFocused() const { return focused_; }
+
+  void OnSelect() override;
+  void OnDeselect() override;
+  void Serialize(Archive& a) override;
+
+ protected:
+  void Start() override { SetText(std::move(text_)); }
+  void Update() override;
+  void OnDisable() override;
+
+ private:
+  void SetFocused(bool on);
+
+  std::string text_;
+  bool focused_ = false;
+};
+
 class Toggle;
 
 // At most one toggle of the group is on (tab strips).

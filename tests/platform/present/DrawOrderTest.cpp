@@ -104,5 +104,26 @@ TEST_F(DrawOrderTest, CanvasGroupsFadeWhatTheyHold) {
   EXPECT_TRUE(renderer.Last().items.empty());
 }
 
+TEST_F(DrawOrderTest, SiblingMasksEachClipTheirOwnChildren) {
+  // An entry field and a list side by side under one panel, each masking what it holds.
+  GameObject* canvas = MakeCanvas("C", 0);
+  GameObject* panel = MakeRect("Panel", canvas, {0.f, 0.f}, {540.f, 500.f});
+  const PixelRect expected[] = {{10.f, 910.f, 520.f, 40.f}, {10.f, 500.f, 520.f, 400.f}};
+  const Vector2 at[] = {{10.f, 10.f}, {10.f, 60.f}};
+  const Vector2 size[] = {{520.f, 40.f}, {520.f, 400.f}};
+  for (int i = 0; i < 2; ++i) {
+    GameObject* mask = MakeRect("Mask" + std::to_string(i), panel, at[i], size[i]);
+    mask->AddComponent<RectMask2D>();
+    Panel("inside" + std::to_string(i), mask);
+  }
+  Frames(1);
+  const DrawList& list = renderer.Last();
+  ASSERT_EQ(list.items.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_GE(list.items[i].clip, 0);
+    EXPECT_EQ(list.clips[static_cast<size_t>(list.items[i].clip)], expected[i]) << i;
+  }
+}
+
 }  // namespace
 }  // namespace tc::platform::testing
