@@ -42,8 +42,8 @@ void InstancesCounterView::Show() {
 }
 
 std::optional<int> KeyShortcut::KeyCodeOf(std::string_view name) {
-  // Function keys sit where SDL puts them: F1 is 0x4000003A, the others follow it.
-  constexpr int kF1 = 0x4000003A;
+  // Function keys sit where SDL puts them, from F1 on.
+  constexpr int kF1 = kFirstFunctionKey;
   if (name.size() >= 2 && name[0] == 'F') {
     int n = 0;
     const auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
@@ -72,6 +72,8 @@ void KeyShortcut::ToggleTarget() {
 
 void KeyShortcut::Update() {
   if (keyCode == 0 || !platform::Input::GetKeyUp(keyCode)) return;
+  // A character key belongs to the field being typed in; function keys still switch.
+  if (keyCode < kFirstFunctionKey && platform::Input::TextInputWanted()) return;
   ToggleTarget();
   onKey.Invoke();
 }

@@ -36,6 +36,9 @@ class InstancesCounterView : public platform::Component {
 // Settings: "key", "target", "onKey".
 class KeyShortcut : public platform::Component {
  public:
+  // SDL's code of F1; keys without a character start here.
+  static constexpr int kFirstFunctionKey = 0x4000003A;
+
   int keyCode = 0;
   platform::ObjectRef target;
   platform::ActionEvent onKey;

@@ -340,6 +340,13 @@ TEST_F(ShellDrawingTest, TheConsoleDrawsItsLinesFiltersThemAndCopiesThem) {
   ASSERT_EQ(clipboard->Texts().size(), 2u);
   EXPECT_EQ(clipboard->Texts().back().rfind(copied, 0), 0u) << "the same log, maybe grown";
 
+  // The console's own key, typed into the field, is text: the console stays open.
+  engine->Input().TypeText("`");
+  PressKey("`");
+  EXPECT_TRUE(Find(panel)->ActiveSelf());
+  EXPECT_EQ(entry->GetText(), "`");
+  entry->SetText("");
+
   Press(panel + "/Header/Clear");
   Frames(1);
   EXPECT_EQ(lineOf("The pantry door is locked"), nullptr);

@@ -89,5 +89,6 @@ bool Input::GetKeyDown(int code) { return Engine::Current().Input().GetKeyDown(c
 bool Input::GetKeyUp(int code) { return Engine::Current().Input().GetKeyUp(code); }
 bool Input::GetKey(int code) { return Engine::Current().Input().GetKey(code); }
 const std::string& Input::TypedText() { return Engine::Current().Input().TypedText(); }
+bool Input::TextInputWanted() { return Engine::Current().Input().TextInputWanted(); }
 
 }  // namespace tc::platform

@@ -100,6 +100,8 @@ class Input {
   static bool GetKey(int code);
   // The text typed this frame (UTF-8).
   static const std::string& TypedText();
+  // Whether a focused field takes the keyboard's text.
+  static bool TextInputWanted();
 };
 
 }  // namespace tc::platform
