@@ -18,8 +18,8 @@ void CmdSequence::Execute(Executor& executor) {
     CommandPtr next = std::move(commands_[i]);
     executorInternal_.AddCommand(std::move(next));
   }
-  if (!disposed_) commands_.clear();
   if (disposed_) return;
+  commands_.clear();
   executorInternal_.AddCommand(std::make_unique<CmdInvokeAction<>>([this] { Finish(); }));
 }
 

@@ -508,7 +508,8 @@ void Engine::Tick() {
 
 void Engine::RunLoop(bool fixed) {
   auto& list = fixed ? fixedList_ : updateList_;
-  // Components that start during the loop wait for the next one; the list may grow under us.
+  // Only the components listed when the loop begins run; entries are read by index and the
+  // token copied, so a call that changes the list cannot pull an entry away under us.
   const size_t count = list.size();
   bool stale = false;
   for (size_t i = 0; i < count; ++i) {
