@@ -32,7 +32,7 @@ tc_ensure_packages() {
   fi
 }
 
-tc_jobs() { nproc 2>/dev/null || echo 4; }
+tc_jobs() { echo "${TC_JOBS:-$(nproc 2>/dev/null || echo 4)}"; }
 
 # tc_build DIR [cmake options...]: configures once, then builds.
 tc_build() {
