@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Headless.h"
+#include "app/WindowCommands.h"
 #include "gameplay/field/FieldCommands.h"
 #include "gameplay/level/LevelCommands.h"
 
@@ -31,18 +32,20 @@ void PrintHelp() {
       "  --profile DIR  keep the preferences in DIR (default: ~/.local/share/tilecase;\n"
       "                 a headless run without it keeps them in memory)\n"
       "%s"
+      "%s"
       "\n"
       "Without --headless the game opens its window; Escape is the back key.\n"
       "\n"
       "commands:\n"
       "%s",
-      tc::LevelCommands::Help(), tc::FieldCommands::Help());
+      tc::LevelCommands::Help(), tc::WindowCommands::Help(), tc::FieldCommands::Help());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const auto code = tc::WindowCommands::Run(args, TC_DATA_DIR, std::cout, std::cerr)) return *code;
   if (const auto code = tc::FieldCommands::Run(args, TC_DATA_DIR, std::cout, std::cerr)) return *code;
   if (const auto code = tc::LevelCommands::Run(args, TC_DATA_DIR, std::cout, std::cerr)) return *code;
   tc::HeadlessOptions options;
