@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Time.h"
 #include "platform/present/Canvas.h"
+#include "runtime/CommandReaper.h"
 #include "runtime/EasingFunction.h"
 
 namespace tc {
@@ -64,6 +65,11 @@ void Window::ShowAppearance(float shown, bool opening) {
   }
 }
 
-void Window::OnDestroy() { EventManager::Broadcast(EvWindowDestroyed{this}); }
+void Window::OnDestroy() {
+  // The engine's destruction step is no executor: a wait this news completes, and whatever
+  // its flow clears, is freed only once every listener has heard it.
+  RetireScope scope;
+  EventManager::Broadcast(EvWindowDestroyed{this});
+}
 
 }  // namespace tc
