@@ -2,12 +2,13 @@
 
 #include <functional>
 #include <utility>
-#include <vector>
+
+#include "events/CallbackList.h"
 
 namespace tc {
 
-// A list of callbacks raised in subscription order. A listener added or removed while the
-// event is raised takes effect from the next raise.
+// A list of callbacks raised in subscription order. A listener added while the event is
+// raised waits for the next raise; one removed is never called again.
 template <class... A>
 class StatusEvent {
  public:
@@ -15,27 +16,17 @@ class StatusEvent {
 
   // The returned id removes the listener again.
   int Add(Handler handler) {
-    listeners_.push_back({++lastId_, std::move(handler)});
+    listeners_.Add(++lastId_, std::move(handler));
     return lastId_;
   }
-  void Remove(int id) {
-    std::erase_if(listeners_, [id](const Entry& e) { return e.id == id; });
-  }
-  void Clear() { listeners_.clear(); }
+  void Remove(int id) { listeners_.Remove(id); }
+  void Clear() { listeners_.Clear(); }
   bool empty() const { return listeners_.empty(); }
 
-  void Invoke(A... args) const {
-    if (listeners_.empty()) return;
-    const auto snapshot = listeners_;
-    for (const auto& e : snapshot) e.handler(args...);
-  }
+  void Invoke(A... args) const { listeners_.Invoke(args...); }
 
  private:
-  struct Entry {
-    int id;
-    Handler handler;
-  };
-  std::vector<Entry> listeners_;
+  CallbackList<int, A...> listeners_;
   int lastId_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/present/Canvas.h"
+#include "runtime/CommandReaper.h"
 #include "runtime/GlobalCache.h"
 
 namespace tc {
@@ -78,6 +79,9 @@ void Window::Update() {
 void Window::OnDestroy() {
   forwardActionsOnClose.RemoveAllListeners();
   backwardActionsOnClose.RemoveAllListeners();
+  // The engine's destruction step is no executor: a wait this news completes, and whatever
+  // its flow clears, is freed only once every listener has heard it.
+  RetireScope scope;
   EventManager::Broadcast(EvWindowDestroyed{this});
 }
 

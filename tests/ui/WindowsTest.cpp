@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +17,8 @@
 #include "platform/present/Canvas.h"
 #include "platform/present/Widgets.h"
 #include "runtime/CmdInvokeAction.h"
+#include "runtime/CmdWaitEvent.h"
+#include "runtime/CommandReaper.h"
 #include "runtime/Executor.h"
 #include "ui/CmdWindow.h"
 #include "ui/CommonWindows.h"
@@ -27,6 +30,8 @@ namespace tc {
 namespace {
 
 using platform::GameObject;
+
+struct EvPing {};
 
 class WindowsTest : public ::testing::Test {
  protected:
@@ -78,6 +83,101 @@ class WindowsTest : public ::testing::Test {
   bool reached = false;
   platform::LogCapture log;
 };
+
+// Receivers freed by an earlier listener of the dispatch that is about to reach them. Nothing
+// here holds a RetireScope open; under ASan a call into a freed receiver fails the test.
+TEST_F(WindowsTest, NoListenerIsCalledAfterItIsFreedDuringADispatch) {
+  using Journal = std::vector<std::string>;
+  Journal journal;
+  auto note = [&](std::string what) {
+    return std::make_unique<CmdInvokeAction<>>([&journal, what] { journal.push_back(what); });
+  };
+  auto windowWith = [](WindowID id) -> Window* {
+    for (Window* w : platform::FindObjectsOfType<Window>()) {
+      if (w->id == id && w->IsAlive()) return w;
+    }
+    return nullptr;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    Journal expected;
+  };
+  const Case cases[] = {
+      {"two waits on one event, the first's next step frees the second's executor",
+       [&] {
+         Executor first("first");
+         auto second = std::make_unique<Executor>("second");
+         first.AddCommand(std::make_unique<CmdWaitEvent<EvPing>>());
+         first.AddCommand(std::make_unique<CmdInvokeAction<>>([&] {
+           journal.push_back("first");
+           second.reset();
+         }));
+         second->AddCommand(std::make_unique<CmdWaitEvent<EvPing>>());
+         second->AddCommand(note("second"));
+         EventManager::Broadcast(EvPing{});
+       },
+       {"first"}},
+      {"two waits on one event, the first's next step clears the second",
+       [&] {
+         Executor first("first");
+         Executor second("second");
+         first.AddCommand(std::make_unique<CmdWaitEvent<EvPing>>());
+         first.AddCommand(std::make_unique<CmdInvokeAction<>>([&] {
+           journal.push_back("first");
+           second.ClearCommands();
+         }));
+         second.AddCommand(std::make_unique<CmdWaitEvent<EvPing>>());
+         second.AddCommand(note("second"));
+         EventManager::Broadcast(EvPing{});
+         second.AddCommand(note("second again"));
+         EventManager::Broadcast(EvPing{});
+       },
+       {"first", "second again"}},
+      {"a wait disposed by its own event's other listener",
+       [&] {
+         Executor flow("flow");
+         EventManager::Subscribe<EvPing>(&flow, &journal, [&](const EvPing&) {
+           journal.push_back("listener");
+           flow.ClearCommands();  // frees the wait at once: no scope is open
+         });
+         flow.AddCommand(std::make_unique<CmdWaitEvent<EvPing>>());
+         flow.AddCommand(note("after the wait"));
+         EventManager::Broadcast(EvPing{});
+         EventManager::Unsubscribe<EvPing>(&flow, &journal);
+       },
+       {"listener"}},
+      {"a window destroyed while EvWindowDestroyed is dispatched",
+       [&] {
+         Executor first("first");
+         auto second = std::make_unique<Executor>("second");
+         first.AddCommand(CmdWindow::Show(WindowID::PreLevel, true));
+         second->AddCommand(CmdWindow::Show(WindowID::Pause, true));
+         second->AddCommand(note("second"));
+         Window* pre = windowWith(WindowID::PreLevel);
+         Window* pause = windowWith(WindowID::Pause);
+         ASSERT_NE(pre, nullptr);
+         ASSERT_NE(pause, nullptr);
+         first.AddCommand(std::make_unique<CmdInvokeAction<>>([&, pause] {
+           journal.push_back("first");
+           second.reset();  // its wait for the other window goes with it
+           platform::Destroy(&pause->GetGameObject());
+         }));
+         platform::Destroy(&pre->GetGameObject());
+         Frames();
+         EXPECT_EQ(manager->LiveCount(), 0);
+       },
+       {"first"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal.clear();
+    ASSERT_FALSE(CommandReaper::InScope());
+    c.run();
+    EXPECT_EQ(journal, c.expected);
+    EXPECT_FALSE(CommandReaper::InScope());
+  }
+}
 
 TEST_F(WindowsTest, OrdersRiseAboveTheNewestLiveWindowAndStackedIdsAreRefused) {
   Window* pre = Open(WindowID::PreLevel);
