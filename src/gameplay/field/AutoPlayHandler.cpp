@@ -59,10 +59,10 @@ void AutoPlayHandler::SimulateTilesMatching() {
   group->Add<CmdWaitEvent<EvTilesMatched>>();
   auto clicks = std::make_unique<CmdSequence>();
   if (SkipChoreographies()) {
-    // At real pace the last pair has gone, and the field's checks after it have run, before
-    // the next move: so it is here, or a skipped game would not be the same game.
+    // At real pace the last pair has gone, and the checks at the end of its choreography
+    // have run, before the next move: so it is here, or a skipped game would be another game.
+    // The wait subscribes after those checks, so it is released after them.
     clicks->Add<CmdWaitLockMode>(Mode::FieldChoreographyPlaying, false);
-    clicks->Add<CmdWaitEvent<EvFixedUpdate>>();
     clicks->AddCommand(CmdEvent::Broadcast(EvPromoteGameTime{interval}));
   } else {
     clicks->Add<CmdPause>(interval, TimerType::EngineLogic);

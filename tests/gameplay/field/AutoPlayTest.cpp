@@ -118,9 +118,11 @@ TEST_F(AutoPlayTest, WithFavouredSpecialTilesAFreeSpecialPairGoesFirst) {
     special->tileType = TileType::Rabbit;
     Heard<EvTileClick> taps;
     EventManager::Broadcast(EvAutoPlay{});
-    for (int step = 0; step < 3 && taps.Count() < 2; ++step) NextFixedStep();
     ASSERT_GE(taps.Count(), 2u);
     EXPECT_TRUE(taps.events[0].tile == special || taps.events[1].tile == special);
+    // Auto-play stops and the pair's match ends before the field is dealt again.
+    EventManager::Broadcast(EvStartLevelCompletion{false, LevelFailReason::None});
+    for (int step = 0; step < 5 && ModeOn(Mode::FieldChoreographyPlaying); ++step) NextFixedStep();
     EventManager::Broadcast(testing::EvTestLevelEnded{false});
     EventManager::Broadcast(EvDeactivateField{});
   }
