@@ -53,10 +53,14 @@ struct World {
     std::string error;
     if (!session->Load(error)) Fail(error);
     EventManager::Subscribe<EvSetupLevel>(this, this, [this](const EvSetupLevel&) { ++setups; });
+    EventManager::Subscribe<EvLevelCompleted>(this, this, [this](const EvLevelCompleted& ev) {
+      if (!ev.stats.levelFailed) ++won;
+    });
     session->Start();
   }
   ~World() {
     EventManager::Unsubscribe<EvSetupLevel>(this, this);
+    EventManager::Unsubscribe<EvLevelCompleted>(this, this);
     session.reset();
     engine.reset();
     EventManager::CleanUp();
@@ -74,10 +78,11 @@ struct World {
   std::unique_ptr<ScopedGameConfig> config;
   std::unique_ptr<LevelSession> session;
   int setups = 0;
+  int won = 0;
 };
 
 // One whole level per iteration: the game controller sets the citadel up again after each
-// win, and auto-play clears it, one pair per fixed step.
+// result, and auto-play plays it to a win or out of moves, one pair per fixed step.
 void BM_CitadelPlayedByAutoPlay(benchmark::State& state) {
   World world(true, false);
   long frames = 0;
@@ -92,8 +97,7 @@ void BM_CitadelPlayedByAutoPlay(benchmark::State& state) {
     }
     allocations += AllocationCount() - before;
   }
-  const auto& result = world.session->FirstResult();
-  if (!result || result->stats.levelFailed) World::Fail("auto-play lost the citadel");
+  if (!world.session->FirstResult()) World::Fail("no level ended");
   state.SetItemsProcessed(state.iterations());
   state.counters["levels/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -101,6 +105,9 @@ void BM_CitadelPlayedByAutoPlay(benchmark::State& state) {
       static_cast<double>(frames) / static_cast<double>(state.iterations());
   state.counters["allocs/level"] =
       static_cast<double>(allocations) / static_cast<double>(state.iterations());
+  // The share of games auto-play won: it plays without knowing the deal.
+  state.counters["won"] = static_cast<double>(world.won) /
+                          static_cast<double>(world.session->LevelsCompleted());
 }
 BENCHMARK(BM_CitadelPlayedByAutoPlay)->Unit(benchmark::kMicrosecond);
 

@@ -58,7 +58,7 @@ void MusicManager::PlayClip() {
   const MusicThemeDesc* theme = FindTheme(currentThemeId_, false);
   if (!theme || theme->clips.empty() || !source_) return;
   const int count = static_cast<int>(theme->clips.size());
-  Put(*theme, theme->shuffle ? platform::Random::Current().Range(0, count) : 0, theme->loop);
+  Put(*theme, theme->shuffle ? platform::Random::Presentation().Range(0, count) : 0, theme->loop);
   source_->PlayDelayed(theme->delayInSec);
 }
 
@@ -72,7 +72,7 @@ void MusicManager::OnUpdate(const EvUpdate&) {
   const MusicThemeDesc* theme = FindTheme(currentThemeId_, true);
   if (!theme || theme->clips.empty()) return;
   const int count = static_cast<int>(theme->clips.size());
-  const int next = theme->shuffle ? platform::Random::Current().Range(0, count)
+  const int next = theme->shuffle ? platform::Random::Presentation().Range(0, count)
                                   : (currentClipIndex_ + 1) % count;
   Put(*theme, next, true);
   source_->Play();

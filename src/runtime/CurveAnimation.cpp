@@ -35,7 +35,7 @@ void CurveAnimation::StartAnimation() {
   }
   platform::Transform& self = GetTransform();
   const Vector3 p0 = self.Position();
-  platform::Random& random = platform::Random::Current();
+  platform::Random& random = platform::Random::Presentation();
   const float r1 = random.Range(1.f, 1.5f);
   const float r2 = random.Range(0.5f, 1.f);
   const Vector3 q = target->Position();

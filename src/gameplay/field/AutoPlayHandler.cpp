@@ -15,6 +15,7 @@
 #include "runtime/CmdParallel.h"
 #include "runtime/CmdPause.h"
 #include "runtime/CmdSequence.h"
+#include "runtime/CmdWaitLockMode.h"
 #include "runtime/CmdWaitEvent.h"
 #include "runtime/ConditionFunc.h"
 #include "runtime/GlobalTimer.h"
@@ -58,6 +59,10 @@ void AutoPlayHandler::SimulateTilesMatching() {
   group->Add<CmdWaitEvent<EvTilesMatched>>();
   auto clicks = std::make_unique<CmdSequence>();
   if (SkipChoreographies()) {
+    // At real pace the last pair has gone, and the checks at the end of its choreography
+    // have run, before the next move: so it is here, or a skipped game would be another game.
+    // The wait subscribes after those checks, so it is released after them.
+    clicks->Add<CmdWaitLockMode>(Mode::FieldChoreographyPlaying, false);
     clicks->AddCommand(CmdEvent::Broadcast(EvPromoteGameTime{interval}));
   } else {
     clicks->Add<CmdPause>(interval, TimerType::EngineLogic);
@@ -77,22 +82,12 @@ void AutoPlayHandler::SimulateTileClick(Tile& tile) { EventManager::Broadcast(Ev
 std::optional<TilePair> AutoPlayHandler::SelectCurrentMatchingPair() const {
   if (!field) return std::nullopt;
   field->GetAvailableTiles(available_);
-  const bool favour = botSettings && botSettings->favoreSpecialTiles;
-  if (auto pair = PickPair(true, favour)) return pair;
-  return PickPair(false, favour);
-}
-
-std::optional<TilePair> AutoPlayHandler::PickPair(bool byPairNumber, bool favourSpecial) const {
+  // The free tiles grouped by face; equal faces keep the field's order, so the same seed
+  // makes the same moves.
   keyed_.clear();
   for (size_t i = 0; i < available_.size(); ++i) {
-    Tile* t = available_[i];
-    if (byPairNumber) {
-      if (const auto pair = t->pairingInfo.PairNumber()) keyed_.push_back({*pair, i, t});
-    } else {
-      keyed_.push_back({t->TypeId(), i, t});
-    }
+    keyed_.push_back({available_[i]->TypeId(), i, available_[i]});
   }
-  // Equal keys keep the field's order: the same seed makes the same moves.
   std::sort(keyed_.begin(), keyed_.end(), [](const Keyed& a, const Keyed& b) {
     return a.key != b.key ? a.key < b.key : a.order < b.order;
   });
@@ -109,11 +104,12 @@ std::optional<TilePair> AutoPlayHandler::PickPair(bool byPairNumber, bool favour
   }
   if (groups_.empty()) return std::nullopt;
 
+  // Drawing one group is taking the first of the groups in random order.
   platform::Random& random = platform::Random::Current();
   const auto draw = [&](const std::vector<Group>& from) -> const Group& {
     return from[static_cast<size_t>(random.Range(0, static_cast<int>(from.size())))];
   };
-  if (favourSpecial) {
+  if (botSettings && botSettings->favoreSpecialTiles) {
     specials_.clear();
     for (const Group& g : groups_) {
       if (g.special) specials_.push_back(g);

@@ -34,8 +34,8 @@ class AutoPlayHandler : public FieldEventHandler<EvAutoPlay> {
   void MatchTilesRecursive();
   void SimulateTilesMatching();
   static void SimulateTileClick(Tile& tile);
-  // Both tiles free: a pair of the dealt solution when one is free (taking those in any
-  // order always leaves the field clearable), else any two free tiles of one symbol.
+  // Two free tiles of one face, of a group drawn at random (one with a special tile when
+  // those are favoured); the dealt solution plays no part, so a level can be lost.
   std::optional<TilePair> SelectCurrentMatchingPair() const;
 
  protected:
@@ -58,10 +58,6 @@ class AutoPlayHandler : public FieldEventHandler<EvAutoPlay> {
     size_t count;
     bool special;
   };
-  // Free tiles that share a key (the pair of the solution, or the symbol), grouped; one group
-  // is drawn, one with a special tile when those are favoured.
-  std::optional<TilePair> PickPair(bool byPairNumber, bool favourSpecial) const;
-
   bool levelEventsSubscribed_ = false;
   // Kept between moves so a move does not allocate.
   mutable std::vector<Tile*> available_;

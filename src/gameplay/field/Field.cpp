@@ -200,7 +200,7 @@ void Field::ShowTiles(std::function<void()> onComplete) {
     return (a->CellCoord - centreCell).sqrMagnitude() < (b->CellCoord - centreCell).sqrMagnitude();
   });
 
-  platform::Random& random = platform::Random::Current();
+  platform::Random& random = platform::Random::Presentation();
   const float offset = std::max(cellWorldSize.width, cellWorldSize.height) *
                        (fieldSettings ? fieldSettings->appearOffsetMultiplier : 4.f);
   const TrajectoryParameters parameters =

@@ -23,6 +23,7 @@ void RegisterFieldComponents() {
   registry.Register<Tile>("Tile").Method<&Tile::OnPointerClick>("OnPointerClick");
   registry.Register<EmbeddedFieldObject>("EmbeddedFieldObject");
   registry.Register<FieldBounds>("FieldBounds");
+  registry.Register<HiddenItem>("HiddenItem");
   registry.Register<FieldSettings>("FieldSettings");
   registry.Register<TileSettings>("TileSettings");
   registry.Register<FieldFeature>("FieldFeature");

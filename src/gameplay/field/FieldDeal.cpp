@@ -70,8 +70,8 @@ std::optional<Deal> FieldDeal::Make(Level& level, const FieldContent& content, i
                           t->pairingInfo.PairNumber().value_or(-1)});
   }
   for (const auto& f : level.features) {
-    // A bounds marker takes no cell; it is no object of the deal.
-    if (dynamic_cast<const EmbeddedFieldObject*>(f.get()))
+    // A bounds marker or a hidden item takes no cell; it is no object of the deal.
+    if (dynamic_cast<const EmbeddedFieldObject*>(f.get()) && !dynamic_cast<const HiddenItem*>(f.get()))
       deal.objects.push_back({f->CellCoord, f->Size()});
   }
   return deal;

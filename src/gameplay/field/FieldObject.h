@@ -113,6 +113,15 @@ class EmbeddedFieldObject : public FieldObject {
   void Serialize(platform::Archive& a) override;
 };
 
+// An item under the tiles, won when every cell over it is clear. It occupies no cell and
+// blocks nothing; its authored size is its area.
+class HiddenItem : public EmbeddedFieldObject {
+ public:
+  SizeInt3 Size() const override { return {0, 0, 0}; }
+  SizeInt3 EdgeSize() const override { return {0, 0, 0}; }
+  SizeInt3 HorizontalEdgeSize() const override { return {0, 0, 0}; }
+};
+
 // The frame a level may carry for the field scaler; it occupies no cell.
 class FieldBounds : public FieldObject {
  public:

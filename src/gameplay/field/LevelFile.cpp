@@ -57,8 +57,9 @@ void ReadBox(const json& j, AxisBox& box) {
 std::unique_ptr<FieldObject> ReadFeature(const json& j) {
   const std::string type = j.at("type").get<std::string>();
   std::unique_ptr<FieldObject> obj;
-  if (type == "EmbeddedFieldObject") {
-    auto embedded = std::make_unique<EmbeddedFieldObject>();
+  if (type == "EmbeddedFieldObject" || type == "HiddenItem") {
+    auto embedded = type == "HiddenItem" ? std::make_unique<HiddenItem>()
+                                         : std::make_unique<EmbeddedFieldObject>();
     ReadKey(j, "size", embedded->size);
     ReadKey(j, "fixedZCoord", embedded->fixedZCoord);
     obj = std::move(embedded);
@@ -66,7 +67,7 @@ std::unique_ptr<FieldObject> ReadFeature(const json& j) {
     obj = std::make_unique<FieldBounds>();
   } else {
     throw std::invalid_argument("unknown feature type \"" + type +
-                                "\" (EmbeddedFieldObject or FieldBounds)");
+                                "\" (EmbeddedFieldObject, HiddenItem or FieldBounds)");
   }
   ReadKey(j, "CellCoord", obj->CellCoord);
   if (j.contains("localBounds")) ReadBox(j["localBounds"], obj->localBounds);

@@ -48,7 +48,7 @@ void TimeBonusHandler::OnEvent(const EvActivateTimeBonus& ev) {
 
 void TimeBonusHandler::StartTimeBonusTimer() {
   const FieldSettings& settings = Settings();
-  const int step = platform::Random::Current().Range(settings.timeBonusMinEffectEmissionPeriod,
+  const int step = platform::Random::Presentation().Range(settings.timeBonusMinEffectEmissionPeriod,
                                                      settings.timeBonusMaxEffectEmissionPeriod);
   creditedTimePerEmissionInMS =
       std::min(creditedTimePerEmissionInMS, static_cast<float>(bonusTimeLeft));

@@ -61,7 +61,6 @@ void RegisterLevelComponents() {
   registry.Register<StarProgressBar>("StarProgressBar");
   registry.Register<StarsCounter>("StarsCounter").Method<&StarsCounter::Refresh>("Refresh");
   registry.Register<LevelTimerView>("LevelTimerView");
-  registry.Register<HiddenItem>("HiddenItem");
 }
 
 }  // namespace tc

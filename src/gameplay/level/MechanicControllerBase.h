@@ -46,15 +46,6 @@ class ClassicMechanicController : public MechanicControllerBase {
   void CheckLevelCompletion(const EvFieldIsEmpty& ev);
 };
 
-// An item under the tiles, won when every cell over it is clear. It occupies no cell and
-// blocks nothing; its authored size is its area.
-class HiddenItem : public EmbeddedFieldObject {
- public:
-  SizeInt3 Size() const override { return {0, 0, 0}; }
-  SizeInt3 EdgeSize() const override { return {0, 0, 0}; }
-  SizeInt3 HorizontalEdgeSize() const override { return {0, 0, 0}; }
-};
-
 // Uncover every hidden item.
 class RevealItemController : public MechanicControllerBase {
  public:

@@ -7,6 +7,7 @@ namespace tc::platform {
 namespace {
 Random gBuiltIn(0x7c1e5eedULL);
 Random* gCurrent = nullptr;
+Random gPresentation(0x5ee4ULL);
 
 uint64_t SplitMix(uint64_t& x) {
   uint64_t z = (x += 0x9E3779B97F4A7C15ULL);
@@ -58,6 +59,8 @@ Vector2 Random::InsideUnitCircle() {
 }
 
 Random& Random::Current() { return gCurrent ? *gCurrent : gBuiltIn; }
+
+Random& Random::Presentation() { return gPresentation; }
 
 Random* Random::SetCurrent(Random* random) {
   Random* previous = gCurrent;

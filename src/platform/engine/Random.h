@@ -27,6 +27,11 @@ class Random {
   // Installs a source (null restores the built-in one) and returns the previous.
   static Random* SetCurrent(Random* random);
 
+  // The source of draws that change only what is seen or heard (flight curves, sound and
+  // music variants, effect timing). Kept apart from the game's, so a game played at its real
+  // pace makes the same moves as one with every animation skipped.
+  static Random& Presentation();
+
  private:
   uint32_t s_[4];
 };

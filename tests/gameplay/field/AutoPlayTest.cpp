@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,10 +46,14 @@ class AutoPlayTest : public testing::PlayWorld {
   AutoPlayHandler* autoPlay = nullptr;
 };
 
-TEST_F(AutoPlayTest, EveryShippedLevelIsClearedWhateverTheSeed) {
+// Auto-play knows nothing of the deal: its moves leave the recorded order, and a game ends
+// either with an empty field or out of moves.
+TEST_F(AutoPlayTest, EveryShippedLevelEndsClearedOrOutOfMoves) {
   MakePlayingField();
   const auto files = LevelFile::LevelFiles(std::filesystem::path(TC_DATA_DIR) / "levels");
   ASSERT_FALSE(files.empty());
+  size_t cleared = 0;
+  size_t offTheRecord = 0;
   for (const auto& file : files) {
     for (uint64_t seed = 1; seed <= 6; ++seed) {
       SCOPED_TRACE(file.filename().string() + " seed " + std::to_string(seed));
@@ -59,16 +65,33 @@ TEST_F(AutoPlayTest, EveryShippedLevelIsClearedWhateverTheSeed) {
       ASSERT_EQ(field->level, &level);
       const size_t tiles = field->tiles.size();
       const int pairsBefore = clicks->pairs;
+      // Each pair's first tap on a tile whose pair is not the lowest of the recorded order left.
+      Heard<EvTileClick> taps;
+      taps.then = [&](const EvTileClick& ev) {
+        if (taps.Count() % 2 == 0) return;
+        int32_t lowest = INT32_MAX;
+        for (const Tile* t : field->tiles) {
+          if (t->IsOnField) lowest = std::min(lowest, t->pairingInfo.PairNumber().value_or(INT32_MAX));
+        }
+        if (ev.tile->pairingInfo.PairNumber() != lowest) ++offTheRecord;
+      };
       EventManager::Broadcast(EvAutoPlay{});
-      PlayOut(static_cast<int>(tiles));
-      EXPECT_EQ(empty.Count(), 1u);
-      EXPECT_EQ(outOfMoves.Count(), 0u);
-      EXPECT_EQ(static_cast<size_t>(clicks->pairs - pairsBefore) * 2, tiles);
+      PlayOut(static_cast<int>(tiles) * 3);
+      EXPECT_EQ(empty.Count() + outOfMoves.Count(), 1u);
+      const size_t taken = static_cast<size_t>(clicks->pairs - pairsBefore) * 2;
+      if (empty.Count() == 1) {
+        ++cleared;
+        EXPECT_EQ(taken, tiles);
+      } else {
+        EXPECT_LT(taken, tiles);
+      }
       EXPECT_FALSE(ModeOn(Mode::FieldChoreographyPlaying));
       EventManager::Broadcast(testing::EvTestLevelEnded{false});
       EventManager::Broadcast(EvDeactivateField{});
     }
   }
+  EXPECT_GT(cleared, 0u);
+  EXPECT_GT(offTheRecord, 0u) << "auto-play followed the dealt solution";
 }
 
 TEST_F(AutoPlayTest, AnEmptyFieldEndsAutoPlayWithoutAClick) {
@@ -97,6 +120,9 @@ TEST_F(AutoPlayTest, WithFavouredSpecialTilesAFreeSpecialPairGoesFirst) {
     EventManager::Broadcast(EvAutoPlay{});
     ASSERT_GE(taps.Count(), 2u);
     EXPECT_TRUE(taps.events[0].tile == special || taps.events[1].tile == special);
+    // Auto-play stops and the pair's match ends before the field is dealt again.
+    EventManager::Broadcast(EvStartLevelCompletion{false, LevelFailReason::None});
+    for (int step = 0; step < 5 && ModeOn(Mode::FieldChoreographyPlaying); ++step) NextFixedStep();
     EventManager::Broadcast(testing::EvTestLevelEnded{false});
     EventManager::Broadcast(EvDeactivateField{});
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FieldWorld.h"
+#include "gameplay/field/FieldObject.h"
 #include "gameplay/field/LevelFile.h"
 #include "gameplay/field/LevelFlags.h"
 
@@ -225,7 +226,8 @@ TEST_F(LevelFileTest, ReadsEveryKeyAndResolvesSharedSettings) {
     "fieldCellSize": [6, 2, 1],
     "layout": [{"cell": [1, 1, 0], "origin": true}, {"cell": [3, 1, 0], "blocked": true,
                 "predefinedInfos": [{"pairingIndex": 0, "IsPuzzle": true}]}, {"cell": [5, 1, 0]}],
-    "features": [{"type": "FieldBounds", "CellCoord": [5, 1, 0]}],
+    "features": [{"type": "FieldBounds", "CellCoord": [5, 1, 0]},
+                 {"type": "HiddenItem", "CellCoord": [1, 1, 0], "size": [4, 2, 1]}],
     "fieldGenerationSettings": "field/shared",
     "tileSetSettings": {"tileSuitWeights": [{"TileSuitType": 5, "weight": 2, "tileOptionsWeight": [1, 1, 1]}]},
     "somethingNew": true})");
@@ -242,7 +244,14 @@ TEST_F(LevelFileTest, ReadsEveryKeyAndResolvesSharedSettings) {
   EXPECT_TRUE(level.layout[1].blocked);
   EXPECT_TRUE(level.layout[1].predefinedInfos.at(0).IsPuzzle);
   EXPECT_EQ(level.layout[2].predefinedInfos.size(), 0u);
-  ASSERT_EQ(level.features.size(), 1u);
+  ASSERT_EQ(level.features.size(), 2u);
+  // A hidden item lies under the tiles: its area is authored, it takes no cell.
+  const auto* item = dynamic_cast<const HiddenItem*>(level.features[1].get());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->CellCoord, VectorInt3(1, 1, 0));
+  EXPECT_EQ(item->size.width, 4);
+  EXPECT_EQ(item->size.height, 2);
+  EXPECT_EQ(item->Size().width * item->Size().height * item->Size().depth, 0);
   EXPECT_FLOAT_EQ(level.fieldGenerationSettings.symbolsFillingCenter, 0.5f);
   ASSERT_EQ(level.tileSetSettings.tileSuitWeights.size(), 1u);
   EXPECT_EQ(level.tileSetSettings.tileSuitWeights[0].tileSuitType, TileSuitType::Dragons);

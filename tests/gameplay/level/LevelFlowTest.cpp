@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -455,28 +456,90 @@ TEST_F(LevelOnScreenTest, ThePictureShowsTheHudAroundTheField) {
   EXPECT_GT(count(230, 870, ivory), 540 * 640 / 10) << "the field's tiles";
 }
 
-// Every shipped level is won by auto-play, whatever the seed.
-TEST_F(LevelFlowTest, AutoPlayWinsEveryShippedLevel) {
-  for (const auto& file : LevelFile::LevelFiles(TC_DATA_DIR "/levels")) {
-    for (uint64_t seed : {1u, 2u, 3u, 17u, 2024u}) {
-      SCOPED_TRACE(file.filename().string() + " seed " + std::to_string(seed));
-      random.Seed(seed);
-      completed.events.clear();
-      LevelSession::Options options;
-      options.levelFile = file;
-      options.skipChoreographies = true;
-      options.autoplay = true;
-      Open(std::move(options));
-      ASSERT_TRUE(FramesUntil([&] { return completed.size() > 0; }, 5000));
-      const EvLevelCompleted& result = completed.events.front();
-      EXPECT_FALSE(result.stats.levelFailed) << "reason " << static_cast<int>(result.failReason);
-      EXPECT_GE(result.stats.stars, 1);
-      EXPECT_EQ(result.stats.movesLeft, 0);
-      session.reset();
+// Every shipped level, twenty deals each.
+class ShippedLevelTest : public LevelFlowTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  static constexpr uint64_t kSeeds = 20;
+  // The level's game with every animation skipped: the first result.
+  const EvLevelCompleted* PlayToResult(uint64_t seed, bool autoplay,
+                                       const std::function<void()>& eachFrame = {}) {
+    random.Seed(seed);
+    completed.events.clear();
+    LevelSession::Options options;
+    options.levelFile = std::filesystem::path(TC_DATA_DIR) / "levels" / GetParam();
+    options.skipChoreographies = true;
+    options.autoplay = autoplay;
+    Open(std::move(options));
+    const bool ended = FramesUntil([&] {
+      if (completed.size() == 0 && eachFrame) eachFrame();
+      return completed.size() > 0;
+    }, 5000);
+    return ended ? &completed.events.front() : nullptr;
+  }
+};
+
+// Auto-play chooses among the free pairs as a player might: every game ends, won or out of
+// moves, and the hardest level is not always won.
+TEST_P(ShippedLevelTest, AutoPlayEndsEveryGame) {
+  int won = 0;
+  for (uint64_t seed = 1; seed <= kSeeds; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const EvLevelCompleted* result = PlayToResult(seed, true);
+    ASSERT_NE(result, nullptr) << "the game did not end";
+    if (result->stats.levelFailed) {
+      EXPECT_EQ(result->failReason, LevelFailReason::OutOfMoves);
+    } else {
+      ++won;
     }
+    session.reset();
+  }
+  if (GetParam() == "12_citadel.json") {
+    EXPECT_LT(won, static_cast<int>(kSeeds)) << "the hardest level is not always won";
   }
   EXPECT_FALSE(log.Contains("shouldn't be less than zero")) << "every lock was taken before release";
 }
+
+// The deal's recorded order, tapped pair by pair as a player taps, clears every deal.
+TEST_P(ShippedLevelTest, TheRecordedOrderWinsEveryDeal) {
+  for (uint64_t seed = 1; seed <= kSeeds; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const EvLevelCompleted* result = PlayToResult(seed, false, [&] {
+      if (ModeOn(Mode::FieldChoreographyPlaying) || ModeOn(Mode::PlayerInputLocked)) return;
+      Tile* first = nullptr;
+      Tile* second = nullptr;
+      for (Tile* t : TheField().tiles) {
+        const auto order = t->pairingInfo.PairNumber();
+        if (!order) continue;
+        if (!first || *order < *first->pairingInfo.PairNumber()) {
+          first = t;
+          second = nullptr;
+        } else if (*order == *first->pairingInfo.PairNumber()) {
+          second = t;
+        }
+      }
+      if (!first || !second) return;
+      ASSERT_TRUE(first->AvailableForMatch() && second->AvailableForMatch())
+          << "pair " << *first->pairingInfo.PairNumber() << " is not free when its turn comes";
+      Tap(TilePair(first, second));
+    });
+    ASSERT_NE(result, nullptr) << "the game did not end";
+    EXPECT_FALSE(result->stats.levelFailed) << "reason " << static_cast<int>(result->failReason);
+    session.reset();
+  }
+}
+
+std::vector<std::string> ShippedLevelNames() {
+  std::vector<std::string> names;
+  for (const auto& file : LevelFile::LevelFiles(TC_DATA_DIR "/levels")) {
+    names.push_back(file.filename().string());
+  }
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevelTest, ::testing::ValuesIn(ShippedLevelNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return "L" + info.param.substr(0, info.param.find('.'));
+                         });
 
 }  // namespace
 }  // namespace tc
