@@ -9,6 +9,7 @@
 #include "app/Headless.h"
 #include "gameplay/field/FieldCommands.h"
 #include "gameplay/level/LevelCommands.h"
+#include "gameplay/level/LevelComponents.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ void PrintHelp() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // The level tools read clue items too.
+  tc::RegisterLevelFeatureKinds();
   if (const auto code = tc::FieldCommands::Run(args, TC_DATA_DIR, std::cout, std::cerr)) return *code;
   if (const auto code = tc::LevelCommands::Run(args, TC_DATA_DIR, std::cout, std::cerr)) return *code;
   tc::HeadlessOptions options;
