@@ -287,8 +287,10 @@ void FreeItemController::OnClueItemMoved(const EvClueItemMoved& ev) {
   TryMoveClueItem();
   // The move above may have ended this level already, when choreographies are skipped.
   if (!hasItems) return;
-  if (!std::all_of(clueItems.begin(), clueItems.end(),
-                   [](const ClueItem* i) { return IsClueItemFree(*i, i->CellCoord); })) {
+  // An item on its way holds its destination's cells already: it has not arrived yet.
+  if (!std::all_of(clueItems.begin(), clueItems.end(), [](const ClueItem* i) {
+        return IsClueItemFree(*i, i->CellCoord) && !i->Moving();
+      })) {
     return;
   }
   EventManager::Broadcast(EvLastMatchAnimationStarted{});
