@@ -13,8 +13,10 @@
 #include "gameplay/field/Field.h"
 #include "gameplay/field/LevelFile.h"
 #include "gameplay/level/Chapter.h"
+#include "gameplay/level/FreeItemController.h"
 #include "gameplay/level/LevelController.h"
 #include "gameplay/level/LevelSession.h"
+#include "gameplay/level/PuzzleControllerBase.h"
 #include "platform/present/Presenter.h"
 #include "platform/present/SdlRenderer.h"
 
@@ -190,6 +192,31 @@ TEST_F(ObjectiveLevelsTest, ThePicturesShowThePanelAndTheItems) {
   Frames(300);
   const Picture picture(*presenter);
   EXPECT_GT(picture.Count(200, 880, gold), 2000) << "the clue items' plates";
+}
+
+TEST_F(ObjectiveLevelsTest, TheLevelTypePicksTheObjective) {
+  struct Case {
+    const char* file;
+    bool collect;
+    bool openAll;
+  };
+  for (const Case& c : {Case{"13_lamplight", true, true}, Case{"15_badge_code", true, false},
+                        Case{"17_footprints", true, false}, Case{"21_evidence_run", false, false}}) {
+    SCOPED_TRACE(c.file);
+    started.events.clear();
+    Open(fs::path(TC_DATA_DIR) / "levels" / (std::string(c.file) + ".json"), true, false);
+    ASSERT_TRUE(FramesUntil([&] { return started.size() > 0; }, 600));
+    MechanicControllerBase* mechanic =
+        platform::FindObjectOfType<LevelController>()->MechanicControllerOrNull();
+    auto* collect = dynamic_cast<CollectPuzzleController*>(mechanic);
+    EXPECT_EQ(collect != nullptr, c.collect);
+    if (collect) {
+      EXPECT_EQ(collect->openAllCorrespondingElementsOnMatch, c.openAll);
+    } else {
+      EXPECT_NE(dynamic_cast<FreeItemController*>(mechanic), nullptr);
+    }
+    session.reset();
+  }
 }
 
 TEST_F(ObjectiveLevelsTest, WithoutAFeatureZoneTheLevelRunsWithoutItsPanel) {
