@@ -3,11 +3,14 @@
 #include <vector>
 
 #include "app/Commands.h"
+#include "gameplay/level/LevelComponents.h"
 #include "runtime/CommandLine.h"
 
 int main(int argc, char** argv) {
   tc::CommandLine cli("tilecase", "A mahjong-solitaire detective game.", std::cout, std::cerr);
   tc::RegisterCommands(cli, TC_DATA_DIR);
+  // The level tools read clue items too.
+  tc::RegisterLevelFeatureKinds();
   const std::vector<std::string> args(argv + 1, argv + argc);
   return cli.Run(args);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "events/EventManager.h"
+#include "gameplay/field/ScreenArea.h"
 #include "runtime/VectorInt3.h"
 
 namespace tc {
@@ -105,6 +107,12 @@ struct EvCompleteLevel {
 // Where the level's feature panel goes: the zone answers with its transform.
 struct SyncFeatureZoneTransform : Request {
   platform::Transform* transformOrNull = nullptr;
+};
+
+// The part of the screen left to the field while the feature zone shows a panel; no answer
+// without one.
+struct SyncFieldViewPort : Request {
+  std::optional<ScreenArea> viewPort;
 };
 
 }  // namespace tc

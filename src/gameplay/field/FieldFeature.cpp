@@ -75,10 +75,25 @@ void FieldFeatureAnimated::Serialize(platform::Archive& a) {
 
 void FeatureZone::OnEnable() {
   EventManager::Subscribe<&FeatureZone::OnSyncFeatureZoneTransform>(this);
+  EventManager::Subscribe<&FeatureZone::OnSyncFieldViewPort>(this);
 }
 
 void FeatureZone::OnDisable() {
   EventManager::Unsubscribe<&FeatureZone::OnSyncFeatureZoneTransform>(this);
+  EventManager::Unsubscribe<&FeatureZone::OnSyncFieldViewPort>(this);
+}
+
+void FeatureZone::Serialize(platform::Archive& a) { a.Field("fieldViewPort", fieldViewPort); }
+
+void FeatureZone::OnSyncFieldViewPort(SyncFieldViewPort& request) {
+  const platform::Transform& zone = GetTransform();
+  for (int i = 0; i < zone.ChildCount(); ++i) {
+    const platform::GameObject& child = zone.GetChild(i).GetGameObject();
+    if (child.ActiveSelf() && !child.IsDestroyed()) {
+      request.viewPort = fieldViewPort;
+      return;
+    }
+  }
 }
 
 void FeatureZone::OnSyncFeatureZoneTransform(SyncFeatureZoneTransform& request) {

@@ -60,10 +60,15 @@ class FieldFeatureAnimated : public FieldFeature {
   void OnDisable() override;
 };
 
-// Where the level's feature panel is placed.
+// Where the level's feature panel is placed. While it holds one, the field keeps to
+// `fieldViewPort`, the space the panel leaves.
 class FeatureZone : public platform::Component {
  public:
+  ScreenArea fieldViewPort{{0.f, -2.3f, 0.f}, {9.6f, 10.2f}};
+
   void OnSyncFeatureZoneTransform(SyncFeatureZoneTransform& request);
+  void OnSyncFieldViewPort(SyncFieldViewPort& request);
+  void Serialize(platform::Archive& a) override;
 
  protected:
   void OnEnable() override;

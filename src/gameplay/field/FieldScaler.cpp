@@ -86,6 +86,8 @@ void FieldScaler::Init(const std::vector<FieldObject*>& bounds) {
     }
   }
   boundsList_.clear();
+  SyncFieldViewPort panel;
+  viewPortOverride_ = EventManager::SyncBroadcast(panel).viewPort;
   if (!fieldBounds) {
     for (FieldObject* b : bounds) boundsList_.push_back({b, b->Life()});
     for (const auto& feature : levelOrNull->features)
@@ -120,6 +122,7 @@ void FieldScaler::Reset() {
   levelLife_ = {};
   fieldBounds = nullptr;
   boundsList_.clear();
+  viewPortOverride_.reset();
   DisposeTrajectory();
 }
 
@@ -162,18 +165,19 @@ std::optional<FieldScaler::Placement> FieldScaler::ComputeDesiredTransform(bool 
   if (sx <= 0.f || sy <= 0.f) return std::nullopt;
 
   const Direction dir = GetAnchorDirection(box.center);
-  float px = viewPort.center.x;
-  float py = viewPort.center.y;
+  const ScreenArea& area = viewPortOverride_ ? *viewPortOverride_ : viewPort;
+  float px = area.center.x;
+  float py = area.center.y;
   float bx = box.center.x;
   float by = box.center.y;
-  float vw = viewPort.size.x;
-  float vh = viewPort.size.y;
+  float vw = area.size.x;
+  float vh = area.size.y;
   if (!init) {
     switch (dir) {
       case Direction::Left:
       case Direction::Right: {
         const bool left = dir == Direction::Left;
-        px += (left ? -1.f : 1.f) * viewPort.size.x * scaleFactor;
+        px += (left ? -1.f : 1.f) * area.size.x * scaleFactor;
         bx = left ? box.center.x - box.extents.x : box.center.x + box.extents.x;
         by = 0.f;
         sy += 2.f * std::abs(box.center.y);
@@ -183,7 +187,7 @@ std::optional<FieldScaler::Placement> FieldScaler::ComputeDesiredTransform(bool 
       case Direction::Up:
       case Direction::Down: {
         const bool up = dir == Direction::Up;
-        py += (up ? 1.f : -1.f) * viewPort.size.y * scaleFactor;
+        py += (up ? 1.f : -1.f) * area.size.y * scaleFactor;
         by = up ? box.center.y + box.extents.y : box.center.y - box.extents.y;
         bx = 0.f;
         sx += 2.f * std::abs(box.center.x);

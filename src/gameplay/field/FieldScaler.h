@@ -86,6 +86,8 @@ class FieldScaler : public platform::Component {
   void StopListening();
 
   std::vector<Bound> boundsList_;
+  // The space a feature panel leaves, when the level shows one.
+  std::optional<ScreenArea> viewPortOverride_;
   LifeToken levelLife_;
   bool listening_ = false;
 };

@@ -121,6 +121,8 @@ struct LevelData {
   int32_t predefinedLayoutIndex = -1;
   TileSetSettings tileSetSettings;
   FieldGenerationSettings fieldGenerationSettings;
+  // The prepared object shown with the HUD for this level (an objective panel); empty: none.
+  std::string levelFeatureView;
   nlohmann::json difficultyModificator;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -54,6 +55,11 @@ void ReadBox(const json& j, AxisBox& box) {
   ReadKey(j, "extents", box.extents);
 }
 
+std::map<std::string, LevelFile::FeatureReader>& FeatureKinds() {
+  static std::map<std::string, LevelFile::FeatureReader> kinds;
+  return kinds;
+}
+
 std::unique_ptr<FieldObject> ReadFeature(const json& j) {
   const std::string type = j.at("type").get<std::string>();
   std::unique_ptr<FieldObject> obj;
@@ -65,6 +71,9 @@ std::unique_ptr<FieldObject> ReadFeature(const json& j) {
     obj = std::move(embedded);
   } else if (type == "FieldBounds") {
     obj = std::make_unique<FieldBounds>();
+  } else if (const auto kind = FeatureKinds().find(type); kind != FeatureKinds().end()) {
+    obj = kind->second(j);
+    if (!obj) throw std::invalid_argument("a \"" + type + "\" cannot be made");
   } else {
     throw std::invalid_argument("unknown feature type \"" + type +
                                 "\" (EmbeddedFieldObject, HiddenItem or FieldBounds)");
@@ -101,6 +110,7 @@ constexpr std::string_view kKeys[] = {
     "predefinedLayoutIndex",
     "tileSetSettings",
     "fieldGenerationSettings",
+    "levelFeatureView",
     "difficultyModificator",
 };
 
@@ -262,6 +272,10 @@ json LevelFile::ResolveAsset(const json& value, const fs::path& dataDir) {
 
 std::span<const std::string_view> LevelFile::Keys() { return kKeys; }
 
+void LevelFile::RegisterFeatureKind(const std::string& type, FeatureReader reader) {
+  FeatureKinds()[type] = std::move(reader);
+}
+
 bool LevelFile::Read(const json& j, const fs::path& dataDir, LevelData& out, std::string& error) {
   LevelData level;
   try {
@@ -316,6 +330,7 @@ bool LevelFile::Read(const json& j, const fs::path& dataDir, LevelData& out, std
             ResolveAsset(j["fieldGenerationSettings"], dataDir).get<FieldGenerationSettings>();
       }
     });
+    Key(j, "levelFeatureView", level.levelFeatureView);
     Key(j, "difficultyModificator", level.difficultyModificator);
     CheckFootprints(level);
   } catch (const std::exception& e) {

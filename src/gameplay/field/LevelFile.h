@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -28,6 +29,11 @@ class LevelFile {
                    std::string& error);
   // The keys a level file may hold, in the level's field order.
   static std::span<const std::string_view> Keys();
+
+  // Features of kinds the field does not know itself (level play's clue items) are made by
+  // the reader registered for their "type"; the field then reads their cell and box.
+  using FeatureReader = std::function<std::unique_ptr<FieldObject>(const nlohmann::json&)>;
+  static void RegisterFeatureKind(const std::string& type, FeatureReader reader);
 
   // The data file an asset name stands for; nothing for a name that could leave the data
   // folder or is not made of letters, digits, '_', '-' and '/' between parts.

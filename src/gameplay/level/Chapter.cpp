@@ -2,6 +2,8 @@
 
 #include "gameplay/field/Level.h"
 #include "gameplay/field/LevelFile.h"
+#include "gameplay/level/FreeItemController.h"
+#include "gameplay/level/LevelObjectiveCheck.h"
 #include "gameplay/level/MechanicControllerBase.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelMath.h"
@@ -16,7 +18,21 @@ namespace {
 // The authored objects a level file places: made again from their kind.
 std::unique_ptr<FieldObject> CloneFeature(const FieldObject& feature) {
   std::unique_ptr<FieldObject> copy;
-  if (const auto* item = dynamic_cast<const HiddenItem*>(&feature)) {
+  if (const auto* clue = dynamic_cast<const ClueItem*>(&feature)) {
+    auto made = std::make_unique<ClueItem>();
+    made->size = clue->size;
+    made->fixedZCoord = clue->fixedZCoord;
+    made->targetIndex = clue->targetIndex;
+    made->glyph = clue->glyph;
+    made->soundMovementStart = clue->soundMovementStart;
+    made->soundMovement = clue->soundMovement;
+    copy = std::move(made);
+  } else if (const auto* target = dynamic_cast<const ClueTarget*>(&feature)) {
+    auto made = std::make_unique<ClueTarget>();
+    made->size = target->size;
+    made->fixedZCoord = target->fixedZCoord;
+    copy = std::move(made);
+  } else if (const auto* item = dynamic_cast<const HiddenItem*>(&feature)) {
     auto made = std::make_unique<HiddenItem>();
     made->size = item->size;
     made->fixedZCoord = item->fixedZCoord;
@@ -40,7 +56,7 @@ std::unique_ptr<FieldObject> CloneFeature(const FieldObject& feature) {
 // would cost more than the rest of the set-up.
 bool CopyLevelData(const LevelData& from, LevelData& to) {
   // A member added to the level's data must be copied here too.
-  static_assert(sizeof(LevelData) == 832, "LevelData changed: copy its new members below");
+  static_assert(sizeof(LevelData) == 864, "LevelData changed: copy its new members below");
   to.storyPoints = from.storyPoints;
   to.timeToCompleteInSeconds = from.timeToCompleteInSeconds;
   to.scoresForStars = from.scoresForStars;
@@ -72,6 +88,7 @@ bool CopyLevelData(const LevelData& from, LevelData& to) {
   to.predefinedLayoutIndex = from.predefinedLayoutIndex;
   to.tileSetSettings = from.tileSetSettings;
   to.fieldGenerationSettings = from.fieldGenerationSettings;
+  to.levelFeatureView = from.levelFeatureView;
   to.difficultyModificator = from.difficultyModificator;
   return true;
 }
@@ -91,7 +108,8 @@ std::unique_ptr<LevelTemplate> LevelTemplate::FromJson(std::string name, nlohman
                                                        std::string& error) {
   std::unique_ptr<LevelTemplate> t(new LevelTemplate());
   t->data_ = std::make_unique<Level>();
-  if (!LevelFile::Read(data, dataDir, *t->data_, error)) {
+  if (!LevelFile::Read(data, dataDir, *t->data_, error) ||
+      !CheckLevelObjective(*t->data_, dataDir, error)) {
     error = name + ": " + error;
     return nullptr;
   }

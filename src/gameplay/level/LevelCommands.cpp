@@ -75,7 +75,8 @@ int PlayHeadless(const LevelArgs& args, const std::filesystem::path& dataDir, st
     }
   }
   if (const auto& result = session.FirstResult()) {
-    out << LevelSession::ResultJson(*result, session.FramesToFirstResult()) << std::endl;
+    out << LevelSession::ResultJson(*result, session.FramesToFirstResult(), session.FirstObjective())
+        << std::endl;
   } else if (!picture) {
     err << "tilecase: the level did not end within " << frames << " frames"
         << (args.autoplay ? "" : " (nobody plays it without --autoplay)") << "\n";

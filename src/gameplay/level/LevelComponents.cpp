@@ -1,9 +1,14 @@
 #include "gameplay/level/LevelComponents.h"
 
 #include "gameplay/field/FieldComponents.h"
+#include "gameplay/field/JsonRead.h"
+#include "gameplay/field/LevelFile.h"
 #include "gameplay/field/LevelLink.h"
 #include "gameplay/level/Chapter.h"
+#include "gameplay/level/ClueItemsView.h"
+#include "gameplay/level/CollectPuzzleViews.h"
 #include "gameplay/level/ComboController.h"
+#include "gameplay/level/FreeItemController.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/GameController.h"
 #include "gameplay/level/LevelController.h"
@@ -14,6 +19,7 @@
 #include "gameplay/level/TileClickHandler.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "runtime/RuntimeComponents.h"
+#include "runtime/ValueJson.h"
 #include "ui/UiComponents.h"
 
 namespace tc {
@@ -22,9 +28,42 @@ namespace {
 
 bool LevelFailed(const EvLevelCompleted& ev) { return ev.stats.levelFailed; }
 
+// The box of an object of that many cells, as tiles have theirs: left of and above its
+// cell point. A level file may give its own.
+AxisBox CellsBox(const SizeInt3& size) {
+  const float hx = 0.285f * static_cast<float>(size.width);
+  const float hy = 0.435f * static_cast<float>(size.height);
+  return {{-hx, hy, 0.f}, {hx, hy, 0.05f}};
+}
+
 }  // namespace
 
+void RegisterLevelFeatureKinds() {
+  using fieldjson::ReadKey;
+  LevelFile::RegisterFeatureKind("ClueTarget", [](const nlohmann::json& j) {
+    auto target = std::make_unique<ClueTarget>();
+    ReadKey(j, "size", target->size);
+    ReadKey(j, "fixedZCoord", target->fixedZCoord);
+    target->localBounds = CellsBox(target->size);
+    return std::unique_ptr<FieldObject>(std::move(target));
+  });
+  LevelFile::RegisterFeatureKind("ClueItem", [](const nlohmann::json& j) {
+    auto item = std::make_unique<ClueItem>();
+    ReadKey(j, "size", item->size);
+    ReadKey(j, "fixedZCoord", item->fixedZCoord);
+    ReadKey(j, "target", item->targetIndex);
+    item->localBounds = CellsBox(item->size);
+    ReadKey(j, "glyph", item->glyph);
+    if (j.contains("soundMovementStart"))
+      platform::FromJson(j["soundMovementStart"], item->soundMovementStart, "soundMovementStart");
+    if (j.contains("soundMovement"))
+      platform::FromJson(j["soundMovement"], item->soundMovement, "soundMovement");
+    return std::unique_ptr<FieldObject>(std::move(item));
+  });
+}
+
 void RegisterLevelComponents() {
+  RegisterLevelFeatureKinds();
   // The game scene's objects are built from all of these.
   RegisterRuntimeComponents();
   RegisterUiComponents();
@@ -61,6 +100,15 @@ void RegisterLevelComponents() {
   registry.Register<StarProgressBar>("StarProgressBar");
   registry.Register<StarsCounter>("StarsCounter").Method<&StarsCounter::Refresh>("Refresh");
   registry.Register<LevelTimerView>("LevelTimerView");
+  registry.Register<ClueItemsView>("ClueItemsView");
+  registry.Register<PuzzleElement>("PuzzleElement");
+  registry.Register<PuzzleElementAnimator>("PuzzleElementAnimator");
+  registry.Register<CollectLettersSlot>("CollectLettersSlot");
+  registry.Register<CollectPuzzle>("CollectPuzzle");
+  registry.Register<CollectLetters>("CollectLetters");
+  registry.Register<CollectNumbers>("CollectNumbers");
+  registry.Register<CollectBossLetters>("CollectBossLetters");
+  registry.Register<CollectBossPuzzles>("CollectBossPuzzles");
 }
 
 }  // namespace tc

@@ -6,4 +6,8 @@ namespace tc {
 // how a level ends and what it reads of the configuration.
 void RegisterLevelComponents();
 
+// Teaches the level-file reader level play's own kinds of features (clue items and their
+// targets); tools that read level files call it too.
+void RegisterLevelFeatureKinds();
+
 }  // namespace tc

@@ -5,11 +5,15 @@
 #include "gameplay/field/Choreography.h"
 #include "gameplay/field/Level.h"
 #include "gameplay/level/Chapter.h"
+#include "gameplay/level/CollectPuzzleViews.h"
+#include "gameplay/level/FreeItemController.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelFlow.h"
 #include "gameplay/level/LevelMath.h"
 #include "gameplay/level/MechanicControllerBase.h"
+#include "gameplay/level/PuzzleControllerBase.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Template.h"
 #include "runtime/AudioEvents.h"
 #include "runtime/CmdIF.h"
 #include "runtime/CmdParallel.h"
@@ -143,7 +147,11 @@ void LevelController::OnSetupLevel(const EvSetupLevel& ev) {
   add(Milestone(ToString(id_) + "_level_activation_started"));
   add(CmdEvent::Broadcast(EvGameModeStatusChanged{true}));
   add(std::make_unique<CmdSetupCamera>(platform::Vector3{0.f, 0.f, -10.f}, 9.f));
-  add(Action([this, levelTemplate] { InstantiateLevel(levelTemplate); }));
+  // The objective panel goes into the HUD beside the level object.
+  auto instantiate = std::make_unique<CmdParallel>();
+  instantiate->AddCommand(Action([this, levelTemplate] { InstantiateLevel(levelTemplate); }));
+  if (CommandPtr view = InstantiateFeatureView(levelTemplate)) instantiate->AddCommand(std::move(view));
+  add(std::move(instantiate));
   add(Action([this] { CreateMechanicController(); }));
   if (!skip) {
     if (!levelTemplate || !levelTemplate->Data().hideBackground) {
@@ -220,6 +228,37 @@ void LevelController::InstantiateLevel(const LevelTemplate* levelTemplate) {
                             : SecondsToMs(level->timeToCompleteInSeconds);
 }
 
+CommandPtr LevelController::InstantiateFeatureView(const LevelTemplate* levelTemplate) {
+  objectiveProgress_ = {};
+  if (!levelTemplate || levelTemplate->Data().levelFeatureView.empty()) return nullptr;
+  const platform::TemplateRef view(levelTemplate->Data().levelFeatureView);
+  const auto prepared = view.Get();
+  if (!prepared) return nullptr;
+  const auto instantiate = [this, prepared] {
+    SyncFeatureZoneTransform zone;
+    EventManager::SyncBroadcast(zone);
+    if (!zone.transformOrNull) {
+      LogTemplate::Warning("Feature zone not found");
+      return;
+    }
+    featureUIOrNull_ = platform::Instantiate(prepared, zone.transformOrNull);
+  };
+  SyncFeatureZoneTransform zone;
+  // A panel answers for its content only from its first frame on.
+  if (!EventManager::SyncBroadcast(zone).transformOrNull || !HoldsCollectPanel(*prepared)) {
+    return Action(instantiate);
+  }
+  auto wait = std::make_unique<CmdParallel>();
+  wait->Add<CmdWaitEvent<EvFeatureUIInstantiated>>();
+  wait->AddCommand(Action(instantiate));
+  return wait;
+}
+
+ObjectiveProgress LevelController::LastObjectiveProgress() const {
+  if (const MechanicControllerBase* mechanic = mechanicControllerOrNull_.Get()) return mechanic->Progress();
+  return objectiveProgress_;
+}
+
 void LevelController::CreateMechanicController() {
   Level* level = LevelOrNull();
   if (!level) return;
@@ -239,13 +278,18 @@ void LevelController::CreateMechanicController() {
     }
     case LevelType::CollectPuzzle:
     case LevelType::CollectLetters:
-    case LevelType::CollectNumbers:
-    case LevelType::FreeItem:
-      // The collect and free-item objectives come with their panels; until then such a
-      // level is won by clearing it.
-      LogUtils::LogErrorFormat("LevelController: no {0} objective yet; the level is classic",
-                               level->type);
-      break;
+    case LevelType::CollectNumbers: {
+      auto* collect = object.AddComponent<CollectPuzzleController>();
+      collect->Init(level->type == LevelType::CollectLetters);
+      mechanicControllerOrNull_ = collect;
+      return;
+    }
+    case LevelType::FreeItem: {
+      auto* freeItem = object.AddComponent<FreeItemController>();
+      freeItem->Init(Settings().clueItemMoveParameters);
+      mechanicControllerOrNull_ = freeItem;
+      return;
+    }
     default:
       LogUtils::LogError("Unexpected level type");
       break;
@@ -418,6 +462,7 @@ void LevelController::AcceptCompletion(bool goalReached, LevelFailReason reason)
 
 void LevelController::DisposeMechanicController() {
   if (MechanicControllerBase* mechanic = mechanicControllerOrNull_.Get()) {
+    objectiveProgress_ = mechanic->Progress();
     mechanic->Dispose();
     platform::Destroy(mechanic);
   }
@@ -554,6 +599,8 @@ void LevelController::OnDeactivateLevel(const EvDeactivateLevel&) {
 
 void LevelController::DisposeContent() {
   DisposeMechanicController();
+  if (platform::GameObject* view = featureUIOrNull_.Get()) platform::Destroy(view);
+  featureUIOrNull_.Reset();
   if (Level* level = LevelOrNull()) {
     level->Clear();
     platform::Destroy(&level->GetGameObject());

@@ -7,6 +7,7 @@
 #include "gameplay/field/FieldRuleEvents.h"
 #include "runtime/StatusEvent.h"
 #include "gameplay/level/LevelEvents.h"
+#include "gameplay/level/ObjectiveEvents.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/WeakRef.h"
 #include "runtime/Executor.h"
@@ -63,6 +64,9 @@ class LevelController : public platform::Component {
   const LevelId& Id() const { return id_; }
   Level* LevelOrNull() const { return levelOrNull_.Get(); }
   MechanicControllerBase* MechanicControllerOrNull() const { return mechanicControllerOrNull_.Get(); }
+  platform::GameObject* FeatureUIOrNull() const { return featureUIOrNull_.Get(); }
+  // The objective's count as it stood when the level ended (or now, while it runs).
+  ObjectiveProgress LastObjectiveProgress() const;
   int64_t ElapsedTimeInMS() const { return elapsedTimeInMS_; }
   int64_t TimeToCompleteInMS() const { return timeToCompleteInMS_; }
   bool TimerRunning() const { return timerOrNull_.has_value(); }
@@ -91,6 +95,7 @@ class LevelController : public platform::Component {
 
   void SetLevelActive(bool active);
   void InstantiateLevel(const LevelTemplate* levelTemplate);
+  CommandPtr InstantiateFeatureView(const LevelTemplate* levelTemplate);
   void CreateMechanicController();
   void StartTimer(bool timeIncreased);
   void InitTimer() { StartTimer(false); }
@@ -132,6 +137,8 @@ class LevelController : public platform::Component {
   bool settingUp_ = false;
   bool setupAborted_ = false;
   platform::WeakRef<MechanicControllerBase> mechanicControllerOrNull_;
+  platform::WeakRef<platform::GameObject> featureUIOrNull_;
+  ObjectiveProgress objectiveProgress_;
   bool levelActive_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "gameplay/field/FieldRuleEvents.h"
 #include "gameplay/level/Chapter.h"
+#include "gameplay/level/LevelController.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Time.h"
@@ -97,13 +98,23 @@ void LevelSession::OnLevelCompleted(const EvLevelCompleted& ev) {
   if (firstResult_) return;
   firstResult_ = ev;
   framesToFirstResult_ = platform::Time::frameCount - startFrame_;
+  if (const auto* controller = platform::FindObjectOfType<LevelController>()) {
+    firstObjective_ = controller->LastObjectiveProgress();
+  }
 }
 
-std::string LevelSession::ResultJson(const EvLevelCompleted& result, long frames) {
-  return Format(
-      R"({{"result": "{0}", "reason": {1}, "score": {2}, "stars": {3}, "moves": {4}, "frames": {5}}})",
+std::string LevelSession::ResultJson(const EvLevelCompleted& result, long frames,
+                                     const ObjectiveProgress& objective) {
+  std::string line = Format(
+      R"({{"result": "{0}", "reason": {1}, "score": {2}, "stars": {3}, "moves": {4}, "frames": {5})",
       result.stats.levelFailed ? "failed" : "won", static_cast<int32_t>(result.failReason),
       result.stats.score, result.stats.stars, result.stats.moves, static_cast<int64_t>(frames));
+  if (objective.kind == ObjectiveProgress::Kind::Collect) {
+    line += Format(R"(, "collected": {0}, "elements": {1})", objective.done, objective.total);
+  } else if (objective.kind == ObjectiveProgress::Kind::FreeItem) {
+    line += Format(R"(, "itemsAtGoal": {0}, "items": {1})", objective.done, objective.total);
+  }
+  return line + "}";
 }
 
 }  // namespace tc

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gameplay/level/LevelEvents.h"
+#include "gameplay/level/ObjectiveEvents.h"
 #include "platform/engine/WeakRef.h"
 
 namespace tc {
@@ -58,9 +59,14 @@ class LevelSession {
   int LevelsCompleted() const { return levelsCompleted_; }
   // Engine frames since Start when the first result came.
   long FramesToFirstResult() const { return framesToFirstResult_; }
+  // How far the objective had come when the first result came.
+  const ObjectiveProgress& FirstObjective() const { return firstObjective_; }
 
-  // {"result": "won" | "failed", "reason": N, "score": N, "stars": N, "moves": N, "frames": N}
-  static std::string ResultJson(const EvLevelCompleted& result, long frames);
+  // {"result": "won" | "failed", "reason": N, "score": N, "stars": N, "moves": N, "frames": N},
+  // then "collected" and "elements" for a collect level, "itemsAtGoal" and "items" for a
+  // free-item level.
+  static std::string ResultJson(const EvLevelCompleted& result, long frames,
+                                const ObjectiveProgress& objective = {});
 
  private:
   void OnSyncLoadedChapter(SyncLoadedChapter& request);
@@ -73,6 +79,7 @@ class LevelSession {
   std::unique_ptr<GlobalTimer> timer_;
   platform::WeakRef<platform::GameObject> root_;
   std::optional<EvLevelCompleted> firstResult_;
+  ObjectiveProgress firstObjective_;
   int levelsCompleted_ = 0;
   long startFrame_ = 0;
   long framesToFirstResult_ = 0;

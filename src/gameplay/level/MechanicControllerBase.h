@@ -6,6 +6,7 @@
 #include "gameplay/field/FieldEvents.h"
 #include "gameplay/field/FieldObject.h"
 #include "gameplay/field/FieldRuleEvents.h"
+#include "gameplay/level/ObjectiveEvents.h"
 #include "platform/engine/Component.h"
 #include "runtime/GlobalCache.h"
 
@@ -21,6 +22,8 @@ class MechanicControllerBase : public platform::Component {
   ~MechanicControllerBase() override;
 
   virtual void Dispose();
+  // Elements collected or items at their goal; nothing for an objective that does not count.
+  virtual ObjectiveProgress Progress() const { return {}; }
 
   // Runs the action now when no field choreography plays, else once the last one ends.
   void WaitFieldChoreographyCompletion(std::function<void()> action);

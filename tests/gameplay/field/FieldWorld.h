@@ -9,6 +9,9 @@
 #include "events/EventManager.h"
 #include "gameplay/field/FieldGrid.h"
 #include "gameplay/field/Level.h"
+#include "gameplay/field/LevelFile.h"
+#include "gameplay/field/JsonRead.h"
+#include "runtime/ValueJson.h"
 #include "gameplay/field/Tile.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
@@ -40,12 +43,25 @@ inline std::vector<VectorInt3> CellsFromDrawing(
   return cells;
 }
 
+// Level play's clue items and targets, as the field sees them: embedded objects of their
+// size. Shipped free-item levels hold them; the field's tests read every shipped level.
+inline void RegisterClueFeaturesAsEmbedded() {
+  for (const char* type : {"ClueItem", "ClueTarget"}) {
+    LevelFile::RegisterFeatureKind(type, [](const nlohmann::json& j) {
+      auto obj = std::make_unique<EmbeddedFieldObject>();
+      fieldjson::ReadKey(j, "size", obj->size);
+      return std::unique_ptr<FieldObject>(std::move(obj));
+    });
+  }
+}
+
 // A fresh bus, a seeded random source and a captured log for every test.
 class FieldWorld : public ::testing::Test {
  protected:
   void SetUp() override {
     EventManager::CleanUp();
     previous_ = platform::Random::SetCurrent(&random);
+    RegisterClueFeaturesAsEmbedded();
   }
   void TearDown() override {
     platform::Random::SetCurrent(previous_);

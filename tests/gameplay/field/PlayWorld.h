@@ -109,6 +109,7 @@ class PlayWorld : public ClockWorld {
     cache.emplace();
     LevelLink::Reset();
     LevelLink::ListenForLevelEnd<EvTestLevelEnded, &TestLevelFailed>();
+    RegisterClueFeaturesAsEmbedded();
     std::string error;
     ASSERT_TRUE(FieldContent::Load(TC_DATA_DIR, content, error)) << error;
   }
