@@ -165,8 +165,11 @@ TEST_F(PrivateGameStateControllerTest, AnUnreadableTextIsSetAsideAndDefaultsAnsw
   SyncLevelStats level;
   level.levelId = {CaseId::RUV, 0};
   EXPECT_TRUE(EventManager::SyncBroadcast(level).isCurrent);
+  // What is written now goes beside the kept text, never over it.
   Step();
-  EXPECT_TRUE(native.writes.empty());  // nothing written until the player changes something
+  ASSERT_EQ(native.writes.size(), 1u);
+  EXPECT_EQ(Written(0)["AppRating"], 0);
+  EXPECT_EQ(native.setAside, (std::vector<std::string>{broken}));
 }
 
 TEST_F(PrivateGameStateControllerTest, LevelStatsAnswerLockedAndCurrent) {
