@@ -2,14 +2,12 @@
 
 #include <charconv>
 #include <limits>
-#include <nlohmann/json.hpp>
+#include <cstring>
 #include <type_traits>
 
 namespace tc {
 
 namespace {
-
-using OJson = nlohmann::ordered_json;
 
 // ---- writing: compact text, keys in declared order ----
 
@@ -129,106 +127,259 @@ void WriteCase(Writer& w, const CaseStats& c) {
   w.Raw('}');
 }
 
-// ---- reading: strict kinds, unknown keys ignored, absent keys keep their values ----
+// ---- reading: a pull reader over the text, strict about kinds; unknown keys are skipped and
+// absent keys keep their values. No tree is built: a long record loads in one pass. ----
 
-[[noreturn]] void Fail(std::string_view key, std::string_view what) {
-  throw RecordError("\"" + std::string(key) + "\": " + std::string(what));
-}
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-template <class T>
-T ReadInt(const OJson& j, std::string_view key) {
-  if (!j.is_number_integer()) Fail(key, "expected a whole number");
-  if (j.is_number_unsigned()) {
-    const auto u = j.get<uint64_t>();
-    if (u > static_cast<uint64_t>(std::numeric_limits<T>::max())) Fail(key, "number out of range");
-    return static_cast<T>(u);
+  [[noreturn]] void Fail(std::string_view key, std::string_view what) const {
+    throw RecordError("\"" + std::string(key) + "\": " + std::string(what) + " (at " +
+                      std::to_string(offset()) + ")");
   }
-  const auto v = j.get<int64_t>();
-  if (v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
-      v > static_cast<int64_t>(std::numeric_limits<T>::max())) {
-    Fail(key, "number out of range");
+  [[noreturn]] void Syntax(std::string_view what) const {
+    throw RecordError("not JSON: " + std::string(what) + " at " + std::to_string(offset()));
   }
-  return static_cast<T>(v);
-}
 
-template <class E>
-E ReadEnum(const OJson& j, std::string_view key) {
-  return static_cast<E>(ReadInt<std::underlying_type_t<E>>(j, key));
-}
-
-bool ReadBool(const OJson& j, std::string_view key) {
-  if (!j.is_boolean()) Fail(key, "expected true or false");
-  return j.get<bool>();
-}
-
-std::optional<std::string> ReadOptStr(const OJson& j, std::string_view key) {
-  if (j.is_null()) return std::nullopt;
-  if (!j.is_string()) Fail(key, "expected a text");
-  return j.get<std::string>();
-}
-
-void RequireObject(const OJson& j, std::string_view key) {
-  if (!j.is_object()) Fail(key, "expected an object");
-}
-
-template <class T, class F>
-std::vector<T> ReadList(const OJson& j, std::string_view key, F&& each) {
-  if (!j.is_array()) Fail(key, "expected an array");
-  std::vector<T> out;
-  out.reserve(j.size());
-  for (const auto& e : j) {
-    T item{};
-    each(e, item);
-    out.push_back(std::move(item));
+  void Ws() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
   }
-  return out;
-}
+  char Peek() {
+    Ws();
+    return p_ < end_ ? *p_ : '\0';
+  }
+  void Finish() {
+    if (Peek() != '\0') Syntax("text after the record");
+  }
 
-// Calls `field(key, value)` for every member of an object.
-template <class F>
-void Members(const OJson& j, std::string_view key, F&& field) {
-  RequireObject(j, key);
-  for (const auto& [k, v] : j.items()) field(k, v);
-}
+  template <class T>
+  T Int(std::string_view key) {
+    const char c = Peek();
+    if (c != '-' && (c < '0' || c > '9')) {
+      if (c == '"' || c == '{' || c == '[' || c == 't' || c == 'f' || c == 'n') {
+        Fail(key, "expected a whole number");
+      }
+      Syntax("a value expected");
+    }
+    const char* start = p_;
+    if (*p_ == '-') ++p_;
+    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    if (p_ < end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) Fail(key, "expected a whole number");
+    int64_t v = 0;
+    const auto [ptr, ec] = std::from_chars(start, p_, v);
+    if (ec != std::errc() || ptr != p_) Fail(key, "number out of range");
+    if (v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+        v > static_cast<int64_t>(std::numeric_limits<T>::max())) {
+      Fail(key, "number out of range");
+    }
+    return static_cast<T>(v);
+  }
+  template <class E>
+  E Enum(std::string_view key) {
+    return static_cast<E>(Int<std::underlying_type_t<E>>(key));
+  }
+  bool Bool(std::string_view key) {
+    if (Word("true")) return true;
+    if (Word("false")) return false;
+    Fail(key, "expected true or false");
+  }
+  std::optional<std::string> OptString(std::string_view key) {
+    if (Word("null")) return std::nullopt;
+    return String(key);
+  }
+  std::string String(std::string_view key) {
+    if (Peek() != '"') Fail(key, "expected a text");
+    ++p_;
+    std::string out;
+    for (;;) {
+      const char* run = p_;
+      while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20) ++p_;
+      out.append(run, p_);
+      if (p_ >= end_) Syntax("a text without its end");
+      const char c = *p_++;
+      if (c == '"') return out;
+      if (c != '\\') Syntax("a control character in a text");
+      if (p_ >= end_) Syntax("a text without its end");
+      switch (*p_++) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          uint32_t cp = Hex4();
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (end_ - p_ < 6 || p_[0] != '\\' || p_[1] != 'u') Syntax("half a surrogate pair");
+            p_ += 2;
+            const uint32_t low = Hex4();
+            if (low < 0xDC00 || low > 0xDFFF) Syntax("half a surrogate pair");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            Syntax("half a surrogate pair");
+          }
+          Utf8(out, cp);
+          break;
+        }
+        default: Syntax("an unknown escape");
+      }
+    }
+  }
+  // {"key": value, ...}; `field` reads (or skips) each value.
+  template <class F>
+  void Object(std::string_view key, F&& field) {
+    if (Peek() != '{') Fail(key, "expected an object");
+    ++p_;
+    if (Peek() == '}') {
+      ++p_;
+      return;
+    }
+    for (;;) {
+      if (Peek() != '"') Syntax("a key expected");
+      const std::string k = String(key);
+      if (Peek() != ':') Syntax("':' expected");
+      ++p_;
+      field(k);
+      const char c = Peek();
+      ++p_;
+      if (c == '}') return;
+      if (c != ',') Syntax("',' or '}' expected");
+    }
+  }
+  template <class F>
+  void Array(std::string_view key, F&& item) {
+    if (Peek() != '[') Fail(key, "expected an array");
+    ++p_;
+    if (Peek() == ']') {
+      ++p_;
+      return;
+    }
+    for (;;) {
+      item();
+      const char c = Peek();
+      ++p_;
+      if (c == ']') return;
+      if (c != ',') Syntax("',' or ']' expected");
+    }
+  }
+  template <class T, class F>
+  std::vector<T> List(std::string_view key, F&& each) {
+    std::vector<T> out;
+    Array(key, [&] {
+      T item{};
+      each(item);
+      out.push_back(std::move(item));
+    });
+    return out;
+  }
+  // A value of any kind that nobody reads.
+  void Skip() {
+    switch (Peek()) {
+      case '{': Object("", [&](const std::string&) { Skip(); }); return;
+      case '[': Array("", [&] { Skip(); }); return;
+      case '"': String(""); return;
+      case 't': case 'f': Bool(""); return;
+      case 'n':
+        if (!Word("null")) Syntax("a value expected");
+        return;
+      default: {
+        const char* start = p_;
+        while (p_ < end_ && (std::strchr("+-.eE", *p_) || (*p_ >= '0' && *p_ <= '9'))) ++p_;
+        double d = 0;
+        const auto [ptr, ec] = std::from_chars(start, p_, d);
+        if (p_ == start || ec != std::errc() || ptr != p_) Syntax("a value expected");
+      }
+    }
+  }
 
-LevelId ReadLevelId(const OJson& j, std::string_view key) {
+ private:
+  size_t offset() const { return static_cast<size_t>(end_ - p_); }
+  bool Word(std::string_view w) {
+    Ws();
+    if (static_cast<size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w) return false;
+    p_ += w.size();
+    return true;
+  }
+  uint32_t Hex4() {
+    if (end_ - p_ < 4) Syntax("a short \\u escape");
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = *p_++;
+      v <<= 4;
+      if (c >= '0' && c <= '9') v |= static_cast<uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f') v |= static_cast<uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') v |= static_cast<uint32_t>(c - 'A' + 10);
+      else Syntax("a bad \\u escape");
+    }
+    return v;
+  }
+  static void Utf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
+LevelId ReadLevelId(Reader& r, std::string_view key) {
   LevelId id;
-  Members(j, key, [&](const std::string& k, const OJson& v) {
-    if (k == "caseId") id.caseId = ReadEnum<CaseId>(v, k);
-    if (k == "index") id.index = ReadInt<int32_t>(v, k);
+  r.Object(key, [&](const std::string& k) {
+    if (k == "caseId") id.caseId = r.Enum<CaseId>(k);
+    else if (k == "index") id.index = r.Int<int32_t>(k);
+    else r.Skip();
   });
   return id;
 }
 
-void ReadCase(const OJson& j, CaseStats& c) {
-  Members(j, "CaseStats", [&](const std::string& k, const OJson& v) {
+void ReadCase(Reader& r, CaseStats& c) {
+  r.Object("CaseStats", [&](const std::string& k) {
     if (k == "id") {
-      c.id = ReadEnum<CaseId>(v, k);
+      c.id = r.Enum<CaseId>(k);
     } else if (k == "levelStats") {
-      c.levelStats = ReadList<LevelStats>(v, k, [](const OJson& e, LevelStats& s) {
-        Members(e, "levelStats", [&](const std::string& lk, const OJson& lv) {
-          if (lk == "score") s.score = ReadInt<int32_t>(lv, lk);
-          if (lk == "stars") s.stars = ReadInt<int32_t>(lv, lk);
-          if (lk == "winsCount") s.winsCount = ReadInt<int32_t>(lv, lk);
-          if (lk == "attemptsCount") s.attemptsCount = ReadInt<int32_t>(lv, lk);
-          if (lk == "rewardReceived") s.rewardReceived = ReadInt<int32_t>(lv, lk);
+      c.levelStats = r.List<LevelStats>(k, [&](LevelStats& s) {
+        r.Object(k, [&](const std::string& lk) {
+          if (lk == "score") s.score = r.Int<int32_t>(lk);
+          else if (lk == "stars") s.stars = r.Int<int32_t>(lk);
+          else if (lk == "winsCount") s.winsCount = r.Int<int32_t>(lk);
+          else if (lk == "attemptsCount") s.attemptsCount = r.Int<int32_t>(lk);
+          else if (lk == "rewardReceived") s.rewardReceived = r.Int<int32_t>(lk);
+          else r.Skip();
         });
       });
     } else if (k == "storyLineState") {
       StoryLineState& s = c.storyLineState;
-      Members(v, k, [&](const std::string& sk, const OJson& sv) {
-        if (sk == "levelId") s.levelId = ReadLevelId(sv, sk);
-        if (sk == "type") s.type = ReadEnum<StoryPointType>(sv, sk);
-        if (sk == "storyObjectIndex") s.storyObjectIndex = ReadInt<int32_t>(sv, sk);
-        if (sk == "storyObjectStep") s.storyObjectStep = ReadInt<int32_t>(sv, sk);
-        if (sk == "shown") s.shown = ReadBool(sv, sk);
+      r.Object(k, [&](const std::string& sk) {
+        if (sk == "levelId") s.levelId = ReadLevelId(r, sk);
+        else if (sk == "type") s.type = r.Enum<StoryPointType>(sk);
+        else if (sk == "storyObjectIndex") s.storyObjectIndex = r.Int<int32_t>(sk);
+        else if (sk == "storyObjectStep") s.storyObjectStep = r.Int<int32_t>(sk);
+        else if (sk == "shown") s.shown = r.Bool(sk);
+        else r.Skip();
       });
     } else if (k == "lastStateViewedByUser") {
-      c.lastStateViewedByUser = ReadEnum<ViewedCaseState>(v, k);
+      c.lastStateViewedByUser = r.Enum<ViewedCaseState>(k);
     } else if (k == "newCaseNotificationShown") {
-      c.newCaseNotificationShown = ReadBool(v, k);
+      c.newCaseNotificationShown = r.Bool(k);
+    } else {
+      r.Skip();  // "MaxAvailableLevel" is worked out, never read
     }
-    // "MaxAvailableLevel" is worked out, never read.
   });
 }
 
@@ -319,19 +470,18 @@ std::string PublicGameState::ToJson() const {
 }
 
 PublicGameState PublicGameState::FromJson(std::string_view text) {
-  OJson j;
-  try {
-    j = OJson::parse(text);
-  } catch (const OJson::exception& e) {
-    throw RecordError(e.what());
-  }
+  Reader r(text);
   PublicGameState state;
-  Members(j, "PublicGameState", [&](const std::string& k, const OJson& v) {
-    if (k != "ScoreDictionary") return;
-    Members(v, k, [&](const std::string& level, const OJson& score) {
-      state.scoreDictionary_.UpdateScore(level, ReadInt<int32_t>(score, level));
+  r.Object("PublicGameState", [&](const std::string& k) {
+    if (k != "ScoreDictionary") {
+      r.Skip();
+      return;
+    }
+    r.Object(k, [&](const std::string& level) {
+      state.scoreDictionary_.UpdateScore(level, r.Int<int32_t>(level));
     });
   });
+  r.Finish();
   return state;
 }
 
@@ -604,107 +754,115 @@ std::string PrivateGameState::ToJson() const {
 }
 
 PrivateGameState PrivateGameState::FromJson(std::string_view text) {
-  OJson j;
-  try {
-    j = OJson::parse(text);
-  } catch (const OJson::exception& e) {
-    throw RecordError(e.what());
-  }
+  Reader in(text);
   PrivateGameState r;
-  Members(j, "PrivateGameState", [&](const std::string& k, const OJson& v) {
+  in.Object("PrivateGameState", [&](const std::string& k) {
     if (k == "CaseStats") {
       // Lists, the map and the skill record are filled in place: no setter, no mark.
-      r.caseStats_ = ReadList<CaseStats>(v, k, [](const OJson& e, CaseStats& c) { ReadCase(e, c); });
+      r.caseStats_ = in.List<CaseStats>(k, [&](CaseStats& c) { ReadCase(in, c); });
     } else if (k == "SegmentName") {
-      r.SetSegmentName(ReadOptStr(v, k));
+      r.SetSegmentName(in.OptString(k));
     } else if (k == "LastCompletedMilestone") {
-      r.SetLastCompletedMilestone(ReadOptStr(v, k));
+      r.SetLastCompletedMilestone(in.OptString(k));
     } else if (k == "UserSkill") {
-      Members(v, k, [&](const std::string& sk, const OJson& sv) {
-        if (sk == "skill") r.userSkill_.skill = ReadInt<int32_t>(sv, sk);
-        if (sk == "levels") {
-          r.userSkill_.levels = ReadList<LevelId>(sv, sk, [&](const OJson& e, LevelId& id) {
-            id = ReadLevelId(e, sk);
-          });
-        }
-        if (sk == "levelsStars") {
-          r.userSkill_.levelsStars = ReadList<int32_t>(
-              sv, sk, [&](const OJson& e, int32_t& s) { s = ReadInt<int32_t>(e, sk); });
+      in.Object(k, [&](const std::string& sk) {
+        if (sk == "skill") {
+          r.userSkill_.skill = in.Int<int32_t>(sk);
+        } else if (sk == "levels") {
+          r.userSkill_.levels = in.List<LevelId>(sk, [&](LevelId& id) { id = ReadLevelId(in, sk); });
+        } else if (sk == "levelsStars") {
+          r.userSkill_.levelsStars = in.List<int32_t>(sk, [&](int32_t& v) { v = in.Int<int32_t>(sk); });
+        } else {
+          in.Skip();
         }
       });
     } else if (k == "LifeTimerSavedTime") {
-      r.SetLifeTimerSavedTime(ReadInt<int64_t>(v, k));
+      r.SetLifeTimerSavedTime(in.Int<int64_t>(k));
     } else if (k == "TimeChallangeTrailSavedTime") {
-      r.SetTimeChallangeTrailSavedTime(ReadInt<int64_t>(v, k));
+      r.SetTimeChallangeTrailSavedTime(in.Int<int64_t>(k));
     } else if (k == "FacebookRewardRecieved") {
-      r.SetFacebookRewardRecieved(ReadBool(v, k));
+      r.SetFacebookRewardRecieved(in.Bool(k));
     } else if (k == "DatesOfFacebookHeartGifts") {
-      Members(v, k, [&](const std::string& id, const OJson& stamp) {
-        r.gifts_.emplace_back(id, ReadInt<int64_t>(stamp, id));
+      r.gifts_.clear();
+      in.Object(k, [&](const std::string& id) {
+        const int64_t stamp = in.Int<int64_t>(id);
+        for (auto& [gk, gv] : r.gifts_) {
+          if (gk == id) {
+            gv = stamp;
+            return;
+          }
+        }
+        r.gifts_.emplace_back(id, stamp);
       });
     } else if (k == "UnlimitedLives") {
-      r.SetUnlimitedLives(ReadBool(v, k));
+      r.SetUnlimitedLives(in.Bool(k));
     } else if (k == "LastPlayedCaseId") {
-      r.SetLastPlayedCaseId(ReadEnum<CaseId>(v, k));
+      r.SetLastPlayedCaseId(in.Enum<CaseId>(k));
     } else if (k == "LastPlayedChapterId") {
-      r.SetLastPlayedChapterId(ReadInt<int32_t>(v, k));
+      r.SetLastPlayedChapterId(in.Int<int32_t>(k));
     } else if (k == "IsInLevel") {
-      r.SetIsInLevel(ReadBool(v, k));
+      r.SetIsInLevel(in.Bool(k));
     } else if (k == "IsPayingUser") {
-      r.SetIsPayingUser(ReadBool(v, k));
+      r.SetIsPayingUser(in.Bool(k));
     } else if (k == "AppRating") {
-      r.SetAppRating(ReadInt<int32_t>(v, k));
+      r.SetAppRating(in.Int<int32_t>(k));
     } else if (k == "CurrentTileSetType") {
-      r.SetCurrentTileSetType(ReadEnum<ConsumableType>(v, k));
+      r.SetCurrentTileSetType(in.Enum<ConsumableType>(k));
     } else if (k == "HintStats") {
-      r.hintStats_ = ReadList<TutorialStats>(v, k, [&](const OJson& e, TutorialStats& t) {
-        Members(e, k, [&](const std::string& tk, const OJson& tv) {
-          if (tk == "id") t.id = ReadEnum<TutorialId>(tv, tk);
-          if (tk == "showsCount") t.showsCount = ReadInt<int32_t>(tv, tk);
+      r.hintStats_ = in.List<TutorialStats>(k, [&](TutorialStats& t) {
+        in.Object(k, [&](const std::string& tk) {
+          if (tk == "id") t.id = in.Enum<TutorialId>(tk);
+          else if (tk == "showsCount") t.showsCount = in.Int<int32_t>(tk);
+          else in.Skip();
         });
       });
     } else if (k == "AchievementStats") {
-      r.achievementStats_ = ReadList<AchievementStats>(v, k, [&](const OJson& e, AchievementStats& a) {
-        Members(e, k, [&](const std::string& ak, const OJson& av) {
-          if (ak == "id") a.id = ReadEnum<AchievementId>(av, ak);
-          if (ak == "counter") a.counter = ReadInt<int32_t>(av, ak);
-          if (ak == "completed") a.completed = ReadBool(av, ak);
+      r.achievementStats_ = in.List<AchievementStats>(k, [&](AchievementStats& a) {
+        in.Object(k, [&](const std::string& ak) {
+          if (ak == "id") a.id = in.Enum<AchievementId>(ak);
+          else if (ak == "counter") a.counter = in.Int<int32_t>(ak);
+          else if (ak == "completed") a.completed = in.Bool(ak);
+          else in.Skip();
         });
       });
     } else if (k == "ChallengeTrailsEventStats") {
-      r.trails_ = ReadList<ChallengeTrailsEventStats>(
-          v, k, [&](const OJson& e, ChallengeTrailsEventStats& t) {
-            Members(e, k, [&](const std::string& tk, const OJson& tv) {
-              if (tk == "id") t.id = ReadEnum<CaseId>(tv, tk);
-              if (tk == "rewardGrantedIndex") t.rewardGrantedIndex = ReadInt<int32_t>(tv, tk);
-              if (tk == "introDialogWasShown") t.introDialogWasShown = ReadBool(tv, tk);
-              if (tk == "wasRead") t.wasRead = ReadBool(tv, tk);
-              if (tk == "startTime") t.startTime = ReadInt<int64_t>(tv, tk);
-              if (tk == "gameplayTimeLeft") t.gameplayTimeLeft = ReadInt<int32_t>(tv, tk);
-            });
-          });
+      r.trails_ = in.List<ChallengeTrailsEventStats>(k, [&](ChallengeTrailsEventStats& t) {
+        in.Object(k, [&](const std::string& tk) {
+          if (tk == "id") t.id = in.Enum<CaseId>(tk);
+          else if (tk == "rewardGrantedIndex") t.rewardGrantedIndex = in.Int<int32_t>(tk);
+          else if (tk == "introDialogWasShown") t.introDialogWasShown = in.Bool(tk);
+          else if (tk == "wasRead") t.wasRead = in.Bool(tk);
+          else if (tk == "startTime") t.startTime = in.Int<int64_t>(tk);
+          else if (tk == "gameplayTimeLeft") t.gameplayTimeLeft = in.Int<int32_t>(tk);
+          else in.Skip();
+        });
+      });
     } else if (k == "SpecialOfferStats") {
-      r.offers_ = ReadList<SpecialOfferStats>(v, k, [&](const OJson& e, SpecialOfferStats& o) {
-        Members(e, k, [&](const std::string& ok, const OJson& ov) {
-          if (ok == "id") o.id = ReadEnum<SpecialOfferId>(ov, ok);
-          if (ok == "wasShown") o.wasShown = ReadBool(ov, ok);
-          if (ok == "purchased") o.purchased = ReadBool(ov, ok);
-          if (ok == "activationTimeInMS") o.activationTimeInMS = ReadInt<int64_t>(ov, ok);
-          if (ok == "triggerIndex") o.triggerIndex = ReadInt<int32_t>(ov, ok);
+      r.offers_ = in.List<SpecialOfferStats>(k, [&](SpecialOfferStats& o) {
+        in.Object(k, [&](const std::string& ok) {
+          if (ok == "id") o.id = in.Enum<SpecialOfferId>(ok);
+          else if (ok == "wasShown") o.wasShown = in.Bool(ok);
+          else if (ok == "purchased") o.purchased = in.Bool(ok);
+          else if (ok == "activationTimeInMS") o.activationTimeInMS = in.Int<int64_t>(ok);
+          else if (ok == "triggerIndex") o.triggerIndex = in.Int<int32_t>(ok);
+          else in.Skip();
         });
       });
     } else if (k == "LocalPushNotificationStats") {
-      r.notifications_ = ReadList<LocalPushNotificationStats>(
-          v, k, [&](const OJson& e, LocalPushNotificationStats& n) {
-            Members(e, k, [&](const std::string& nk, const OJson& nv) {
-              if (nk == "type") n.type = ReadEnum<LocalPushNotificationType>(nv, nk);
-              if (nk == "time") n.time = ReadInt<int64_t>(nv, nk);
-            });
-          });
+      r.notifications_ = in.List<LocalPushNotificationStats>(k, [&](LocalPushNotificationStats& n) {
+        in.Object(k, [&](const std::string& nk) {
+          if (nk == "type") n.type = in.Enum<LocalPushNotificationType>(nk);
+          else if (nk == "time") n.time = in.Int<int64_t>(nk);
+          else in.Skip();
+        });
+      });
     } else if (k == "IsDirty") {
-      r.isDirty_ = ReadBool(v, k);
+      r.isDirty_ = in.Bool(k);
+    } else {
+      in.Skip();
     }
   });
+  in.Finish();
   return r;
 }
 

@@ -73,6 +73,14 @@ TEST(PrivateGameStateTest, TextsThatAreNoRecordAreRefused) {
                            "{\"SegmentName\":3}", "{not json"}) {
     EXPECT_THROW(PrivateGameState::FromJson(text), RecordError) << text;
   }
+  // Escapes decode to the text they stand for, and are written back as the library would.
+  const PrivateGameState escaped = PrivateGameState::FromJson(
+      R"({"SegmentName":"caf\u00e9 \ud83d\ude00\n\u0001\/","Skipped":{"a":[1.5e3,null,true]}})");
+  EXPECT_EQ(*escaped.SegmentName(), "caf\xc3\xa9 \xf0\x9f\x98\x80\n\x01/");
+  const std::string written = escaped.ToJson();
+  EXPECT_EQ(nlohmann::json::parse(written)["SegmentName"], *escaped.SegmentName());
+  EXPECT_NE(written.find("\"caf\xc3\xa9 \xf0\x9f\x98\x80\\n\\u0001/\""), std::string::npos) << written;
+  EXPECT_THROW(PrivateGameState::FromJson(R"({"SegmentName":"\ud83d"})"), RecordError);
   // Unknown keys are ignored, missing ones keep their starting values.
   const PrivateGameState r = PrivateGameState::FromJson(R"({"Whatever":[1,2],"AppRating":3})");
   EXPECT_EQ(r.AppRating(), 3);
