@@ -50,8 +50,8 @@ void NimbrelSDKController::Start() {
 }
 
 void NimbrelSDKController::OnDisable() {
-  // First, while the gate still answers: the record's last changes are written on the way out.
-  DisposeUserData();
+  // The record's last changes are written on the way out.
+  DisposeUserData(PrivateGameStateController::PendingChanges::Write);
   EventManager::Unsubscribe<&NimbrelSDKController::OnSyncNimbrelSdkInitilized>(this);
   EventManager::Unsubscribe<&NimbrelSDKController::OnSyncNimbrelLoginStatus>(this);
   auto& sdk = platform::Nimbrel::Instance();
@@ -164,10 +164,10 @@ void NimbrelSDKController::OnWatchDogTimerComplete() {
   if (!Initialized()) StartWatchDogTimer();
 }
 
-void NimbrelSDKController::DisposeUserData() {
+void NimbrelSDKController::DisposeUserData(PrivateGameStateController::PendingChanges pending) {
   // Disposed before the flag drops, so that it can still hand its last changes over.
   if (privateGameStateOrNull_) {
-    privateGameStateOrNull_->Dispose();
+    privateGameStateOrNull_->Dispose(pending);
     privateGameStateOrNull_.reset();
   }
   userDataAvailable_ = false;

@@ -63,7 +63,8 @@ class NimbrelSDKController : public platform::Component {
   void StartWatchDogTimer();
   void DisposeWatchDogTimer();
   void OnWatchDogTimerComplete();
-  void DisposeUserData();
+  void DisposeUserData(PrivateGameStateController::PendingChanges pending =
+                           PrivateGameStateController::PendingChanges::WriteWhenReady);
 
   bool gameConfigAvailable_ = false;
   bool userDataAvailable_ = false;

@@ -241,6 +241,16 @@ TEST_F(NimbrelSDKControllerTest, TheOpenGateMakesOneRecordControllerThatRestartD
   sdk->Restart();
   EXPECT_EQ(sdk->PrivateGameStateOrNull(), nullptr);
   EXPECT_EQ(native.CountOf("setPrivateGameState"), 2);
+
+  // On quit the privacy bridge beside it may go first; the last change is written all the same.
+  native.Send("UserDataAvailable", "{}");
+  ASSERT_NE(sdk->PrivateGameStateOrNull(), nullptr);
+  engine.Frame(0.02f);
+  const int before = native.CountOf("setPrivateGameState");
+  EventManager::Broadcast(EvRateTheApp{3});
+  platform::Destroy(&sdk->GetGameObject());
+  engine.Frame(0.02f);
+  EXPECT_EQ(native.CountOf("setPrivateGameState"), before + 1);
 }
 
 TEST(CmdMilestoneCompleteTest, ChapterMilestonesCountChaptersFromOne) {

@@ -110,10 +110,14 @@ PrivateGameStateController::PrivateGameStateController(const std::string& segmen
 
 PrivateGameStateController::~PrivateGameStateController() { Dispose(); }
 
-void PrivateGameStateController::Dispose(bool dropChanges) {
+void PrivateGameStateController::Dispose(PendingChanges pending) {
   if (disposed_) return;
   // Nothing the player did is dropped on the way out, unless the record is replaced.
-  if (!dropChanges && state_.IsDirty() && Ready()) Write();
+  if (state_.IsDirty()) {
+    if (pending == PendingChanges::Write || (pending == PendingChanges::WriteWhenReady && Ready())) {
+      Write();
+    }
+  }
   disposed_ = true;
   *alive_ = false;
   for (auto& off : unsubscribe_) off();

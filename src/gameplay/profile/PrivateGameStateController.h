@@ -31,9 +31,14 @@ class PrivateGameStateController {
   PrivateGameStateController(const PrivateGameStateController&) = delete;
   PrivateGameStateController& operator=(const PrivateGameStateController&) = delete;
 
-  // Hands what is not yet written to the service when it is ready (unless `dropChanges`:
-  // after a profile merge the record underneath is another), then drops every subscription.
-  void Dispose(bool dropChanges = false);
+  enum class PendingChanges {
+    WriteWhenReady,  // written if the service is ready now
+    Write,           // written: the owner knows the service is there (on quit, as the gate's
+                     // parts go one by one)
+    Drop,            // after a profile merge the record underneath is another
+  };
+  // Hands what is not yet written to the service, then drops every subscription.
+  void Dispose(PendingChanges pending = PendingChanges::WriteWhenReady);
 
   PrivateGameState& GetPrivateGameState() { return state_; }
   // A text the record could not be read from was set aside at construction.

@@ -125,7 +125,7 @@ TEST_F(PrivateGameStateControllerTest, ChangesNotYetWrittenAreWrittenOnDisposeUn
   PrivateGameStateController merged("");
   EXPECT_TRUE(merged.GetPrivateGameState().IsInLevel());
   EventManager::Broadcast(EvRateTheApp{2});
-  merged.Dispose(true);
+  merged.Dispose(PrivateGameStateController::PendingChanges::Drop);
   EXPECT_EQ(native.writes.size(), 2u);
 }
 
