@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/Headless.h"
+#include "app/ProfileCommands.h"
 #include "app/WindowCommands.h"
 #include "gameplay/field/FieldCommands.h"
 #include "gameplay/level/LevelCommands.h"
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
   RegisterRunModes(cli, dataDir);
   FieldCommands::Register(cli, dataDir);
+  RegisterProfileCommand(cli, dataDir);
 }
 
 std::string ProfileDirProblem(const fs::path& dir) {
@@ -47,6 +49,8 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
     std::string level;
     bool autoplay = false;
     uint64_t seed = 1;
+    int play = 0;
+    std::string serverTime;
   };
   auto v = std::make_shared<Values>();
   CLI::App& root = cli.Root();
@@ -73,8 +77,9 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       ->needs(headless);
   CLI::Option* profile =
       root.add_option("--profile", v->profile,
-                      "keep the preferences in DIR (default: ~/.local/share/tilecase; a "
-                      "headless run without it keeps them in memory)")
+                      "keep the preferences and the publishing service's stand-in (service.db) "
+                      "in DIR (default: ~/.local/share/tilecase; a headless run without it "
+                      "keeps them in memory)")
           ->type_name("DIR");
 
   const char* kLevel = "Level file";
@@ -86,11 +91,39 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
           ->type_name("FILE")
           ->group(kLevel);
   root.add_flag("--autoplay", v->autoplay, "auto-play plays the level")->needs(level)->group(kLevel);
-  root.add_option("--seed", v->seed, "the random seed of the level's deal (default 1)")
-      ->type_name("S")
-      ->check(CommandLine::WholeNumber())
-      ->needs(level)
-      ->group(kLevel);
+  CLI::Option* seed =
+      root.add_option("--seed", v->seed,
+                      "the random seed of the level's deal, or of --play (default 1)")
+          ->type_name("S")
+          ->check(CommandLine::WholeNumber())
+          ->group(kLevel);
+  CLI::Option* play =
+      root.add_option("--play", v->play,
+                      "press Play and let auto-play win N levels, one JSON line per level "
+                      "played; the picture is taken during the last one")
+          ->type_name("N")
+          ->check(CLI::PositiveNumber)
+          ->needs(headless);
+  CLI::Option* serverTime =
+      root.add_option("--server-time", v->serverTime,
+                      "the server's UTC time of a headless run, e.g. 2026-03-01T12:00:00Z")
+          ->type_name("ISO")
+          ->check(CLI::Validator(
+              [](std::string& text) -> std::string {
+                return ParseIsoUtc(text) ? std::string()
+                                         : "wants a UTC time like 2026-03-01T12:00:00Z, not '" +
+                                               text + "'";
+              },
+              ""))
+          ->needs(headless);
+  root.parse_complete_callback([seed, level, play] {
+    if (seed->count() > 0 && level->count() == 0 && play->count() == 0) {
+      throw CLI::RequiresError("--seed", "--level or --play");
+    }
+  });
+  play->excludes(level);
+  play->excludes(untilMenu);
+  serverTime->excludes(level);
   untilMenu->excludes(level);
   profile->excludes(level);
 
@@ -154,6 +187,9 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.untilMainMenu = v->untilMainMenu;
       options.frames = frames->count() > 0 ? v->frames : (v->untilMainMenu ? 3600 : 0);
       options.screenshot = v->screenshot;
+      options.playLevels = v->play;
+      options.seed = v->seed;
+      if (!v->serverTime.empty()) options.serverTimeMs = ParseIsoUtc(v->serverTime);
       return RunHeadless(options);
     }
     return RunWindowed({dataDir, v->profile}, cli.Err());

@@ -1,6 +1,7 @@
 #include "app/Headless.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -11,6 +12,11 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/FilePreferences.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/DeviceClock.h"
+#include "platform/engine/Random.h"
+#include "platform/sdk/Nimbrel.h"
+#include "platform/sdk/NimbrelStore.h"
+#include "app/HeadlessPlay.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/TimeSource.h"
 #include "platform/present/Presenter.h"
@@ -27,27 +33,49 @@ namespace {
 constexpr int kWindowLoadFrames = 30;
 constexpr int kWindowUnloadFrames = 6;
 
-// What every run installs for its length: file preferences when it has a profile, and the
-// publishing service as the game clocks' source of server time.
+// What every run installs for its length: file preferences when it has a profile, the
+// publishing service's stand-in (its store in the profile, or in memory), and the service as
+// the game clocks' source of server time.
 class RunContext {
  public:
-  explicit RunContext(const std::filesystem::path& profileDir) {
+  RunContext(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,
+             std::optional<int64_t> serverTimeMs) {
     if (!profileDir.empty()) {
       prefs_ = std::make_unique<platform::FilePreferences>(profileDir);
       previousPrefs_ = platform::IPreferences::SetCurrent(prefs_.get());
     }
+    const std::string store = profileDir.empty()
+                                  ? std::string(platform::NimbrelStore::kMemory)
+                                  : (profileDir / platform::NimbrelLocalService::kDatabaseName).string();
+    if (!service_.Open(store, dataDir.string(), &error_)) return;
+    if (serverTimeMs) {
+      service_.Behaviour().serverTimeOffsetMs =
+          *serverTimeMs - platform::IDeviceClock::Current().UtcNowMs();
+    }
+    previousNative_ = platform::Nimbrel::SetNative(&service_);
+    installed_ = true;
     previousTime_ = IServerTimeSource::SetCurrent(&serverTime_);
   }
   ~RunContext() {
-    IServerTimeSource::SetCurrent(previousTime_);
+    if (installed_) {
+      IServerTimeSource::SetCurrent(previousTime_);
+      platform::Nimbrel::SetNative(previousNative_);
+    }
     if (prefs_) platform::IPreferences::SetCurrent(previousPrefs_);
   }
   RunContext(const RunContext&) = delete;
   RunContext& operator=(const RunContext&) = delete;
 
+  // Empty when the run can go on; else why the profile cannot be used.
+  const std::string& Error() const { return error_; }
+
  private:
   std::unique_ptr<platform::FilePreferences> prefs_;
   platform::IPreferences* previousPrefs_ = nullptr;
+  platform::NimbrelLocalService service_;
+  platform::INimbrelNative* previousNative_ = nullptr;
+  bool installed_ = false;
+  std::string error_;
   NimbrelServerTimeSource serverTime_;
   IServerTimeSource* previousTime_ = nullptr;
 };
@@ -66,7 +94,13 @@ bool WriteScreenshot(platform::Presenter& presenter, const std::filesystem::path
 
 int RunHeadless(const HeadlessOptions& options) {
   RegisterAppComponents();
-  RunContext context(options.profileDir);
+  RunContext context(options.profileDir, options.dataDir, options.serverTimeMs);
+  if (!context.Error().empty()) {
+    std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
+    return 1;
+  }
+  platform::Random random(options.seed);
+  platform::Random* previousRandom = platform::Random::SetCurrent(&random);
 
   bool reached = false;
   long frame = 0;
@@ -88,11 +122,18 @@ int RunHeadless(const HeadlessOptions& options) {
     platform::Presenter presenter(engine, nullptr);
     if (!platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
       code = 1;
+    } else if (options.playLevels > 0) {
+      std::function<bool()> picture;
+      if (!options.screenshot.empty()) {
+        picture = [&] { return WriteScreenshot(presenter, options.screenshot); };
+      }
+      code = PlayLevels(engine, options, picture);
     } else {
       for (frame = 1; frame <= options.frames && !reached; ++frame) engine.Frame(1.f / 60.f);
       if (!options.screenshot.empty() && !WriteScreenshot(presenter, options.screenshot)) code = 1;
     }
   }
+  platform::Random::SetCurrent(previousRandom);
   if (options.untilMainMenu) {
     EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
     if (!reached && code == 0) {
@@ -110,8 +151,12 @@ int RunWindowed(const WindowOptions& options, std::ostream& err) {
     return 1;
   }
   RegisterAppComponents();
-  RunContext context(options.profileDir.empty() ? platform::DefaultProfileDir()
-                                                : options.profileDir);
+  RunContext context(options.profileDir.empty() ? platform::DefaultProfileDir() : options.profileDir,
+                     options.dataDir, std::nullopt);
+  if (!context.Error().empty()) {
+    std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
+    return 1;
+  }
   // The application's frame settings: no vertical sync, its own frame rate.
   auto window = platform::GameWindow::Open("tilecase", platform::Screen::kDesignWidth,
                                            platform::Screen::kDesignHeight, false);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 
 namespace tc {
 
@@ -14,6 +16,11 @@ struct HeadlessOptions {
   bool untilMainMenu = false;
   std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
   std::filesystem::path screenshot;  // empty: no picture; else the last frame as PNG
+  // Press Play and let auto-play win this many levels (0: no playing); one JSON line each.
+  int playLevels = 0;
+  uint64_t seed = 1;
+  // Server time for the run: UTC milliseconds (the device clock when not set).
+  std::optional<int64_t> serverTimeMs;
 };
 
 // Runs the application without a window for a number of frames; the exit code.

@@ -26,6 +26,7 @@ bool NimbrelSDKController::Initialized() const {
 
 void NimbrelSDKController::OnEnable() {
   EventManager::Subscribe<&NimbrelSDKController::OnSyncNimbrelSdkInitilized>(this);
+  EventManager::Subscribe<&NimbrelSDKController::OnSyncNimbrelLoginStatus>(this);
   auto& sdk = platform::Nimbrel::Instance();
   const LifeToken life = Life();
   sdk.ConfigCallbacks.OnConfigUpdated.Add(this, [this] { OnConfigUpdated(); }, life);
@@ -49,7 +50,10 @@ void NimbrelSDKController::Start() {
 }
 
 void NimbrelSDKController::OnDisable() {
+  // The record's last changes are written on the way out.
+  DisposeUserData(PrivateGameStateController::PendingChanges::Write);
   EventManager::Unsubscribe<&NimbrelSDKController::OnSyncNimbrelSdkInitilized>(this);
+  EventManager::Unsubscribe<&NimbrelSDKController::OnSyncNimbrelLoginStatus>(this);
   auto& sdk = platform::Nimbrel::Instance();
   sdk.ConfigCallbacks.OnConfigUpdated.Remove(this);
   sdk.ConfigCallbacks.OnConfigError.Remove(this);
@@ -60,11 +64,15 @@ void NimbrelSDKController::OnDisable() {
   sdk.UserDataCallbacks.OnUserDataSyncError.Remove(this);
   sdk.InitializationCallbacks.OnInitializationCompleted.Remove(this);
   DisposeWatchDogTimer();
-  DisposeUserData();
 }
 
 void NimbrelSDKController::OnSyncNimbrelSdkInitilized(SyncNimbrelSdkInitilized& request) {
   request.initialized = Initialized();
+}
+
+void NimbrelSDKController::OnSyncNimbrelLoginStatus(SyncNimbrelLoginStatus& request) {
+  request.status = NimbrelLoginStatus::Guest;
+  request.nimbrelSdkInitialized = Initialized();
 }
 
 void NimbrelSDKController::ResetData() { platform::Nimbrel::Instance().ResetData(); }
@@ -121,6 +129,11 @@ void NimbrelSDKController::OnInitializationCompleted() {
 void NimbrelSDKController::ValidateNimbrelSDKState() {
   if (!Initialized()) return;
   DisposeWatchDogTimer();
+  if (!privateGameStateOrNull_) {
+    // The configuration in force: the remote one unless it is older than the built-in one.
+    privateGameStateOrNull_ = std::make_unique<PrivateGameStateController>(
+        GameConfigController::Current().GetConfig().segmentName);
+  }
   auto& sdk = platform::Nimbrel::Instance();
   LogUtils::LogInfoFormat("NimbrelSDKController.NimbrelSDKInitialized. Nimbrel.social={0}",
                           sdk.IsLoggedIn());
@@ -151,6 +164,13 @@ void NimbrelSDKController::OnWatchDogTimerComplete() {
   if (!Initialized()) StartWatchDogTimer();
 }
 
-void NimbrelSDKController::DisposeUserData() { userDataAvailable_ = false; }
+void NimbrelSDKController::DisposeUserData(PrivateGameStateController::PendingChanges pending) {
+  // Disposed before the flag drops, so that it can still hand its last changes over.
+  if (privateGameStateOrNull_) {
+    privateGameStateOrNull_->Dispose(pending);
+    privateGameStateOrNull_.reset();
+  }
+  userDataAvailable_ = false;
+}
 
 }  // namespace tc

@@ -8,7 +8,13 @@
 #include "platform/sdk/Nimbrel.h"
 #include "runtime/Timer.h"
 
+#include <memory>
+
+#include "gameplay/profile/PrivateGameStateController.h"
+
 namespace tc {
+
+struct SyncNimbrelLoginStatus;
 
 // The game's side of the publishing service. It starts the service and holds the start-up
 // gate the whole game waits on: open once the configuration, the user data and the game data
@@ -30,6 +36,8 @@ class NimbrelSDKController : public platform::Component {
   bool UserDataAvailable() const { return userDataAvailable_; }
   bool GameDataUpdated() const { return gameDataUpdated_; }
   bool WatchDogRunning() const { return watchDogTimerOrNull_.has_value(); }
+  // The saved-record controller of the loaded user data; null while the gate is closed.
+  PrivateGameStateController* PrivateGameStateOrNull() const { return privateGameStateOrNull_.get(); }
 
   void Serialize(platform::Archive& a) override;
 
@@ -40,6 +48,8 @@ class NimbrelSDKController : public platform::Component {
 
  private:
   void OnSyncNimbrelSdkInitilized(SyncNimbrelSdkInitilized& request);
+  // Until account login exists every player is a guest, ready once the gate is open.
+  void OnSyncNimbrelLoginStatus(SyncNimbrelLoginStatus& request);
   void OnConfigUpdated();
   void OnConfigError(const platform::NimbrelErrorMessage& error);
   void OnNimbrelGameDataAvailable();
@@ -53,12 +63,14 @@ class NimbrelSDKController : public platform::Component {
   void StartWatchDogTimer();
   void DisposeWatchDogTimer();
   void OnWatchDogTimerComplete();
-  void DisposeUserData();
+  void DisposeUserData(PrivateGameStateController::PendingChanges pending =
+                           PrivateGameStateController::PendingChanges::WriteWhenReady);
 
   bool gameConfigAvailable_ = false;
   bool userDataAvailable_ = false;
   bool gameDataUpdated_ = false;
   std::optional<Timer> watchDogTimerOrNull_;
+  std::unique_ptr<PrivateGameStateController> privateGameStateOrNull_;
 };
 
 }  // namespace tc

@@ -24,6 +24,16 @@ struct PointsInGame {
   static PointsInGame timeElapLoad() { return {"timeElapLoad", "Initial Loading over"}; }
 };
 
+// A funnel milestone was tracked.
+struct EvTrackMilestoneCompleted {
+  std::string name;
+};
+
+// Analytics of the user segment.
+struct EvTrackUserSegment {
+  std::string segmentName;
+};
+
 struct EvTrackPointInGame {
   PointsInGame point;
   float realtimeSinceStartup = 0.f;  // seconds

@@ -8,6 +8,7 @@
 #include "app/ShellServices.h"
 #include "events/EventManager.h"
 #include "gameplay/level/GameConfig.h"
+#include "gameplay/profile/ProfileEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
@@ -154,10 +155,11 @@ TEST_F(NimbrelSDKControllerTest, WithoutAPrivacyAnswerTheWatchdogEndsTheStart) {
 }
 
 TEST_F(NimbrelSDKControllerTest, TheWatchdogWaitsAgainWhileALoginRuns) {
+  // A login flow, answering after the controller's own guest answer.
+  NimbrelSDKController* sdk = Make(true);
   NimbrelLoginStatus status = NimbrelLoginStatus::LogginIn;
   EventManager::Subscribe<SyncNimbrelLoginStatus>(
       this, &status, [&](SyncNimbrelLoginStatus& r) { r.status = status; });
-  NimbrelSDKController* sdk = Make(true);
   Run(30.5f);
   EXPECT_TRUE(fatal.empty());
   EXPECT_TRUE(sdk->WatchDogRunning());
@@ -215,6 +217,40 @@ TEST_F(NimbrelSDKControllerTest, TheWaitCommandCompletesWhenTheGateIsOrBecomesOp
   executor.AddCommand(std::make_unique<CmdWaitNimbrelSdkInitialized>());
   executor.AddCommand(std::make_unique<CmdInvokeAction<>>([&] { reached = true; }));
   EXPECT_TRUE(reached);
+}
+
+TEST_F(NimbrelSDKControllerTest, TheOpenGateMakesOneRecordControllerThatRestartDisposes) {
+  NimbrelSDKController* sdk = Make(true);
+  SyncNimbrelLoginStatus status;
+  EXPECT_FALSE(EventManager::SyncBroadcast(status).InitAndReady());
+  EXPECT_EQ(sdk->PrivateGameStateOrNull(), nullptr);
+  native.Send("PrivacyPolicyStatus", "true");
+  ReportAll();
+  PrivateGameStateController* record = sdk->PrivateGameStateOrNull();
+  ASSERT_NE(record, nullptr);
+  EXPECT_TRUE(EventManager::SyncBroadcast(status).InitAndReady());
+  EXPECT_EQ(status.status, NimbrelLoginStatus::Guest);
+  native.Send("ConfigUpdated");
+  EXPECT_EQ(sdk->PrivateGameStateOrNull(), record);
+
+  // The new record is written on a fixed step; a change made just before a restart is
+  // handed over as the controller goes.
+  engine.Frame(0.02f);
+  EXPECT_EQ(native.CountOf("setPrivateGameState"), 1);
+  EventManager::Broadcast(EvRateTheApp{5});
+  sdk->Restart();
+  EXPECT_EQ(sdk->PrivateGameStateOrNull(), nullptr);
+  EXPECT_EQ(native.CountOf("setPrivateGameState"), 2);
+
+  // On quit the privacy bridge beside it may go first; the last change is written all the same.
+  native.Send("UserDataAvailable", "{}");
+  ASSERT_NE(sdk->PrivateGameStateOrNull(), nullptr);
+  engine.Frame(0.02f);
+  const int before = native.CountOf("setPrivateGameState");
+  EventManager::Broadcast(EvRateTheApp{3});
+  platform::Destroy(&sdk->GetGameObject());
+  engine.Frame(0.02f);
+  EXPECT_EQ(native.CountOf("setPrivateGameState"), before + 1);
 }
 
 TEST(CmdMilestoneCompleteTest, ChapterMilestonesCountChaptersFromOne) {

@@ -84,34 +84,70 @@ TEST_F(NimbrelTest, HandlersOfAGoneOwnerAreSkippedAndRemovedByReceiver) {
   EXPECT_EQ(b, 2);
 }
 
-TEST(NimbrelLocalServiceTest, AnswersAtOnceFromTheBuiltInData) {
-  Nimbrel::Instance().Reset();
-  Engine engine;
-  engine.PutData(NimbrelLocalService::kConfigPath, R"({"version": 7})");
-  NimbrelLocalService service;
-  INimbrelNative* previous = Nimbrel::SetNative(&service);
-  Nimbrel& sdk = Nimbrel::Instance();
+
+TEST_F(NimbrelTest, MessagesCarryTheirDataToTheHoldersBeforeTheHandlersRun) {
   std::vector<std::string> seen;
-  sdk.PrivacyPolicyCallbacks.OnPrivacyPolicyStatus.Add(
-      &seen, [&](bool accepted) { seen.push_back(accepted ? "privacy accepted" : "declined"); });
-  sdk.ConfigCallbacks.OnConfigUpdated.Add(&seen, [&] { seen.push_back("config"); });
-  sdk.GameDataCallbacks.OnNimbrelGameDataAvailable.Add(&seen, [&] { seen.push_back("game data"); });
-  sdk.UserDataCallbacks.OnUserDataAvailable.Add(&seen, [&] { seen.push_back("user data"); });
+  sdk.AdvertisementCallbacks.OnAdStarted.Add(this, [&](EnumAdType t) {
+    seen.push_back(t == EnumAdType::MoreApps ? "moreapps" : "unknown");
+  });
+  sdk.OnNimbrelEvent.Add(this, [&](const NimbrelResponse& r) { seen.push_back("event " + r.type); });
+  sdk.AdvertisementCallbacks.OnReward.Add(this, [&](const PushNotificationRewardResponse& r) {
+    seen.push_back("reward " + std::to_string(r.reward) + " of " + std::to_string(r.currencyId));
+  });
+  sdk.UserDataCallbacks.OnUserDataMergeFailed.Add(
+      this, [&](const std::optional<std::string>& data, const std::optional<std::string>& type) {
+        seen.push_back("merge failed " + data.value_or("null") + " " + type.value_or("null"));
+      });
+  sdk.UserDataCallbacks.OnPlayerDataUpdated.Add(
+      this, [&](const std::string& reason, const PlayerDataUpdatedData&) {
+        seen.push_back(reason + " " + std::to_string(sdk.PlayerDataObject.Wallet.GetCurrencyBalance(2)));
+      });
+  sdk.PackagesCallbacks.OnPackagesAvailable.Add(
+      this, [&] { seen.push_back("packages " + std::to_string(sdk.PackagesObject.Packages.size())); });
 
-  sdk.Initialize();
-  EXPECT_EQ(seen, (std::vector<std::string>{"privacy accepted", "config", "game data",
-                                            "user data"}));
-  EXPECT_EQ(sdk.GetConfigValue("gameVariables"), R"({"version": 7})");
-  EXPECT_EQ(sdk.GetConfigValue("somethingElse"), "");
-  EXPECT_EQ(sdk.GetPrivateGameState(), "");
-  sdk.SetPrivateGameState(R"({"a": 1})");
-  EXPECT_EQ(sdk.GetPrivateGameState(), R"({"a": 1})");
-  sdk.ResetData();
-  EXPECT_EQ(sdk.GetPrivateGameState(), "");
-  EXPECT_FALSE(sdk.IsLoggedIn());
+  native.Send("AdStart", "  MoreApps ");
+  native.Send("AdStart", "video");
+  native.Send("OnResponseReceived",
+              R"({"type": " NotificationReward", "data": {"eventData": {"currencyId": 2, "reward": 40}}})");
+  native.Send("OnResponseReceived", R"({"type": "other"})");
+  native.Send("UserDataMergeFailed", R"({"mergeData": "{}"})");
+  native.Send("PlayerDataUpdated",
+              R"({"reason": "Item Bought", "wallet": "[{\"id\": 2, \"name\": \"Coins\", \"currentBalance\": 75}]"})");
+  native.Send("PackagesAvailable", R"([{"id": 1, "packageId": "coins_small"}])");
+  native.Send("PackagesAvailable", "[]");
+  EXPECT_EQ(seen, (std::vector<std::string>{"moreapps", "unknown", "event  NotificationReward",
+                                            "reward 40 of 2", "event other",
+                                            "merge failed {} null", "Item Bought 75",
+                                            "packages 1", "packages 0"}));
+}
 
-  Nimbrel::SetNative(previous);
-  Nimbrel::Instance().Reset();
+TEST_F(NimbrelTest, LookUpsTakeTheFirstMatchAndAnswerMinusOneForNone) {
+  native.Send("NimbrelGameDataAvailable", R"({
+    "Currencies": [{"id": 2, "name": "Coins"}], "Items": [{"id": 4, "name": "Shuffle"}],
+    "Bundles": [{"Id": 5, "Name": "first"}, {"Id": 5, "Name": "second"}],
+    "Shop": {"Tabs": [{"Name": "Default", "Entries": [{"Id": 5, "Label": "TileSet02"}]}]}})");
+  native.Send("UserDataAvailable", R"({"wallet": [{"id": 2, "currentBalance": 10}], "inventory": []})");
+  EXPECT_EQ(sdk.GameDataObject.GetBundle(5)->Name, "first");
+  EXPECT_EQ(sdk.GameDataObject.GetBundle(6), nullptr);
+  EXPECT_EQ(sdk.GameDataObject.GetCurrency("Coins")->id, 2);
+  EXPECT_EQ(sdk.GameDataObject.GetItem("shuffle"), nullptr);
+  EXPECT_EQ(sdk.GameDataObject.Shop.Tabs.at(0).Entries.at(0).Label, "TileSet02");
+  EXPECT_EQ(sdk.PlayerDataObject.Wallet.GetCurrencyBalance(2), 10);
+  EXPECT_EQ(sdk.PlayerDataObject.Wallet.GetCurrencyBalance(1), -1);
+  EXPECT_EQ(sdk.PlayerDataObject.Inventory.GetItemAmount(4), -1);
+
+  sdk.PackagesObject.Packages.push_back({});
+  sdk.PackagesObject.Packages.back().id = 3;
+  sdk.PackagesObject.Packages.back().packageId = "coins";
+  Promotion promo;
+  promo.id = 9;
+  promo.AffectedEntities = {{3, "PACKAGE", 0}, {5, "BUNDLE", 0}};
+  sdk.PromotionsObject.Promotions.push_back(promo);
+  EXPECT_EQ(sdk.PromotionsObject.GetPackagePromotion(sdk.PackagesObject, "coins")->id, 9);
+  EXPECT_EQ(sdk.PromotionsObject.GetPackagePromotion(sdk.PackagesObject, "3"), nullptr);
+  EXPECT_EQ(sdk.PromotionsObject.GetBundlePromotion(5)->id, 9);
+  EXPECT_EQ(sdk.PromotionsObject.GetBundlePromotion(3), nullptr);
+  EXPECT_TRUE(sdk.IsAdAvailable(EnumAdType::Banner));
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include "app/HeadlessPlay.h"
+
+#include <cstdio>
+#include <string>
+
+#include "events/EventManager.h"
+#include "gameplay/field/FieldRuleEvents.h"
+#include "gameplay/level/LevelEvents.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/present/Widgets.h"
+#include "runtime/Format.h"
+#include "runtime/GameVariable.h"
+#include "runtime/GlobalCache.h"
+#include "runtime/Ticks.h"
+#include "services/TrackingEvents.h"
+
+namespace tc {
+
+namespace {
+
+// Long enough for every shipped level a few times over, at a fixed step a frame.
+constexpr long kFrameLimit = 400000;
+// The picture: this many frames into the last level, with its tiles in place.
+constexpr long kPictureDelay = 20;
+// After the last win: time for the record to be written and confirmed.
+constexpr long kSettleFrames = 30;
+
+}  // namespace
+
+int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
+               const std::function<bool()>& picture) {
+  static const char kKey = 0;
+  bool menuOpen = false;
+  bool pressed = false;
+  bool autoplayDue = false;
+  int wins = 0;
+  long frame = 0;
+  long pictureAt = -1;
+  bool pictureTaken = false;
+  EventManager::Subscribe<EvMilestoneAchieved>(&kKey, &kKey, [&](const EvMilestoneAchieved& e) {
+    if (e.name == "main_menu_opened") menuOpen = true;
+  });
+  EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) {
+    autoplayDue = true;
+    if (wins == options.playLevels - 1) pictureAt = frame + kPictureDelay;
+  });
+  EventManager::Subscribe<EvLevelCompleted>(&kKey, &kKey, [&](const EvLevelCompleted& e) {
+    const bool won = !e.stats.levelFailed;
+    std::printf("%s\n", Format(R"({{"level": "{0}", "result": "{1}", "stars": {2}, "score": {3}}})",
+                               ToString(e.id), won ? "won" : "failed", e.stats.stars, e.stats.score)
+                            .c_str());
+    std::fflush(stdout);
+    wins += won;
+  });
+  // Auto-play's taps count once the level has started and input is released.
+  const int hook = engine.AddHook(platform::LoopHook::FixedStep, [&] {
+    if (!autoplayDue) return;
+    SyncModeState input;
+    input.mode = Mode::PlayerInputLocked;
+    if (EventManager::SyncBroadcast(input).enabled) return;
+    autoplayDue = false;
+    EventManager::Broadcast(EvAutoPlay{});
+  });
+
+  int code = 0;
+  long settle = -1;
+  for (frame = 1; frame <= kFrameLimit; ++frame) {
+    engine.Frame(1.f / 60.f);
+    if (menuOpen && !pressed) {
+      platform::GameObject* play = platform::GameObject::Find("MainMenu/Play");
+      if (play && play->GetComponent<platform::Button>()) {
+        EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
+        play->GetComponent<platform::Button>()->Press();
+        pressed = true;
+      }
+    }
+    if (frame == pictureAt && picture) {
+      pictureTaken = picture();
+      if (!pictureTaken) code = 1;
+    }
+    if (settle < 0 && wins >= options.playLevels) settle = kSettleFrames;
+    if (settle >= 0 && settle-- == 0) break;
+  }
+  engine.RemoveHook(hook);
+  EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
+  EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
+  EventManager::Unsubscribe<EvLevelCompleted>(&kKey, &kKey);
+  if (wins < options.playLevels) {
+    std::fprintf(stderr, "tilecase: %d of %d levels won within %ld frames\n", wins,
+                 options.playLevels, kFrameLimit);
+    return 1;
+  }
+  if (picture && !pictureTaken && !picture()) code = 1;
+  return code;
+}
+
+}  // namespace tc

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gameplay/level/CaseId.h"
+#include "gameplay/profile/PrivateGameState.h"
+#include "platform/engine/Component.h"
+
+namespace tc {
+
+// One case as the case-selection screen describes it.
+struct CaseViewDesc {
+  CaseId id = CaseId::None;
+  bool hideInSelectCaseDialog = false;
+  ViewedCaseState DefaultViewState = ViewedCaseState::Locked;
+
+  void Serialize(platform::Archive& a) {
+    a.Field("id", id).Field("hideInSelectCaseDialog", hideInSelectCaseDialog);
+    a.Field("DefaultViewState", DefaultViewState);
+  }
+};
+
+struct CaseListSettings {
+  std::vector<CaseViewDesc> cases;
+  int32_t CaseToScroll = 0;
+
+  void Serialize(platform::Archive& a) { a.Field("cases", cases).Field("CaseToScroll", CaseToScroll); }
+};
+
+// Tells the map which case deserves the new-case notice: the latest in the list whose unlock
+// condition is met, that the player has not bought and whose notice was not shown yet.
+class CaseUnlockController : public platform::Component {
+ public:
+  CaseListSettings settings;
+
+  // None when no case qualifies; otherwise the case, with CaseToScroll set to its index.
+  CaseId ShouldShowNewCaseNotification();
+
+  void Serialize(platform::Archive& a) override { a.Field("settings", settings); }
+};
+
+}  // namespace tc

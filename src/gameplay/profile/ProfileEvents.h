@@ -1,0 +1,286 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "events/EventManager.h"
+#include "gameplay/field/LevelPlayEvents.h"
+#include "gameplay/level/CaseId.h"
+#include "gameplay/level/LevelId.h"
+#include "gameplay/profile/PrivateGameState.h"
+#include "runtime/ConsumableType.h"
+#include "runtime/RewardDesc.h"
+
+namespace tc {
+
+// --- Debug cheats: declared here, answered only by the cheats controller of debug builds ---
+
+enum class CheatId : int32_t {
+  None = 0,
+  UnlockDoor = 1,
+  RepeatStoryPoints = 2,
+  UnlockLevels = 3,
+  ShowPinsTails = 9,
+  SkipTutorials = 10,
+};
+
+// Off unless somebody answers.
+struct SyncCheatState : Request {
+  CheatId id = CheatId::None;
+  bool active = false;
+};
+
+struct EvCheatsChanged {};
+
+// --- Consumables the saved record asks about ---
+
+// The balance of a consumable and its display offset; 0 when nobody answers.
+struct SyncConsumable : Request {
+  ConsumableType type{};
+  int32_t count = 0;
+  int32_t localDetla = 0;
+};
+
+struct BundleDesc {
+  int32_t bundleId = 0;
+  int32_t price = 0;
+  int32_t count = 0;
+};
+
+// A shop bundle by its label; no desc when the shop has none.
+struct SyncBundleDesc : Request {
+  std::string bundleName;
+  int32_t shopType = 0;  // ShopType: Default 0
+  ConsumableType priceType{};
+  std::optional<BundleDesc> desc;
+};
+
+// --- Levels, rewards and scores ---
+
+struct SyncRewardForLevelReceived : Request {
+  LevelId levelId;
+  LevelRewardType type = LevelRewardType::None;
+  bool received = false;
+};
+
+struct EvRewardForLevelReceived {
+  LevelId levelId;
+  LevelRewardType type = LevelRewardType::None;
+};
+
+struct SyncFullLevelScores : Request {
+  ScoreDictionary scoreDictionary;
+};
+
+// --- Story line ---
+
+struct SyncStoryPointShown : Request {
+  bool shown = false;
+  LevelId id;
+  StoryPointType type = StoryPointType::None;
+};
+
+struct SyncStoryLineState : Request {
+  StoryLineState state;
+};
+
+struct EvPromoteStoryLine {
+  StoryLineState state;
+};
+
+struct EvStoryLinePromoted {
+  StoryLineState state;
+};
+
+// --- Lives, level state, tile set, skill ---
+
+struct EvLifeTimerStarted {
+  bool unlimitedLives = false;
+  int64_t estimatedTime = 0;
+};
+
+struct SyncLifeTimerSavedTime : Request {
+  int64_t savedTime = 0;
+};
+
+struct SyncUnlimitedLivesSavedState : Request {
+  bool enabled = false;
+};
+
+struct EvIsInLevelStateChanged {
+  bool isInLevel = false;
+};
+
+struct SyncIsInLevelSavedState : Request {
+  bool isInLevel = false;
+};
+
+struct EvSetTileSetType {
+  ConsumableType tileSetTypeFrom{};
+  ConsumableType tileSetType{};
+};
+
+struct EvUserSkillChanged {
+  int32_t userSkill = 0;
+  LevelId levelId;
+  int32_t levelStars = 0;
+};
+
+// --- Tutorials, achievements, trails, offers, notifications ---
+
+struct EvTutorialCompleted {
+  TutorialId id{};
+};
+
+struct EvTutorialStatsChanged {
+  TutorialId id{};
+};
+
+// `stats` is the stored entry itself.
+struct SyncTutorialStats : Request {
+  TutorialId id{};
+  TutorialStats* stats = nullptr;
+};
+
+struct EvUpdateAchievement {
+  AchievementId id{};
+  int32_t counter = 0;
+  bool unlocked = false;
+};
+
+struct SyncAchievementStats : Request {
+  AchievementId id{};
+  AchievementStats* stats = nullptr;
+};
+
+struct EvUpdateChallengeTrailsStats {
+  ChallengeTrailsEventStats stats;
+  bool needResetLevelStats = false;
+};
+
+struct ChallengeTrailsTimeStats {
+  CaseId id = CaseId::None;
+  int32_t gameplayTimeLeft = 0;
+  int64_t startTimeInSeconds = 0;
+};
+
+struct EvUpdateChallengeTrailsStatsTime {
+  ChallengeTrailsTimeStats stats;
+  bool needResetTime = false;
+};
+
+struct EvChallengeTrailsStateChanged {};
+
+struct SyncChallengeTrailsStats : Request {
+  CaseId id = CaseId::None;
+  int64_t startTime = 0;
+  ChallengeTrailsEventStats* stats = nullptr;
+};
+
+struct EvUpdateSpecialOffer {
+  SpecialOfferStats stats;
+};
+
+struct SyncSpecialOfferStats : Request {
+  SpecialOfferId id{};
+  SpecialOfferStats* stats = nullptr;
+};
+
+struct EvLocalPushNotificationTime {
+  LocalPushNotificationType type = LocalPushNotificationType::LivesFullyRefilled;
+  int64_t time = 0;
+};
+
+struct SyncLocalPushNotificationTime : Request {
+  LocalPushNotificationType type = LocalPushNotificationType::LivesFullyRefilled;
+  int64_t time = 0;
+};
+
+struct EvTCTTimerStarted {
+  int64_t timeLeft = 0;
+};
+
+struct EvTCTTimerUpdate {
+  int64_t timeLeft = 0;
+};
+
+struct SyncTCTTimerSavedTime : Request {
+  int64_t timeLeft = 0;
+};
+
+// --- Purchases, social, rating, milestones, segment ---
+
+// A completed store purchase (only its arrival matters to the saved record).
+struct EvIapPurchased {
+  std::string productId;
+  std::string token;
+  std::string transactionId;
+  std::string purchaseDate;
+  bool restore = false;
+};
+
+struct SyncIsPayingUser : Request {
+  bool isPayingUser = false;
+};
+
+struct EvFacebookRewardRecieved {};
+
+struct SyncFacebookRewardRecieved : Request {
+  bool rewardRecieved = false;
+};
+
+struct EvRateTheApp {
+  int32_t appRating = 0;
+};
+
+struct SyncAppRating : Request {
+  int32_t appRating = 0;
+};
+
+struct EvSaveTimeOfLifeGift {
+  std::string userid;
+  int64_t timeStamp = 0;
+};
+
+struct SyncLastTimestampOfLifeGift : Request {
+  std::string userid;
+  int64_t timeStamp = 0;
+};
+
+struct SyncLastCompletedMilestone : Request {
+  std::string name;
+};
+
+// --- Case views ---
+
+struct SyncCaseStatsLastViewedState : Request {
+  CaseId caseId = CaseId::None;
+  ViewedCaseState defaultCaseState = ViewedCaseState::Locked;
+  ViewedCaseState lastStateViewedByUser = ViewedCaseState::Locked;
+
+  // Never below the view's default.
+  void SetLastStateViewedByUser(ViewedCaseState value) {
+    lastStateViewedByUser = static_cast<int32_t>(value) > static_cast<int32_t>(defaultCaseState)
+                                ? value
+                                : defaultCaseState;
+  }
+};
+
+struct SetCaseStatsLastViewedState {
+  CaseId caseId = CaseId::None;
+  ViewedCaseState lastStateViewedByUser = ViewedCaseState::Locked;
+};
+
+struct EvCaseStatsViewedStateChanged {};
+
+struct SetViewedCaseNotification {
+  CaseId caseId = CaseId::None;
+};
+
+struct SyncViewedCaseNotification : Request {
+  CaseId caseId = CaseId::None;
+  bool newCaseNotificationShown = false;
+};
+
+}  // namespace tc

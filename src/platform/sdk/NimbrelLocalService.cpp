@@ -1,0 +1,368 @@
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/engine/DeviceClock.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/sdk/Nimbrel.h"
+#include "platform/sdk/NimbrelStore.h"
+
+namespace tc::platform {
+
+namespace {
+
+using nlohmann::json;
+
+const json& Arg(const json& args, size_t i) {
+  static const json kNull;
+  return args.is_array() && i < args.size() ? args[i] : kNull;
+}
+
+std::string ArgText(const json& args, size_t i) {
+  const json& a = Arg(args, i);
+  return a.is_string() ? a.get<std::string>() : std::string();
+}
+
+// A whole number argument; null when it is not one.
+std::optional<int64_t> ArgInt(const json& args, size_t i) {
+  const json& a = Arg(args, i);
+  if (!a.is_number_integer()) return std::nullopt;
+  return a.get<int64_t>();
+}
+
+// The call's callback id, passed back with its outcome; null without one.
+json CallbackId(const json& args, size_t i) {
+  const json& a = Arg(args, i);
+  return a.is_string() ? a : json();
+}
+
+template <class List>
+json ToJsonList(List& list) {
+  return ToJson(list);
+}
+
+}  // namespace
+
+NimbrelLocalService::NimbrelLocalService() : store_(std::make_unique<NimbrelStore>()) {}
+NimbrelLocalService::~NimbrelLocalService() = default;
+
+bool NimbrelLocalService::IsOpen() const { return store_->IsOpen(); }
+
+bool NimbrelLocalService::Open(const std::string& path, const ServiceCatalogue& catalogue,
+                               std::string* error) {
+  const auto opened = store_->Open(path, catalogue);
+  if (!opened.ok && error) *error = opened.error;
+  return opened.ok;
+}
+
+bool NimbrelLocalService::Open(const std::string& path, const std::string& dataDir,
+                               std::string* error) {
+  const auto read = [&](const char* relative) -> std::optional<std::string> {
+    const std::string file = dataDir + "/" + relative;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      if (error) *error = "cannot read " + file;
+      return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const auto catalogueText = read(kCataloguePath);
+  if (!catalogueText) return false;
+  ServiceCatalogue catalogue;
+  try {
+    catalogue = ServiceCatalogue::Parse(*catalogueText, kCataloguePath);
+    if (const auto behaviourText = read(kBehaviourPath)) {
+      FromJson(ParseJson(*behaviourText, kBehaviourPath), behaviour_, kBehaviourPath);
+    }
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+  return Open(path, catalogue, error);
+}
+
+// The built-in service opens itself in memory on first use, from the current engine's data.
+bool NimbrelLocalService::EnsureOpen() {
+  if (store_->IsOpen()) return true;
+  if (triedDefault_) return false;
+  Engine* engine = Engine::CurrentOrNull();
+  if (!engine) return false;
+  triedDefault_ = true;
+  ServiceCatalogue catalogue;
+  std::string error;
+  if (auto text = engine->ReadData(kCataloguePath, &error)) {
+    try {
+      catalogue = ServiceCatalogue::Parse(*text, kCataloguePath);
+    } catch (const std::exception& e) {
+      Log::Error(std::string("NimbrelLocalService: ") + e.what());
+    }
+  }
+  if (auto text = engine->ReadData(kBehaviourPath, &error)) {
+    try {
+      FromJson(ParseJson(*text, kBehaviourPath), behaviour_, kBehaviourPath);
+    } catch (const std::exception& e) {
+      Log::Error(std::string("NimbrelLocalService: ") + e.what());
+    }
+  }
+  if (!Open(NimbrelStore::kMemory, catalogue, &error)) {
+    Log::Error("NimbrelLocalService: " + error);
+    return false;
+  }
+  return true;
+}
+
+void NimbrelLocalService::Reply(std::string method, std::string payload) {
+  if (behaviour_.dropReplies) return;
+  PostMessage(std::move(method), std::move(payload), behaviour_.replyDelayMs);
+}
+
+void NimbrelLocalService::ReplyError(const std::string& method, const std::string& name,
+                                     const std::string& message, const json& callbackId) {
+  const json error = {{"id", 1}, {"name", name}, {"message", message}};
+  if (method == "UserDataError") {
+    json j = {{"error", error}};
+    if (!callbackId.is_null()) j["callbackId"] = callbackId;
+    Reply(method, j.dump());
+  } else {
+    Reply(method, error.dump());
+  }
+}
+
+json NimbrelLocalService::UserDataJson() {
+  std::vector<PlayerCurrency> wallet;
+  for (const auto& [id, amount] : store_->Balances(EntityKind::Currency)) {
+    PlayerCurrency c;
+    if (const Currency* known = store_->Catalogue().FindCurrency(id)) {
+      static_cast<Currency&>(c) = *known;
+    }
+    c.currentBalance = static_cast<int32_t>(std::clamp<int64_t>(amount, INT32_MIN, INT32_MAX));
+    wallet.push_back(std::move(c));
+  }
+  std::vector<PlayerItem> inventory;
+  for (const auto& [id, amount] : store_->Balances(EntityKind::Item)) {
+    PlayerItem i;
+    if (const Item* known = store_->Catalogue().FindItem(id)) static_cast<Item&>(i) = *known;
+    i.amount = static_cast<int32_t>(std::clamp<int64_t>(amount, INT32_MIN, INT32_MAX));
+    inventory.push_back(std::move(i));
+  }
+  return {{"wallet", ToJsonList(wallet)}, {"inventory", ToJsonList(inventory)}};
+}
+
+void NimbrelLocalService::ReplyPlayerData(const std::string& reason, int32_t bundleId,
+                                          const std::string& transactionId,
+                                          const json& callbackId) {
+  const json user = UserDataJson();
+  json j = {{"reason", reason},
+            {"bundleId", bundleId},
+            {"items", json::array()},
+            {"currencies", json::array()},
+            {"wallet", user["wallet"].dump()},
+            {"inventory", user["inventory"].dump()},
+            {"transactionId", transactionId}};
+  if (!callbackId.is_null()) j["callbackId"] = callbackId;
+  Reply("PlayerDataUpdated", j.dump());
+}
+
+std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
+  const std::string method(name);
+  EnsureOpen();
+  const bool failing = std::find(behaviour_.failingMethods.begin(), behaviour_.failingMethods.end(),
+                                 method) != behaviour_.failingMethods.end();
+  const std::string failure = "the service failed " + method;
+
+  if (method == "initialize") {
+    const json& ask = Arg(args, 0);
+    if (ask.is_boolean() && ask.get<bool>()) Reply("PrivacyPolicyStatus", "true");
+    Reply("InitializationCompleted");
+    if (failing) {
+      ReplyError("ConfigError", "InitializationFailed", failure, nullptr);
+      return {};
+    }
+    Reply("ConfigUpdated");
+    Reply("NimbrelGameDataAvailable", ToJson(const_cast<GameDataRecord&>(store_->Catalogue().gameData)).dump());
+    Reply("UserDataAvailable", UserDataJson().dump());
+    return {};
+  }
+  if (method == "getConfigValue") {
+    if (ArgText(args, 0) != "gameVariables" || failing) return {};
+    Engine* engine = Engine::CurrentOrNull();
+    if (!engine) return {};
+    std::string error;
+    if (auto text = engine->ReadData(kConfigPath, &error)) return *text;
+    Log::Error(error);
+    return {};
+  }
+  if (method == "requestUserData") {
+    if (behaviour_.syncErrorOnRequestUserData) {
+      Reply("UserDataSyncError");
+    } else if (behaviour_.lockErrorOnRequestUserData) {
+      Reply("UserDataLockError");
+    } else if (failing) {
+      ReplyError("UserDataError", "UserDataError", failure, nullptr);
+    } else {
+      Reply("UserDataAvailable", UserDataJson().dump());
+    }
+    return {};
+  }
+  if (method == "updatePlayerData") {
+    ReplyPlayerData("Update", 0, "", nullptr);
+    return {};
+  }
+  if (method == "getPrivateGameState") return store_->GameState("private");
+  if (method == "setPrivateGameState") {
+    const json& text = Arg(args, 0);
+    const json callbackId = CallbackId(args, 1);
+    if (!text.is_string()) {
+      ReplyError("UserDataError", "UserDataError", "the game state must be a text", callbackId);
+      return {};
+    }
+    if (behaviour_.refuseWrites || failing) {
+      ReplyError("UserDataError", "UserDataError", "the service refused the game state",
+                 callbackId);
+      return {};
+    }
+    const StoreResult stored = store_->SetGameState("private", text.get_ref<const std::string&>());
+    if (!stored.ok) {
+      ReplyError("UserDataError", stored.errorName, stored.message, callbackId);
+    } else if (!callbackId.is_null()) {
+      Reply("PrivateGameStateStored", json{{"callbackId", callbackId}}.dump());
+    }
+    return {};
+  }
+  if (method == "setAsidePrivateGameState") {
+    const std::string text = store_->GameState("private");
+    if (!text.empty()) {
+      for (int n = 1;; ++n) {
+        const std::string key = "private.unreadable." + std::to_string(n);
+        if (store_->GameState(key).empty()) {
+          store_->MoveGameState("private", key);
+          Log::Warning("NimbrelLocalService: the private game state is kept as " + key);
+          break;
+        }
+      }
+    }
+    return {};
+  }
+  if (method == "setPublicGameState") {
+    if (Arg(args, 0).is_string() && !behaviour_.refuseWrites) {
+      store_->SetGameState("public", Arg(args, 0).get_ref<const std::string&>());
+    }
+    return {};
+  }
+  if (method == "getOtherUsersGameState") {
+    Reply("OtherUsersGameStateLoaded",
+          json{{"data", json::object()}, {"provider", ArgText(args, 0)}}.dump());
+    return {};
+  }
+  if (method == "mergeUserData") {
+    Reply("UserDataMergeSuccessful", UserDataJson().dump());
+    return {};
+  }
+  if (method == "resetData") {
+    store_->ResetData();
+    return {};
+  }
+  if (method == "resetPlayerData") {
+    store_->ResetPlayerData();
+    ReplyPlayerData("Reset", 0, "", nullptr);
+    return {};
+  }
+  if (method == "isLoggedIn") return "false";
+  if (method == "getNimbrelUserId") return store_->UserId();
+  if (method == "getDeviceId") return store_->DeviceId();
+  if (method == "getUserProvider") return {};
+  if (method == "userLogin") {
+    ReplyError("LoginFailed", "LoginUnavailable", "no social network on this machine", nullptr);
+    return {};
+  }
+  if (method == "userLogout") {
+    Reply("LogoutSuccessful");
+    return {};
+  }
+  const bool wallet = method == "addCurrencyToWallet" || method == "subtractCurrencyFromWallet";
+  const bool inventory = method == "addItemToInventory" || method == "subtractItemFromInventory";
+  if (wallet || inventory) {
+    const json callbackId = CallbackId(args, 6);
+    const auto id = ArgInt(args, 0);
+    const auto amount = ArgInt(args, 1);
+    TransactionMeta meta{ArgText(args, 2), ArgText(args, 3), ArgText(args, 4), ArgText(args, 5)};
+    if (failing) {
+      ReplyError("UserDataError", "UserDataError", failure, callbackId);
+      return {};
+    }
+    if (!id || !amount) {
+      ReplyError("UserDataError", "UserDataError", "the id and the amount must be whole numbers",
+                 callbackId);
+      return {};
+    }
+    const bool add = method.rfind("add", 0) == 0;
+    const StoreResult r = store_->Change(wallet ? EntityKind::Currency : EntityKind::Item,
+                                         static_cast<int32_t>(*id), *amount, add, meta);
+    if (!r.ok) {
+      ReplyError("UserDataError", r.errorName, r.message, callbackId);
+    } else {
+      ReplyPlayerData(meta.reason, 0, meta.transactionId, callbackId);
+    }
+    return {};
+  }
+  if (method == "buyBundle") {
+    const json callbackId = CallbackId(args, 6);
+    const auto id = ArgInt(args, 0);
+    TransactionMeta meta{ArgText(args, 1), ArgText(args, 2), ArgText(args, 3), ArgText(args, 4)};
+    if (failing || !id) {
+      ReplyError("UserDataError", "UserDataError", failing ? failure : "the bundle id must be a whole number",
+                 callbackId);
+      return {};
+    }
+    const StoreResult r = store_->BuyBundle(static_cast<int32_t>(*id), meta);
+    if (!r.ok) {
+      ReplyError("UserDataError", r.errorName, r.message, callbackId);
+    } else {
+      ReplyPlayerData(meta.reason, static_cast<int32_t>(*id), meta.transactionId, callbackId);
+    }
+    return {};
+  }
+  if (method == "getAllPackages") {
+    if (failing) {
+      Reply("PackagesNotAvailable");
+    } else {
+      Reply("PackagesAvailable", ToJson(const_cast<std::vector<Package>&>(store_->Catalogue().packages)).dump());
+    }
+    return {};
+  }
+  if (method == "requestSplashScreen") {
+    Reply("SplashScreenNotAvailable");
+    return {};
+  }
+  if (method == "requestDailyBonus") {
+    Reply("DailyBonusNotAvailable");
+    return {};
+  }
+  if (method == "showDailyBonus") {
+    Reply("DailyBonusClosed");
+    return {};
+  }
+  if (method == "requestServerTime") {
+    if (failing) {
+      ReplyError("ServerTimeRequestFailed", "ServerTimeError", failure, nullptr);
+    } else {
+      Reply("ServerTimeRequestSuccess",
+            std::to_string(IDeviceClock::Current().UtcNowMs() + behaviour_.serverTimeOffsetMs));
+    }
+    return {};
+  }
+  if (method == "requestLocalization") {
+    Reply("LocalizationAvailable",
+          json{{"locale", ArgText(args, 0)}, {"isDefaultLocale", true}}.dump());
+    return {};
+  }
+  if (method == "getLocalization" || method == "getLocalizationArgs") return ArgText(args, 1);
+  if (method == "trackEvent" || method == "showPrivacyPolicySettings") return {};
+  Log::Warning("NimbrelLocalService: no method " + method);
+  return {};
+}
+
+}  // namespace tc::platform
