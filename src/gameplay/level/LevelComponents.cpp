@@ -9,7 +9,9 @@
 #include "gameplay/level/LevelController.h"
 #include "gameplay/level/LevelStatsController.h"
 #include "gameplay/level/LevelViews.h"
+#include "gameplay/level/LocalConsumables.h"
 #include "gameplay/level/MechanicControllerBase.h"
+#include "gameplay/level/PowerUpBridge.h"
 #include "gameplay/level/ScoreController.h"
 #include "gameplay/level/TileClickHandler.h"
 #include "platform/engine/ComponentRegistry.h"
@@ -36,6 +38,7 @@ void RegisterLevelComponents() {
         GameConfigController::Current().GetConfig().refillTimerSecondsCount;
     return config;
   });
+  InstallPowerUpLink();
 
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<LevelController>("LevelController");
@@ -62,6 +65,7 @@ void RegisterLevelComponents() {
   registry.Register<StarsCounter>("StarsCounter").Method<&StarsCounter::Refresh>("Refresh");
   registry.Register<LevelTimerView>("LevelTimerView");
   registry.Register<HiddenItem>("HiddenItem");
+  registry.Register<LocalConsumables>("LocalConsumables");
 }
 
 }  // namespace tc
