@@ -1,5 +1,7 @@
 #include "gameplay/field/LightningHandler.h"
 
+#include <algorithm>
+
 #include "gameplay/field/Choreography.h"
 #include "gameplay/field/Field.h"
 #include "gameplay/field/FieldSettings.h"
@@ -16,6 +18,7 @@ void LightningHandler::SubscribeToEvents(Field& f) {
   FieldEventHandler::SubscribeToEvents(f);
   levelCompleted = false;
   activeCounter = 0;
+  powerUpRuns_ = 0;
   EventManager::Subscribe<&LightningHandler::OnStartLevelCompletion>(this);
   EventManager::Subscribe<&LightningHandler::OnSyncPowerUpCooldown>(this);
   EventManager::Subscribe<&LightningHandler::OnPowerUpAd>(this);
@@ -37,17 +40,19 @@ void LightningHandler::OnEvent(SyncLightning& request) {
     tilesCount = activeCounter = 2 * config.lightningPairsCount;
     timeStopHelper.Start(config.lightningTimeStopDuration);
   }
-  request.executed = LightningPairRecursive(request.reason);
+  request.executed = LightningPairRecursive(request.reason, true);
 }
 
-bool LightningHandler::LightningPairRecursive(MatchReason reason) {
+bool LightningHandler::LightningPairRecursive(MatchReason reason, bool firstPair) {
   const auto pair = SelectCurrentMatchingPair(reason);
   if (!pair) {
+    if (reason == MatchReason::Lightning && !firstPair) --powerUpRuns_;
     CompleteLightning(reason);
     return false;
   }
+  if (reason == MatchReason::Lightning && firstPair) ++powerUpRuns_;
   LightningPair(reason, *pair, [this, reason, life = Life()] {
-    if (life.Alive()) LightningPairRecursive(reason);
+    if (life.Alive()) LightningPairRecursive(reason, false);
   });
   return true;
 }
@@ -80,26 +85,29 @@ void LightningHandler::LightningPair(MatchReason reason, const TilePair& pair,
                  then = std::move(then)] {
     // The level ended under the strike: its tiles are gone and nothing is left to do.
     if (!firstLife.Alive() || !secondLife.Alive() || !levelLife.Alive()) return;
+    // Held until this step has handed on: when the strikes end at once (skipping), the field
+    // must not seem to rest between one tile and the next, or between pairs of the run.
+    FieldChoreographyPlayingOn();
     EventManager::Broadcast(EvTilesMatched{TilePair(&first, &second), reason});
-    const bool covered = level->fieldGrid && !level->fieldGrid->GetForwardTiles(second).empty();
-    // The partner's lock is taken before the first tile's goes, so the field never seems to
-    // rest between the two strikes of one pair.
-    if (!covered) FieldChoreographyPlayingOn();
     first.DisappearAndDestroy([] { FieldChoreographyPlayingOff(); });
-    if (covered) {
+    if (level->fieldGrid && !level->fieldGrid->GetForwardTiles(second).empty()) {
       if (reason == MatchReason::Lightning) {
         --activeCounter;
         SendProgress(static_cast<float>(activeCounter));
       }
       TileRemover::Attach(second, *level);
       if (then) then();
-      return;
+    } else {
+      FieldChoreographyPlayingOn();
+      LightningTile(reason, second, [&second, secondLife, then] {
+        if (!secondLife.Alive()) return;
+        FieldChoreographyPlayingOn();
+        second.DisappearAndDestroy([] { FieldChoreographyPlayingOff(); });
+        if (then) then();
+        FieldChoreographyPlayingOff();
+      });
     }
-    LightningTile(reason, second, [&second, secondLife, then] {
-      if (!secondLife.Alive()) return;
-      second.DisappearAndDestroy([] { FieldChoreographyPlayingOff(); });
-      if (then) then();
-    });
+    FieldChoreographyPlayingOff();
   });
 }
 
@@ -129,7 +137,8 @@ void LightningHandler::LightningTile(MatchReason reason, Tile& tile, std::functi
 }
 
 void LightningHandler::SendProgress(float left) const {
-  const float progress = tilesCount > 0 ? left / static_cast<float>(tilesCount) : 0.f;
+  // The last tile's interval would count below zero.
+  const float progress = tilesCount > 0 ? std::clamp(left / static_cast<float>(tilesCount), 0.f, 1.f) : 0.f;
   EventManager::Broadcast(EvPowerUpCooldownProgress{Consumables::Lightning, progress});
 }
 
@@ -146,9 +155,11 @@ void LightningHandler::OnStartLevelCompletion(const EvStartLevelCompletion&) {
 
 void LightningHandler::OnSyncPowerUpCooldown(SyncPowerUpCooldown& request) {
   if (request.powerUpType != Consumables::Lightning) return;
-  request.cooldown = activeCounter > 0;
+  // A run that found no pair left before its budget was spent is over all the same.
+  const bool cooling = powerUpRuns_ > 0 && activeCounter > 0;
+  request.cooldown = cooling;
   request.progress =
-      activeCounter > 0 && tilesCount > 0
+      cooling && tilesCount > 0
           ? static_cast<float>(activeCounter) / static_cast<float>(tilesCount)
           : 0.f;
 }

@@ -33,7 +33,7 @@ class LightningHandler : public FieldEventHandler<SyncLightning> {
   int32_t activeCounter = 0;
 
  private:
-  bool LightningPairRecursive(MatchReason reason);
+  bool LightningPairRecursive(MatchReason reason, bool firstPair);
   std::optional<TilePair> SelectCurrentMatchingPair(MatchReason reason) const;
   void LightningPair(MatchReason reason, const TilePair& pair, std::function<void()> then);
   void LightningTile(MatchReason reason, Tile& tile, std::function<void()> then);
@@ -43,6 +43,9 @@ class LightningHandler : public FieldEventHandler<SyncLightning> {
   void OnStartLevelCompletion(const EvStartLevelCompletion& ev);
   void OnSyncPowerUpCooldown(SyncPowerUpCooldown& request);
   void OnPowerUpAd(EvPowerUpAd& request);
+
+  // Power-up chains still striking.
+  int32_t powerUpRuns_ = 0;
 };
 
 }  // namespace tc

@@ -131,9 +131,12 @@ bool ShuffleHandler::Deal() {
     t->pairingInfo.Reset();
   }
 
+  // Tiles on their way out are dealt around: the order must not wait for them to be taken.
+  for (Tile* t : removing) grid.RemoveFromCells(*t);
   const SpecialTilesGameConfig specials(alive);
   const auto pairs = level.GeneratePairs(alive, *field->FieldGenerationSettings, specials, 0);
   if (!pairs) {
+    for (Tile* t : removing) grid.AddToCells(*t);
     for (size_t i = 0; i < alive.size(); ++i) alive[i]->pairingInfo = before[i];
     return false;
   }
