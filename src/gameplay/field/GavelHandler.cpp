@@ -87,22 +87,28 @@ void GavelHandler::Execute(Tile& first, Tile& partner) {
     if (!life.Alive() || !levelLife.Alive() || !firstLife.Alive()) return;
     EventManager::Broadcast(EvTilesMatched{TilePair(&first, &partner), MatchReason::Gavel});
     Deactivate();
-    StartLevelTimer(*level, TimerType::GameChoreographyGraphic, interval,
-                    [&partner, level, partnerLife, levelLife] {
-                      if (partnerLife.Alive() && levelLife.Alive()) {
-                        if (level->fieldGrid && !level->fieldGrid->GetForwardTiles(partner).empty()) {
-                          TileRemover::Attach(partner, *level);
-                        } else {
-                          FieldChoreographyPlayingOn();
-                          if (partner.IsOnField) level->UnregisterTile(partner);
-                          partner.StartMatching();
-                          partner.DisappearAndDestroyByGavel([] { FieldChoreographyPlayingOff(); });
-                        }
-                      }
-                      FieldChoreographyPlayingOff();
-                    });
+    auto removePartner = [&partner, level, partnerLife, levelLife] {
+      if (partnerLife.Alive() && levelLife.Alive()) {
+        if (level->fieldGrid && !level->fieldGrid->GetForwardTiles(partner).empty()) {
+          TileRemover::Attach(partner, *level);
+        } else {
+          FieldChoreographyPlayingOn();
+          if (partner.IsOnField) level->UnregisterTile(partner);
+          partner.StartMatching();
+          partner.DisappearAndDestroyByGavel([] { FieldChoreographyPlayingOff(); });
+        }
+      }
+      FieldChoreographyPlayingOff();
+    };
+    // Skipping, the pause between the two smashes goes too.
+    if (SkipChoreographies()) {
+      removePartner();
+    } else {
+      StartLevelTimer(*level, TimerType::GameChoreographyGraphic, interval,
+                      std::move(removePartner));
+    }
   };
-  if (!first.TransformOrNull() || SkipChoreographies()) {
+  if (SkipChoreographies()) {
     // Nothing to animate: the smash lands at once.
     continuation();
     first.DisappearAndDestroyByGavel(nullptr);

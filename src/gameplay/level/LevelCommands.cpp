@@ -5,6 +5,7 @@
 
 #include "gameplay/level/LevelComponents.h"
 #include "gameplay/level/LevelSession.h"
+#include "gameplay/level/PowerUpScript.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Random.h"
@@ -24,6 +25,7 @@ struct LevelArgs {
   uint64_t seed = 1;
   std::optional<long> frames;
   std::filesystem::path screenshot;
+  std::vector<PowerUpScript::Use> powerUps;
 };
 
 template <class T>
@@ -39,7 +41,14 @@ std::optional<LevelArgs> Parse(std::span<const std::string> args, std::string& e
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool hasValue = i + 1 < args.size();
-    if (arg == "--level" || arg == "--seed" || arg == "--frames" || arg == "--screenshot") {
+    if (arg == "--power-up") {
+      const auto use = hasValue ? PowerUpScript::Parse(args[++i]) : std::nullopt;
+      if (!use) {
+        error = "--power-up wants NAME@MOVES, such as shuffle@3";
+        return parsed;
+      }
+      parsed.powerUps.push_back(*use);
+    } else if (arg == "--level" || arg == "--seed" || arg == "--frames" || arg == "--screenshot") {
       if (!hasValue) {
         error = arg + " needs a value";
         return parsed;
@@ -104,6 +113,8 @@ int PlayHeadless(const LevelArgs& args, const std::filesystem::path& dataDir, st
   platform::Engine engine(dataDir);
   platform::Presenter presenter(engine, nullptr);
   LevelSession session(SessionOptions(args, !picture));
+  std::optional<PowerUpScript> powerUps;
+  if (!args.powerUps.empty()) powerUps.emplace(args.powerUps);
   std::string error;
   if (!session.Load(error)) {
     err << "tilecase: " << error << "\n";
@@ -126,7 +137,12 @@ int PlayHeadless(const LevelArgs& args, const std::filesystem::path& dataDir, st
     }
   }
   if (const auto& result = session.FirstResult()) {
-    out << LevelSession::ResultJson(*result, session.FramesToFirstResult()) << std::endl;
+    std::string line = LevelSession::ResultJson(*result, session.FramesToFirstResult());
+    if (powerUps) {
+      line.pop_back();
+      line += ", \"powerUps\": " + powerUps->Json() + "}";
+    }
+    out << line << std::endl;
   } else if (!picture) {
     err << "tilecase: the level did not end within " << frames << " frames"
         << (args.autoplay ? "" : " (nobody plays it without --autoplay)") << "\n";
@@ -169,6 +185,10 @@ const char* LevelCommands::Help() {
          "  --headless --level FILE --autoplay [--seed S]\n"
          "                 auto-play the level without a window, every animation skipped,\n"
          "                 and print its result as one JSON line\n"
+         "  --power-up NAME@MOVES\n"
+         "                 with --headless --level: use that power-up (lightning, shuffle,\n"
+         "                 gavel, timestop, highlight, timeboost, comboboost) after that many\n"
+         "                 moves; the result line then tells what each did\n"
          "  --headless --level FILE --screenshot PNG [--frames N] [--autoplay]\n"
          "                 play N frames of the level at its real pace (default 300) and\n"
          "                 write the last one as a picture\n";

@@ -8,7 +8,7 @@
 namespace tc {
 
 void LocalConsumables::Serialize(platform::Archive& a) {
-  a.Field("startingInventory", startingInventory);
+  a.Field("startingInventory", startingInventory).Field("infinitePowerups", infinitePowerups);
 }
 
 void LocalConsumables::Awake() {
@@ -19,12 +19,18 @@ void LocalConsumables::OnEnable() {
   EventManager::Subscribe<&LocalConsumables::OnSyncConsumable>(this);
   EventManager::Subscribe<&LocalConsumables::OnSpendConsumable>(this);
   EventManager::Subscribe<&LocalConsumables::OnAddConsumable>(this);
+  EventManager::Subscribe<&LocalConsumables::OnSyncFeatureIsLocked>(this);
 }
 
 void LocalConsumables::OnDisable() {
   EventManager::Unsubscribe<&LocalConsumables::OnSyncConsumable>(this);
   EventManager::Unsubscribe<&LocalConsumables::OnSpendConsumable>(this);
   EventManager::Unsubscribe<&LocalConsumables::OnAddConsumable>(this);
+  EventManager::Unsubscribe<&LocalConsumables::OnSyncFeatureIsLocked>(this);
+}
+
+void LocalConsumables::OnSyncFeatureIsLocked(SyncFeatureIsLocked& request) {
+  if (request.type == Consumables::InfinitePowerups) request.locked = !infinitePowerups;
 }
 
 int32_t LocalConsumables::Balance(ConsumableType type) const {

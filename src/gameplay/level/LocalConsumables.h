@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gameplay/field/ConsumableEvents.h"
+#include "gameplay/field/LevelPlayEvents.h"
 #include "platform/engine/Component.h"
 #include "runtime/ItemUnit.h"
 
@@ -17,6 +18,9 @@ class LocalConsumables : public platform::Component {
  public:
   // The starting inventory; types not listed start at 0.
   std::vector<ItemUnit> startingInventory;
+  // Whether power-ups are used without being spent. Answered here until feature unlocks
+  // are decided by their conditions: unanswered, the flag would read unlocked.
+  bool infinitePowerups = false;
 
   int32_t Balance(ConsumableType type) const;
   void SetBalance(ConsumableType type, int32_t count) { balances_[type] = count; }
@@ -32,6 +36,7 @@ class LocalConsumables : public platform::Component {
   void OnSyncConsumable(SyncConsumable& request);
   void OnSpendConsumable(const EvSpendConsumable& ev);
   void OnAddConsumable(const EvAddConsumable& ev);
+  void OnSyncFeatureIsLocked(SyncFeatureIsLocked& request);
 
   std::map<ConsumableType, int32_t> balances_;
 };
