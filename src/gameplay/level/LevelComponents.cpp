@@ -17,6 +17,7 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "runtime/RuntimeComponents.h"
 #include "ui/UiComponents.h"
+#include "ui/windows/PowerUpHudButton.h"
 
 namespace tc {
 
@@ -66,6 +67,8 @@ void RegisterLevelComponents() {
   registry.Register<LevelTimerView>("LevelTimerView");
   registry.Register<HiddenItem>("HiddenItem");
   registry.Register<LocalConsumables>("LocalConsumables");
+  registry.Register<PowerUpHudButton>("PowerUpHudButton").Method<&PowerUpHudButton::Use>("Use");
+  registry.Register<HintHudToggle>("HintHudToggle").Method<&HintHudToggle::Toggle>("Toggle");
 }
 
 }  // namespace tc

@@ -9,6 +9,8 @@
 #include "gameplay/level/LevelSession.h"
 #include "gameplay/level/LocalConsumables.h"
 #include "gameplay/level/PowerUpScript.h"
+#include "platform/present/Canvas.h"
+#include "ui/windows/PowerUpHudButton.h"
 
 namespace tc {
 namespace {
@@ -35,10 +37,10 @@ class PowerUpsInLevelTest : public testing::GameDataWorld {
     session.reset();
     GameDataWorld::TearDown();
   }
-  void Play(nlohmann::json level) {
+  void Play(nlohmann::json level, bool skip = true) {
     LevelSession::Options options;
     options.levelData = std::move(level);
-    options.skipChoreographies = true;
+    options.skipChoreographies = skip;
     session = std::make_unique<LevelSession>(std::move(options));
     std::string error;
     ASSERT_TRUE(session->Load(error)) << error;
@@ -98,6 +100,36 @@ TEST_F(PowerUpsInLevelTest, AnEmptyStockWithoutTheShopDoesNothing) {
   EventManager::Broadcast(use);
   EXPECT_EQ(executed.size(), 1u);
   EXPECT_EQ(Stock().Balance(Consumables::Shuffle), 0);
+}
+
+TEST_F(PowerUpsInLevelTest, TheBottomBarButtonsUseTheirPowerUpAndShowStockAndCooldown) {
+  // At the real pace, where the bottom bar is shown.
+  Play(TimedRow(8, 100), false);
+  ASSERT_TRUE(FramesUntil([&] { return started.size() > 0; }));
+  FramesUntil([] { return !platform::FindObjectsOfType<PowerUpHudButton>().empty(); }, 300);
+  PowerUpHudButton* shuffle = nullptr;
+  for (PowerUpHudButton* b : platform::FindObjectsOfType<PowerUpHudButton>()) {
+    if (b->type == Consumables::Shuffle) shuffle = b;
+  }
+  ASSERT_NE(shuffle, nullptr);
+  auto* count = shuffle->GetTransform().Find("Count")->GetGameObject().GetComponent<platform::Text>();
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->GetText(), "3");
+  Recorder<EvPowerUpExecuted> executed;
+  shuffle->Use();
+  EXPECT_EQ(executed.size(), 1u);
+  EXPECT_EQ(count->GetText(), "2");
+  EXPECT_FALSE(shuffle->Interactable());
+  // No tap is taken during the cooldown.
+  shuffle->Use();
+  EXPECT_EQ(used.size(), 1u);
+  FramesUntil([&] { return shuffle->Interactable(); }, 600);
+  EXPECT_TRUE(shuffle->Interactable());
+
+  Recorder<EvHintStateChanged> hint;
+  for (HintHudToggle* t : platform::FindObjectsOfType<HintHudToggle>()) t->Toggle();
+  ASSERT_EQ(hint.size(), 1u);
+  EXPECT_FALSE(hint.back().enabled);
 }
 
 TEST_F(PowerUpsInLevelTest, TheCommandLineNamesPowerUpsByName) {
