@@ -213,8 +213,11 @@ void LevelController::OnSetupLevel(const EvSetupLevel& ev) {
   };
   for (const auto& booster : boosters) {
     if (!booster.chosen) continue;
-    add(CmdWindow::Show(booster.notice, false));
-    add(Pause(booster.delay));
+    // Skipping, the notice and its pause go too.
+    if (!skip) {
+      add(CmdWindow::Show(booster.notice, false));
+      add(Pause(booster.delay));
+    }
     EvUsePowerUp use;
     use.type = booster.type;
     use.reason = PowerUpReason::None;
