@@ -4,7 +4,9 @@
 #include <chrono>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/Headless.h"
 #include "app/ProfileCommands.h"
@@ -51,6 +53,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
     uint64_t seed = 1;
     int play = 0;
     std::string serverTime;
+    std::vector<std::string> powerUps;
   };
   auto v = std::make_shared<Values>();
   CLI::App& root = cli.Root();
@@ -124,6 +127,22 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   play->excludes(level);
   play->excludes(untilMenu);
   serverTime->excludes(level);
+  static const CLI::Validator kPowerUp(
+      [](std::string& text) -> std::string {
+        return PowerUpScript::Parse(text)
+                   ? std::string()
+                   : "wants NAME@MOVES (lightning, shuffle, gavel, timestop, highlight, "
+                     "timeboost or comboboost), not '" + text + "'";
+      },
+      "");
+  root.add_option("--power-up", v->powerUps,
+                  "use that power-up after that many of the player's moves (repeatable); the "
+                  "result line then tells what each did")
+      ->type_name("NAME@MOVES")
+      ->check(kPowerUp)
+      ->needs(level)
+      ->needs(headless)
+      ->group(kLevel);
   untilMenu->excludes(level);
   profile->excludes(level);
 
@@ -171,6 +190,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       args.seed = v->seed;
       if (frames->count() > 0) args.frames = v->frames;
       args.screenshot = v->screenshot;
+      for (const std::string& text : v->powerUps) args.powerUps.push_back(*PowerUpScript::Parse(text));
       return LevelCommands::Play(args, dataDir, cli.Out(), cli.Err());
     }
     if (!v->profile.empty()) {

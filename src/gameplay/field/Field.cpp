@@ -9,6 +9,8 @@
 #include "gameplay/field/LevelLink.h"
 #include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/field/Level.h"
+#include "gameplay/field/PowerUpEvents.h"
+#include "gameplay/field/PowerUpLink.h"
 #include "gameplay/field/Tile.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
@@ -57,6 +59,7 @@ void Field::OnEnable() {
   EventManager::Subscribe<&Field::OnDeactivateField>(this);
   EventManager::Subscribe<&Field::OnTileOnFieldStateChanged>(this);
   EventManager::Subscribe<&Field::OnSyncTileOverlappedOnTop>(this);
+  EventManager::Subscribe<&Field::OnSyncPowerUpParameter>(this);
 }
 
 void Field::OnDisable() {
@@ -65,6 +68,7 @@ void Field::OnDisable() {
   EventManager::Unsubscribe<&Field::OnDeactivateField>(this);
   EventManager::Unsubscribe<&Field::OnTileOnFieldStateChanged>(this);
   EventManager::Unsubscribe<&Field::OnSyncTileOverlappedOnTop>(this);
+  EventManager::Unsubscribe<&Field::OnSyncPowerUpParameter>(this);
   UnsubscribeFromEvents();
   Cleanup();
 }
@@ -287,6 +291,19 @@ void Field::OnSyncTilesAroundCount(SyncTilesAroundCount& request) {
 
 void Field::OnSyncTilesCount(SyncTilesCount& request) {
   request.tilesCount = static_cast<int32_t>(tiles.size());
+}
+
+void Field::OnSyncPowerUpParameter(SyncPowerUpParameter& request) {
+  const PowerUpsGameConfig config = PowerUpLink::Config();
+  if (request.type == Consumables::Lightning) {
+    request.parameter = config.lightningPairsCount;
+  } else if (request.type == Consumables::TimeBoost) {
+    request.parameter = config.timeBoostAmount;
+  } else if (request.type == Consumables::ComboBoost) {
+    request.parameter = config.comboBoostMultiplierAmount;
+  } else if (request.type == Consumables::TimeStop) {
+    request.parameter = config.timeStopDuration;
+  }
 }
 
 void Field::OnLevelCompleted(bool levelFailed) {

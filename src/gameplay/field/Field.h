@@ -23,6 +23,7 @@ class FieldSettings;
 class Level;
 class Tile;
 class TileSettings;
+struct SyncPowerUpParameter;
 struct TileOption;
 struct TileTemplate;
 
@@ -103,6 +104,7 @@ class Field : public platform::Component {
   void OnSyncTileOverlappedOnTop(SyncTileTopOverlapped& request);
   void OnSyncTilesAroundCount(SyncTilesAroundCount& request);
   void OnSyncTilesCount(SyncTilesCount& request);
+  void OnSyncPowerUpParameter(SyncPowerUpParameter& request);
 
   void Serialize(platform::Archive& a) override;
 

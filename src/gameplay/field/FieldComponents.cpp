@@ -6,6 +6,12 @@
 #include "gameplay/field/FieldChecker.h"
 #include "gameplay/field/FieldFeature.h"
 #include "gameplay/field/FieldScaler.h"
+#include "gameplay/field/GavelHandler.h"
+#include "gameplay/field/HintHandler.h"
+#include "gameplay/field/LightningHandler.h"
+#include "gameplay/field/PowerUpsController.h"
+#include "gameplay/field/ShuffleHandler.h"
+#include "gameplay/field/TimeStopHandler.h"
 #include "gameplay/field/TileMatchingController.h"
 #include "gameplay/field/TileRenderer.h"
 #include "gameplay/field/TimeBonusHandler.h"
@@ -38,6 +44,13 @@ void RegisterFieldComponents() {
   registry.Register<TimeBonusHandler>("TimeBonusHandler");
   registry.Register<AutoPlayHandler>("AutoPlayHandler");
   registry.Register<BotSettings>("BotSettings");
+  registry.Register<PowerUpsController>("PowerUpsController");
+  registry.Register<LightningHandler>("LightningHandler");
+  registry.Register<GavelHandler>("GavelHandler");
+  registry.Register<TimeStopHandler>("TimeStopHandler");
+  registry.Register<ShuffleHandler>("ShuffleHandler");
+  registry.Register<HintHandler>("HintHandler");
+  registry.Register<HighlightBlockedHandler>("HighlightBlockedHandler");
   registry.Register<TileRenderer>("TileRenderer");
 }
 

@@ -123,6 +123,17 @@ struct SyncLevelTimer : Request {
 // The player tapped a bonus notice: the bonus runs faster.
 struct EvSpeedUpBonusEffect {};
 
+// Unlocked unless a feature condition says otherwise.
+struct SyncFeatureIsLocked : Request {
+  ConsumableType type{};
+  bool locked = false;
+};
+
+// The combo floor for the rest of the field (the combo booster).
+struct EvSetMinCombo {
+  int32_t minCombo = 0;
+};
+
 // The player's tile set; the first tile set of the game when nobody answers.
 struct SyncCurrentTileSetType : Request {
   ConsumableType tileSetType = static_cast<ConsumableType>(9);

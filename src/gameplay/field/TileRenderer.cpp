@@ -30,7 +30,8 @@ void TileRenderer::Serialize(platform::Archive& a) {
       .Field("selectedTint", selectedTint)
       .Field("selectedGlow", selectedGlow)
       .Field("hintGlow", hintGlow)
-      .Field("blockedShade", blockedShade);
+      .Field("blockedShade", blockedShade)
+      .Field("highlightBlockedShade", highlightBlockedShade);
 }
 
 void TileRenderer::Awake() {
@@ -118,6 +119,7 @@ void TileRenderer::Collect(const platform::WorldView& view) {
   }
   // The same shape over the face, darker: the tile cannot be taken yet.
   if (tile_->Blocked() && !selected) view.sink.Sprite(faceSprite, faceRect, blockedShade);
+  if (tile_->HighlightBlocked()) view.sink.Sprite(faceSprite, faceRect, highlightBlockedShade);
 }
 
 }  // namespace tc

@@ -28,6 +28,8 @@ class TileRenderer : public platform::Renderer {
   platform::Color hintGlow{0.35f, 1.f, 0.45f, 0.9f};
   // Laid over the face of a tile that cannot be taken.
   platform::Color blockedShade{0.12f, 0.1f, 0.16f, 0.24f};
+  // Laid over a blocked tile while the highlight power-up marks them.
+  platform::Color highlightBlockedShade{0.85f, 0.2f, 0.2f, 0.35f};
 
   void Collect(const platform::WorldView& view) override;
   void Serialize(platform::Archive& a) override;

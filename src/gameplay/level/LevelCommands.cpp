@@ -4,6 +4,7 @@
 
 #include "gameplay/level/LevelComponents.h"
 #include "gameplay/level/LevelSession.h"
+#include "gameplay/level/PowerUpScript.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Random.h"
@@ -53,6 +54,8 @@ int PlayHeadless(const LevelArgs& args, const std::filesystem::path& dataDir, st
   platform::Engine engine(dataDir);
   platform::Presenter presenter(engine, nullptr);
   LevelSession session(SessionOptions(args, !picture));
+  std::optional<PowerUpScript> powerUps;
+  if (!args.powerUps.empty()) powerUps.emplace(args.powerUps);
   std::string error;
   if (!session.Load(error)) {
     err << "tilecase: " << error << "\n";
@@ -75,8 +78,13 @@ int PlayHeadless(const LevelArgs& args, const std::filesystem::path& dataDir, st
     }
   }
   if (const auto& result = session.FirstResult()) {
-    out << LevelSession::ResultJson(*result, session.FramesToFirstResult(), session.FirstObjective())
-        << std::endl;
+    std::string line = LevelSession::ResultJson(*result, session.FramesToFirstResult(),
+                                                session.FirstObjective());
+    if (powerUps) {
+      line.pop_back();
+      line += ", \"powerUps\": " + powerUps->Json() + "}";
+    }
+    out << line << std::endl;
   } else if (!picture) {
     err << "tilecase: the level did not end within " << frames << " frames"
         << (args.autoplay ? "" : " (nobody plays it without --autoplay)") << "\n";

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <vector>
+
+#include "gameplay/level/PowerUpScript.h"
 
 namespace tc {
 
@@ -17,6 +20,8 @@ class LevelCommands {
     uint64_t seed = 1;
     std::optional<long> frames;
     std::filesystem::path screenshot;
+    // Power-ups used after so many moves (headless).
+    std::vector<PowerUpScript::Use> powerUps;
   };
 
   // Plays the level as the arguments ask and gives the exit code. Headless the result is one

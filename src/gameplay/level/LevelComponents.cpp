@@ -14,13 +14,16 @@
 #include "gameplay/level/LevelController.h"
 #include "gameplay/level/LevelStatsController.h"
 #include "gameplay/level/LevelViews.h"
+#include "gameplay/level/LocalConsumables.h"
 #include "gameplay/level/MechanicControllerBase.h"
+#include "gameplay/level/PowerUpBridge.h"
 #include "gameplay/level/ScoreController.h"
 #include "gameplay/level/TileClickHandler.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "runtime/RuntimeComponents.h"
 #include "runtime/ValueJson.h"
 #include "ui/UiComponents.h"
+#include "ui/windows/PowerUpHudButton.h"
 
 namespace tc {
 
@@ -75,6 +78,7 @@ void RegisterLevelComponents() {
         GameConfigController::Current().GetConfig().refillTimerSecondsCount;
     return config;
   });
+  InstallPowerUpLink();
 
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<LevelController>("LevelController");
@@ -109,6 +113,9 @@ void RegisterLevelComponents() {
   registry.Register<CollectNumbers>("CollectNumbers");
   registry.Register<CollectBossLetters>("CollectBossLetters");
   registry.Register<CollectBossPuzzles>("CollectBossPuzzles");
+  registry.Register<LocalConsumables>("LocalConsumables");
+  registry.Register<PowerUpHudButton>("PowerUpHudButton").Method<&PowerUpHudButton::Use>("Use");
+  registry.Register<HintHudToggle>("HintHudToggle").Method<&HintHudToggle::Toggle>("Toggle");
 }
 
 }  // namespace tc

@@ -4,6 +4,7 @@
 
 #include "gameplay/field/Choreography.h"
 #include "gameplay/field/Level.h"
+#include "gameplay/field/PowerUpEvents.h"
 #include "gameplay/level/Chapter.h"
 #include "gameplay/level/CollectPuzzleViews.h"
 #include "gameplay/level/FreeItemController.h"
@@ -204,6 +205,33 @@ void LevelController::OnSetupLevel(const EvSetupLevel& ev) {
   }));
   add(CmdEvent::Broadcast(EvToggleGameTimer{false, true}));
   if (hasTimer) add(Action([this] { InitTimer(); }));
+  // The boosters chosen before the level, each after its notice has shown for a while.
+  const struct {
+    bool chosen;
+    WindowID notice;
+    int64_t delay;
+    ConsumableType type;
+  } boosters[] = {
+      {ev.useHighlight, WindowID::HighlightNotification, Settings().highlightNotificationDelay,
+       Consumables::Highlight},
+      {ev.useTimeBoost, WindowID::TimeBoostNotification, Settings().timeBoostNotificationDelay,
+       Consumables::TimeBoost},
+      {ev.useComboBoost, WindowID::ComboBoostNotification, Settings().comboBoostNotificationDelay,
+       Consumables::ComboBoost},
+  };
+  for (const auto& booster : boosters) {
+    if (!booster.chosen) continue;
+    // Skipping, the notice and its pause go too.
+    if (!skip) {
+      add(CmdWindow::Show(booster.notice, false));
+      add(Pause(booster.delay));
+    }
+    EvUsePowerUp use;
+    use.type = booster.type;
+    use.reason = PowerUpReason::None;
+    use.shopType = ShopType::InLevel;
+    add(CmdEvent::Broadcast(use));
+  }
   add(CmdEvent::Broadcast(EvToggleGameTimer{true, true}));
   add(Milestone(ToString(id_) + "_level_activation_completed"));
   add(Action([this] {

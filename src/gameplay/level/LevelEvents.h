@@ -157,11 +157,6 @@ struct EvComboProgressChanged {
   float progress = 0.f;
 };
 
-// The combo floor for the rest of the field (the combo booster).
-struct EvSetMinCombo {
-  int32_t minCombo = 0;
-};
-
 struct SyncComboState : Request {
   int32_t muiltplier = 0;
   float progress = 0.f;
@@ -266,12 +261,6 @@ struct SyncUserSkill : Request {
 struct Features {
   static constexpr ConsumableType EnterToGameModeOnStart = static_cast<ConsumableType>(1000);
   static constexpr ConsumableType OutOfMovesDialog = static_cast<ConsumableType>(1003);
-};
-
-// Unlocked unless a feature condition says otherwise.
-struct SyncFeatureIsLocked : Request {
-  ConsumableType type{};
-  bool locked = false;
 };
 
 // --- Asked of and told to the interface ---

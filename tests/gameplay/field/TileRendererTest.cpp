@@ -96,6 +96,17 @@ TEST_F(TileRendererTest, SelectedTilesGlowAndBlockedTilesAreDimmed) {
   EXPECT_EQ(shades, blockedTiles);
 }
 
+TEST_F(TileRendererTest, HighlightedBlockedTilesCarryTheirMark) {
+  Tile* blocked = At(*field, {5, 1, 0});
+  ASSERT_TRUE(blocked && blocked->Blocked());
+  blocked->SetHighlightBlocked(true);
+  Draw();
+  const auto* renderer = blocked->GetComponent<TileRenderer>();
+  int marks = 0;
+  for (const DrawItem& item : list.items) marks += item.color == renderer->highlightBlockedShade;
+  EXPECT_EQ(marks, 1);
+}
+
 TEST_F(TileRendererTest, AFlyingTileIsDrawnAboveTheFieldAndALeavingOneNotAtAll) {
   Tile* flying = At(*field, {1, 1, 0});
   Tile* leaving = At(*field, {7, 1, 0});

@@ -1,0 +1,66 @@
+#include "gameplay/level/LocalConsumables.h"
+
+#include <algorithm>
+
+#include "platform/engine/Log.h"
+#include "runtime/Format.h"
+
+namespace tc {
+
+void LocalConsumables::Serialize(platform::Archive& a) {
+  a.Field("startingInventory", startingInventory).Field("infinitePowerups", infinitePowerups);
+}
+
+void LocalConsumables::Awake() {
+  for (const ItemUnit& item : startingInventory) balances_[item.type] += std::max(0, item.count);
+}
+
+void LocalConsumables::OnEnable() {
+  EventManager::Subscribe<&LocalConsumables::OnSyncConsumable>(this);
+  EventManager::Subscribe<&LocalConsumables::OnSpendConsumable>(this);
+  EventManager::Subscribe<&LocalConsumables::OnAddConsumable>(this);
+  EventManager::Subscribe<&LocalConsumables::OnSyncFeatureIsLocked>(this);
+}
+
+void LocalConsumables::OnDisable() {
+  EventManager::Unsubscribe<&LocalConsumables::OnSyncConsumable>(this);
+  EventManager::Unsubscribe<&LocalConsumables::OnSpendConsumable>(this);
+  EventManager::Unsubscribe<&LocalConsumables::OnAddConsumable>(this);
+  EventManager::Unsubscribe<&LocalConsumables::OnSyncFeatureIsLocked>(this);
+}
+
+void LocalConsumables::OnSyncFeatureIsLocked(SyncFeatureIsLocked& request) {
+  if (request.type == Consumables::InfinitePowerups) request.locked = !infinitePowerups;
+}
+
+int32_t LocalConsumables::Balance(ConsumableType type) const {
+  const auto it = balances_.find(type);
+  return it == balances_.end() ? 0 : std::max(0, it->second);
+}
+
+void LocalConsumables::OnSyncConsumable(SyncConsumable& request) {
+  request.count = Balance(request.type);
+}
+
+void LocalConsumables::OnSpendConsumable(const EvSpendConsumable& ev) {
+  if (ev.count <= 0 || Balance(ev.type) < ev.count) {
+    // The not-enough windows come with the shop; until then the refusal is only logged.
+    if (ev.showNotEnoughWindow)
+      platform::Log::Warning(Format("Not enough {0} to spend {1}",
+                                    static_cast<int32_t>(ev.type), ev.count));
+    return;
+  }
+  if (ev.onSpendConsumable) ev.onSpendConsumable();
+  balances_[ev.type] = Balance(ev.type) - ev.count;
+  const std::string reason = EnumUtils::ConvertIdToSentence(ev.info.reason);
+  EventManager::Broadcast(EvConsumableChanged{reason});
+  EventManager::Broadcast(EvConsumableSpent{ev.type, ev.count, ev.info});
+}
+
+void LocalConsumables::OnAddConsumable(const EvAddConsumable& ev) {
+  if (ev.count <= 0) return;
+  balances_[ev.type] = Balance(ev.type) + ev.count;
+  EventManager::Broadcast(EvConsumableChanged{EnumUtils::ConvertIdToSentence(ev.info.reason)});
+}
+
+}  // namespace tc

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "gameplay/field/ConsumableEvents.h"
+#include "gameplay/field/LevelPlayEvents.h"
+#include "platform/engine/Component.h"
+#include "runtime/ItemUnit.h"
+
+namespace tc {
+
+// Stands in for the player-data bridge until the publishing service keeps the balances: the
+// consumables a new profile starts with, kept in memory for as long as the game scene lives,
+// checked and spent by the bridge's rules.
+class LocalConsumables : public platform::Component {
+ public:
+  // The starting inventory; types not listed start at 0.
+  std::vector<ItemUnit> startingInventory;
+  // Whether power-ups are used without being spent. Answered here until feature unlocks
+  // are decided by their conditions: unanswered, the flag would read unlocked.
+  bool infinitePowerups = false;
+
+  int32_t Balance(ConsumableType type) const;
+  void SetBalance(ConsumableType type, int32_t count) { balances_[type] = count; }
+
+  void Serialize(platform::Archive& a) override;
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void OnSyncConsumable(SyncConsumable& request);
+  void OnSpendConsumable(const EvSpendConsumable& ev);
+  void OnAddConsumable(const EvAddConsumable& ev);
+  void OnSyncFeatureIsLocked(SyncFeatureIsLocked& request);
+
+  std::map<ConsumableType, int32_t> balances_;
+};
+
+}  // namespace tc
