@@ -24,6 +24,7 @@ struct LevelArgs {
   uint64_t seed = 1;
   std::optional<long> frames;
   std::filesystem::path screenshot;
+  int32_t matchInterval = -1;
 };
 
 template <class T>
@@ -39,7 +40,8 @@ std::optional<LevelArgs> Parse(std::span<const std::string> args, std::string& e
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool hasValue = i + 1 < args.size();
-    if (arg == "--level" || arg == "--seed" || arg == "--frames" || arg == "--screenshot") {
+    if (arg == "--level" || arg == "--seed" || arg == "--frames" || arg == "--screenshot" ||
+        arg == "--match-interval") {
       if (!hasValue) {
         error = arg + " needs a value";
         return parsed;
@@ -53,6 +55,10 @@ std::optional<LevelArgs> Parse(std::span<const std::string> args, std::string& e
         parsed.screenshot = value;
       } else if (arg == "--seed" && !ParseNumber(value, parsed.seed)) {
         error = "--seed wants a whole number, not '" + value + "'";
+      } else if (arg == "--match-interval") {
+        if (!ParseNumber(value, parsed.matchInterval) || parsed.matchInterval < 0) {
+          error = "--match-interval wants a whole number of milliseconds, not '" + value + "'";
+        }
       } else if (arg == "--frames") {
         if (!ParseNumber(value, frames) || frames < 0) {
           error = "--frames wants a whole number of frames, not '" + value + "'";
@@ -90,6 +96,7 @@ LevelSession::Options SessionOptions(const LevelArgs& args, bool skip) {
   options.levelFile = args.level;
   options.skipChoreographies = skip;
   options.autoplay = args.autoplay;
+  options.matchInterval = args.matchInterval;
   return options;
 }
 
@@ -126,7 +133,9 @@ int PlayHeadless(const LevelArgs& args, const std::filesystem::path& dataDir, st
     }
   }
   if (const auto& result = session.FirstResult()) {
-    out << LevelSession::ResultJson(*result, session.FramesToFirstResult()) << std::endl;
+    out << LevelSession::ResultJson(*result, session.FramesToFirstResult(),
+                                    session.FirstResultCounts())
+        << std::endl;
   } else if (!picture) {
     err << "tilecase: the level did not end within " << frames << " frames"
         << (args.autoplay ? "" : " (nobody plays it without --autoplay)") << "\n";
@@ -166,9 +175,10 @@ int PlayInWindow(const LevelArgs& args, const std::filesystem::path& dataDir, st
 const char* LevelCommands::Help() {
   return "  --level FILE [--autoplay]\n"
          "                 play one level file in the window (or watch auto-play play it)\n"
-         "  --headless --level FILE --autoplay [--seed S]\n"
+         "  --headless --level FILE --autoplay [--seed S] [--match-interval MS]\n"
          "                 auto-play the level without a window, every animation skipped,\n"
-         "                 and print its result as one JSON line\n"
+         "                 MS of game time passing before each move, and print its result\n"
+         "                 as one JSON line\n"
          "  --headless --level FILE --screenshot PNG [--frames N] [--autoplay]\n"
          "                 play N frames of the level at its real pace (default 300) and\n"
          "                 write the last one as a picture\n";

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "gameplay/field/SpecialTileEvents.h"
 #include "gameplay/level/LevelEvents.h"
 #include "platform/engine/WeakRef.h"
 
@@ -38,6 +39,17 @@ class LevelSession {
     bool autoplay = false;
     // The game scene to play in.
     std::string gameScene = "Game";
+    // Game time auto-play lets pass before each move, in milliseconds; negative keeps the
+    // scene's own bot settings.
+    int32_t matchInterval = -1;
+  };
+
+  // What the special tiles did in the first level played.
+  struct SpecialCounts {
+    int32_t added = 0;
+    int32_t changed = 0;
+    int32_t frozen = 0;
+    int32_t timeBonus = 0;
   };
 
   // Every level a session plays belongs to this case.
@@ -59,13 +71,23 @@ class LevelSession {
   // Engine frames since Start when the first result came.
   long FramesToFirstResult() const { return framesToFirstResult_; }
 
-  // {"result": "won" | "failed", "reason": N, "score": N, "stars": N, "moves": N, "frames": N}
-  static std::string ResultJson(const EvLevelCompleted& result, long frames);
+  const SpecialCounts& FirstResultCounts() const { return firstCounts_; }
+
+  // {"result": "won" | "failed", "reason": N, "score": N, "stars": N, "moves": N, "frames": N,
+  //  "added": N, "changed": N, "frozen": N, "timeBonus": S}
+  static std::string ResultJson(const EvLevelCompleted& result, long frames,
+                                const SpecialCounts& counts);
+  static std::string ResultJson(const EvLevelCompleted& result, long frames) {
+    return ResultJson(result, frames, SpecialCounts());
+  }
 
  private:
   void OnSyncLoadedChapter(SyncLoadedChapter& request);
   void OnLevelStarted(const EvLevelStarted& ev);
   void OnLevelCompleted(const EvLevelCompleted& ev);
+  void OnPairsAdded(const EvPairsAdded& ev);
+  void OnTileFreezed(const EvTileFreezed& ev);
+  void OnRefillTimer(const EvRefillTimer& ev);
 
   Options options_;
   platform::Engine* engine_;
@@ -73,6 +95,8 @@ class LevelSession {
   std::unique_ptr<GlobalTimer> timer_;
   platform::WeakRef<platform::GameObject> root_;
   std::optional<EvLevelCompleted> firstResult_;
+  SpecialCounts counts_;
+  SpecialCounts firstCounts_;
   int levelsCompleted_ = 0;
   long startFrame_ = 0;
   long framesToFirstResult_ = 0;
