@@ -14,6 +14,7 @@
 #include "runtime/BezierTrajectory.h"
 #include "runtime/FlyController.h"
 #include "runtime/GlobalTimer.h"
+#include "runtime/LogUtils.h"
 #include "runtime/ParticleEffectPlayer.h"
 
 namespace tc {
@@ -47,6 +48,15 @@ void SpecialTileWithTimer::OnEnable() {
     timerOrNull.reset();
     ++generation_;
   });
+  // Skipping choreographies, a taken tile is destroyed without ever showing as matched:
+  // leaving after its start of matching counts as matched. The object is already marked
+  // destroyed here, and this component with it, but both stay until the frame ends, and the
+  // listener goes when this component is disabled.
+  destroyedListener_ = Self->OnDestroyed.Add([this](Tile& tile) {
+    if (!attached_ || state == State::Complete || !tile.ScheduledForRemoving) return;
+    timerOrNull.reset();
+    BecomeComplete(true);
+  });
   EventManager::Subscribe<&SpecialTileWithTimer::OnGamePauseStateChanged>(this);
 }
 
@@ -62,6 +72,7 @@ void SpecialTileWithTimer::Detach() {
     Self->OnBlockedStatusChanged.Remove(blockedListener_);
     Self->OnMatchedStatusChanged.Remove(matchedListener_);
     Self->OnStartMatching.Remove(startListener_);
+    Self->OnDestroyed.Remove(destroyedListener_);
   }
   EventManager::Unsubscribe<&SpecialTileWithTimer::OnGamePauseStateChanged>(this);
 }
@@ -324,7 +335,10 @@ void TimeBonusTile::BecomeComplete(bool matched) {
 void TimeBonusFlight::Launch(Tile& tile, int32_t seconds, const AudioEvent& sound) {
   SyncLevelTimer request;
   platform::Transform* view = EventManager::SyncBroadcast(request).view;
-  if (!view) return;
+  if (!view) {
+    LogUtils::LogInfo("TimeBonusTile: no level timer is shown; no time is added");
+    return;
+  }
   const TileSettings& settings = tile.Settings();
   platform::Transform* parent = tile.TransformOrNull() ? tile.GetTransform().Parent() : nullptr;
   const platform::Vector3 start = tile.TransformOrNull()

@@ -75,6 +75,7 @@ class SpecialTileWithTimer : public SpecialTileBase {
   int blockedListener_ = 0;
   int matchedListener_ = 0;
   int startListener_ = 0;
+  int destroyedListener_ = 0;
   bool attached_ = false;
   // Bumped whenever a pending end of the last warning must no longer count.
   uint32_t generation_ = 0;
