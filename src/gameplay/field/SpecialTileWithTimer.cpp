@@ -6,6 +6,7 @@
 #include "gameplay/field/FieldSettings.h"
 #include "gameplay/field/LevelLink.h"
 #include "gameplay/field/LevelPlayEvents.h"
+#include "gameplay/field/MatchEvents.h"
 #include "gameplay/field/SpecialTileEvents.h"
 #include "gameplay/field/Tile.h"
 #include "platform/engine/Engine.h"
@@ -48,16 +49,17 @@ void SpecialTileWithTimer::OnEnable() {
     timerOrNull.reset();
     ++generation_;
   });
-  // Skipping choreographies, a taken tile is destroyed without ever showing as matched:
-  // leaving after its start of matching counts as matched. The object is already marked
-  // destroyed here, and this component with it, but both stay until the frame ends, and the
-  // listener goes when this component is disabled.
-  destroyedListener_ = Self->OnDestroyed.Add([this](Tile& tile) {
-    if (!attached_ || state == State::Complete || !tile.ScheduledForRemoving) return;
-    timerOrNull.reset();
-    BecomeComplete(true);
-  });
   EventManager::Subscribe<&SpecialTileWithTimer::OnGamePauseStateChanged>(this);
+  EventManager::Subscribe<&SpecialTileWithTimer::OnTilesMatched>(this);
+}
+
+void SpecialTileWithTimer::OnTilesMatched(const EvTilesMatched& ev) {
+  // Skipping choreographies, a taken tile is destroyed without ever showing as matched: the
+  // notice that its pair left the field counts as its match.
+  if (!Self || state == State::Complete) return;
+  if (ev.tiles.Item1() != Self && ev.tiles.Item2() != Self) return;
+  timerOrNull.reset();
+  BecomeComplete(true);
 }
 
 void SpecialTileWithTimer::OnDisable() {
@@ -72,9 +74,9 @@ void SpecialTileWithTimer::Detach() {
     Self->OnBlockedStatusChanged.Remove(blockedListener_);
     Self->OnMatchedStatusChanged.Remove(matchedListener_);
     Self->OnStartMatching.Remove(startListener_);
-    Self->OnDestroyed.Remove(destroyedListener_);
   }
   EventManager::Unsubscribe<&SpecialTileWithTimer::OnGamePauseStateChanged>(this);
+  EventManager::Unsubscribe<&SpecialTileWithTimer::OnTilesMatched>(this);
 }
 
 void SpecialTileWithTimer::Start() {

@@ -19,6 +19,7 @@ class GameObject;
 class ParticleEffectPlayer;
 class TileSettings;
 struct EvGamePauseStateChanged;
+struct EvTilesMatched;
 struct FieldGameConfig;
 
 // A special tile that runs a countdown while it is free: appear and idle, a warning, a last
@@ -42,6 +43,7 @@ class SpecialTileWithTimer : public SpecialTileBase {
   virtual void Init(const FieldGameConfig& config, const AudioEvent& sound) = 0;
   void Init(int32_t activeTimeMs, int32_t warningTimeMs);
   virtual void OnGamePauseStateChanged(const EvGamePauseStateChanged& ev);
+  void OnTilesMatched(const EvTilesMatched& ev);
   virtual void BecomeInactive();
   virtual const platform::TemplateRef& GetEffectTemplate() const = 0;
   virtual void BecomeActive();
@@ -75,7 +77,6 @@ class SpecialTileWithTimer : public SpecialTileBase {
   int blockedListener_ = 0;
   int matchedListener_ = 0;
   int startListener_ = 0;
-  int destroyedListener_ = 0;
   bool attached_ = false;
   // Bumped whenever a pending end of the last warning must no longer count.
   uint32_t generation_ = 0;

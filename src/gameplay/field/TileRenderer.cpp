@@ -34,7 +34,8 @@ void TileRenderer::Serialize(platform::Archive& a) {
       .Field("frostTint", frostTint)
       .Field("frostInk", frostInk)
       .Field("overlayTint", overlayTint)
-      .Field("counterDisc", counterDisc);
+      .Field("counterDisc", counterDisc)
+      .Field("iconTint", iconTint);
 }
 
 void TileRenderer::Awake() {
@@ -140,8 +141,11 @@ void TileRenderer::Collect(const platform::WorldView& view) {
   }
   if (look.overlayIcon.enabled && !look.overlayIcon.sprite.empty()) {
     if (const SpriteId id = SpriteOf(look.overlayIcon.sprite, nullptr, iconName_, iconId_)) {
-      view.sink.Sprite(id, view.Rect(at(look.overlayIcon.localPosition), w * 0.36f, w * 0.36f),
-                       Color::White());
+      // On a small disc, so the mark reads on the face and on the back alike.
+      const Vector3 place = at(look.overlayIcon.localPosition);
+      view.sink.Sprite(SpriteAtlas::Find("circle"), view.Rect(place, w * 0.42f, w * 0.42f),
+                       counterDisc);
+      view.sink.Sprite(id, view.Rect(place, w * 0.32f, w * 0.32f), iconTint);
     }
   }
   if (look.textCounter.enabled && !look.textCounter.text.empty()) {

@@ -34,7 +34,9 @@ class TileRenderer : public platform::Renderer {
   platform::Color frostTint{0.7f, 0.88f, 1.f, 0.45f};
   platform::Color frostInk{0.85f, 0.95f, 1.f, 0.9f};
   // A special kind's larger overlay picture.
-  platform::Color overlayTint{0.35f, 0.3f, 0.3f, 0.55f};
+  platform::Color overlayTint{0.35f, 0.3f, 0.3f, 0.35f};
+  // The small mark of a special kind.
+  platform::Color iconTint{0.12f, 0.3f, 0.75f, 1.f};
   // Behind a locked tile's turns.
   platform::Color counterDisc{1.f, 0.95f, 0.8f, 0.95f};
 
