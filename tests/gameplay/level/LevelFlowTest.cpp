@@ -455,24 +455,34 @@ TEST_F(LevelOnScreenTest, ThePictureShowsTheHudAroundTheField) {
   EXPECT_GT(count(230, 870, ivory), 540 * 640 / 10) << "the field's tiles";
 }
 
-// Every shipped level is won by auto-play, whatever the seed.
-TEST_F(LevelFlowTest, AutoPlayWinsEveryShippedLevel) {
+// Every shipped level ends under auto-play, whatever the seed: won when no game time passes
+// between moves; with two seconds between moves the countdowns of the special tiles run out
+// too (flowers grow pairs, tiles freeze), and a level lost then is lost for a reason.
+TEST_F(LevelFlowTest, AutoPlayEndsEveryShippedLevel) {
   for (const auto& file : LevelFile::LevelFiles(TC_DATA_DIR "/levels")) {
-    for (uint64_t seed : {1u, 2u, 3u, 17u, 2024u}) {
-      SCOPED_TRACE(file.filename().string() + " seed " + std::to_string(seed));
-      random.Seed(seed);
-      completed.events.clear();
-      LevelSession::Options options;
-      options.levelFile = file;
-      options.skipChoreographies = true;
-      options.autoplay = true;
-      Open(std::move(options));
-      ASSERT_TRUE(FramesUntil([&] { return completed.size() > 0; }, 5000));
-      const EvLevelCompleted& result = completed.events.front();
-      EXPECT_FALSE(result.stats.levelFailed) << "reason " << static_cast<int>(result.failReason);
-      EXPECT_GE(result.stats.stars, 1);
-      EXPECT_EQ(result.stats.movesLeft, 0);
-      session.reset();
+    for (int32_t interval : {0, 2000}) {
+      for (uint64_t seed : {1u, 2u, 3u, 17u, 2024u}) {
+        SCOPED_TRACE(file.filename().string() + " seed " + std::to_string(seed) + " interval " +
+                     std::to_string(interval));
+        random.Seed(seed);
+        completed.events.clear();
+        LevelSession::Options options;
+        options.levelFile = file;
+        options.skipChoreographies = true;
+        options.autoplay = true;
+        options.matchInterval = interval;
+        Open(std::move(options));
+        ASSERT_TRUE(FramesUntil([&] { return completed.size() > 0; }, 5000));
+        const EvLevelCompleted& result = completed.events.front();
+        if (interval == 0 || !result.stats.levelFailed) {
+          EXPECT_FALSE(result.stats.levelFailed) << "reason " << static_cast<int>(result.failReason);
+          EXPECT_GE(result.stats.stars, 1);
+          EXPECT_EQ(result.stats.movesLeft, 0);
+        } else {
+          EXPECT_NE(result.failReason, LevelFailReason::None);
+        }
+        session.reset();
+      }
     }
   }
   EXPECT_FALSE(log.Contains("shouldn't be less than zero")) << "every lock was taken before release";
