@@ -9,6 +9,7 @@
 #include "PlayWorld.h"
 #include "gameplay/field/AddTilesHandler.h"
 #include "gameplay/field/ChangePairsOptionsHandler.h"
+#include "gameplay/field/FieldTemplatesCheck.h"
 #include "gameplay/field/HiddenTile.h"
 #include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/field/LockedTile.h"
@@ -561,6 +562,53 @@ TEST_F(ChangedPairsTest, SpecialSymbolsAndSpecialKindsAreNeverChangedNorAPairTwi
   EXPECT_EQ(byIndex[2]->tileOption, rabbit);
   EXPECT_EQ(byIndex[3]->tileOption, rabbit);
   for (int32_t i : {0, 1, 4, 5, 6, 7, 8, 9}) EXPECT_NE(byIndex[i]->tileOption, rabbit) << i;
+}
+
+}  // namespace
+}  // namespace tc
+
+namespace tc {
+namespace {
+
+TEST(FieldTemplatesCheckTest, EveryNamedEffectIsShippedWithTheAnimationsItsTilePlays) {
+  platform::LogCapture log;
+  FieldContent content;
+  std::string error;
+  ASSERT_TRUE(FieldContent::Load(TC_DATA_DIR, content, error)) << error;
+  EXPECT_EQ(CheckFieldTemplates(*content.fieldSettings, *content.tileSettings, TC_DATA_DIR), "");
+
+  content.tileSettings->rabbitTileActivationEffectTemplate = platform::TemplateRef("effects/highlight");
+  const std::string noCountdown =
+      CheckFieldTemplates(*content.fieldSettings, *content.tileSettings, TC_DATA_DIR);
+  EXPECT_NE(noCountdown.find("rabbitTileActivationEffectTemplate"), std::string::npos) << noCountdown;
+  EXPECT_NE(noCountdown.find("\"appear\""), std::string::npos) << noCountdown;
+
+  content.tileSettings->rabbitTileActivationEffectTemplate = platform::TemplateRef("effects/rabbit_activation");
+  content.fieldSettings->shuffleEffectTemplate = platform::TemplateRef("effects/no_such_effect");
+  const std::string missing =
+      CheckFieldTemplates(*content.fieldSettings, *content.tileSettings, TC_DATA_DIR);
+  EXPECT_NE(missing.find("shuffleEffectTemplate names \"effects/no_such_effect\", which is not shipped"),
+            std::string::npos)
+      << missing;
+}
+
+}  // namespace
+}  // namespace tc
+
+namespace tc {
+namespace {
+
+TEST_F(TimedTilesTest, OneShotEffectsOnATileGoOnceTheyHavePlayed) {
+  Tile& tile = MakeTile(TileType::Basic);
+  for (const platform::TemplateRef* effect :
+       {&content.tileSettings->highlightTileEffectTemplate,
+        &content.tileSettings->flowerTileInfectionEffectTemplate}) {
+    SCOPED_TRACE(effect->Path());
+    platform::WeakRef<platform::GameObject> shown(tile.PlaySkeletonEffect(*effect, true, true));
+    ASSERT_NE(shown.Get(), nullptr);
+    Run(1000);
+    EXPECT_EQ(shown.Get(), nullptr);
+  }
 }
 
 }  // namespace
