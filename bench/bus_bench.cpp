@@ -31,7 +31,7 @@ void BM_Bus_Broadcast(benchmark::State& state) {
   tc::EventManager::CleanUp();
   std::vector<Listener> listeners(static_cast<size_t>(state.range(0)));
   for (auto& l : listeners) tc::EventManager::Subscribe<&Listener::OnPing>(&l);
-  tc::EventManager::Broadcast(EvPing{1});  // builds the snapshot once
+  tc::EventManager::Broadcast(EvPing{1});  // the first dispatch of a type finds its list
   const long before = AllocationCount();
   for (auto _ : state) tc::EventManager::Broadcast(EvPing{1});
   const long allocs = AllocationCount() - before;
@@ -79,8 +79,7 @@ void BM_Bus_SyncBroadcast(benchmark::State& state) {
 }
 BENCHMARK(BM_Bus_SyncBroadcast)->Arg(1);
 
-// Subscriptions rebuild the dispatch snapshot lazily, so many changes followed by one
-// dispatch stay linear in the number of receivers.
+// Many subscriptions followed by one dispatch stay linear in the number of receivers.
 void BM_Bus_SubscribeChurn(benchmark::State& state) {
   std::vector<Listener> listeners(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {

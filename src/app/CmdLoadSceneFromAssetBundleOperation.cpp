@@ -99,10 +99,14 @@ bool CmdLoadSceneFromAssetBundleOperation::Step() {
   switch (phase_) {
     case Phase::Manifest:
       if (!manifestRequest_) {
-        cacheUsable_ = platform::BundleCache::Current().Ready();
-        if (!cacheUsable_) {
-          platform::Log::Error("CmdLoadAssetBundleOperation: no bundle cache at " +
-                               platform::BundleCache::Current().Root().string());
+        // The cache is asked again every frame until it can be used.
+        if (!platform::BundleCache::Current().Ready()) {
+          if (!reportedCacheWait_) {
+            platform::Log::Error("CmdLoadAssetBundleOperation: waiting for the bundle cache at " +
+                                 platform::BundleCache::Current().Root().string());
+            reportedCacheWait_ = true;
+          }
+          return true;
         }
         manifestRequest_ =
             platform::HttpClient::Current().Get(url_ + ".manifest?r=" + RandomQuery());
@@ -134,7 +138,7 @@ void CmdLoadSceneFromAssetBundleOperation::ChooseHash() {
     hash_ = HashFromManifest(manifestRequest_->Text());
     if (hash_.IsValid()) {
       SetLastCachedVersion(hash_.ToString());
-      if (cacheUsable_ && cache.IsVersionCached(bundleName_, hash_)) {
+      if (cache.IsVersionCached(bundleName_, hash_)) {
         LogUtils::LogInfoFormat("CmdLoadAssetBundleOperation: Version has been cached {0}",
                                 bundleName_);
         for (const platform::BundleHash& version : cache.CachedVersions(bundleName_)) {
@@ -161,7 +165,7 @@ bool CmdLoadSceneFromAssetBundleOperation::StartBundleRequest() {
       "CmdLoadAssetBundleOperation: create asset bundle request for bundle {0} with hash {1}",
       bundleName_, hash_.ToString());
   auto& cache = platform::BundleCache::Current();
-  const bool cached = cacheUsable_ && hash_.IsValid() && cache.IsVersionCached(bundleName_, hash_);
+  const bool cached = hash_.IsValid() && cache.IsVersionCached(bundleName_, hash_);
   downloadRequired_ = !cached;
   if (cached) cachedBytes_ = cache.Load(bundleName_, hash_);
   if (!cachedBytes_) {
@@ -204,7 +208,7 @@ bool CmdLoadSceneFromAssetBundleOperation::DownloadStep() {
                     ErrorCode::AssetBundleNetworkError);
       }
     }
-    keep = hash_.IsValid() && cacheUsable_;
+    keep = hash_.IsValid();
     bundleRequest_.reset();
   } else if (cachedBytes_) {
     bytes = std::move(*cachedBytes_);

@@ -71,7 +71,7 @@ class CmdLoadSceneFromAssetBundleOperation : public ICommand {
   bool completed_ = false;
 
   Phase phase_ = Phase::Manifest;
-  bool cacheUsable_ = true;
+  bool reportedCacheWait_ = false;
   std::shared_ptr<platform::HttpRequest> manifestRequest_;
   std::shared_ptr<platform::HttpRequest> bundleRequest_;
   std::optional<std::string> cachedBytes_;  // the bundle read from the cache

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/Headless.h"
+#include "app/WindowCommands.h"
 #include "gameplay/field/FieldCommands.h"
 #include "gameplay/level/LevelCommands.h"
 #include "runtime/CommandLine.h"
@@ -101,7 +102,42 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   untilMenu->excludes(level);
   profile->excludes(level);
 
-  cli.SetDefault([&cli, v, dataDir, frames] {
+  const char* kWindows = "Window pictures";
+  auto w = std::make_shared<WindowShowOptions>();
+  CLI::Option* list =
+      root.add_flag("--list-windows", w->listWindows, "a JSON line per window id")
+          ->needs(headless)
+          ->group(kWindows);
+  CLI::Option* show =
+      root.add_option("--show", w->show,
+                      "open one window by name (or all, with --screenshot DIR) and picture it; "
+                      "--level FILE opens it over that level in play")
+          ->type_name("NAME")
+          ->needs(headless)
+          ->group(kWindows);
+  root.add_option("--context", w->context, "the window's context as JSON")
+      ->type_name("JSON")
+      ->needs(show)
+      ->group(kWindows);
+  root.add_option("--tap", w->taps, "tap this object of the window (repeatable)")
+      ->type_name("PATH")
+      ->needs(show)
+      ->group(kWindows);
+  root.add_flag("--back", w->back, "press the back key")->needs(show)->group(kWindows);
+  list->excludes(show);
+  list->excludes(level);
+  untilMenu->excludes(show);
+  profile->excludes(show);
+
+  cli.SetDefault([&cli, v, w, dataDir, frames] {
+    if (w->listWindows) return WindowCommands::ListWindows(dataDir, cli.Out(), cli.Err());
+    if (!w->show.empty()) {
+      WindowShowOptions options = *w;
+      options.level = v->level;
+      options.frames = v->frames;
+      options.screenshot = v->screenshot;
+      return WindowCommands::Show(options, dataDir, cli.Out(), cli.Err());
+    }
     if (!v->level.empty()) {
       LevelCommands::Args args;
       args.level = v->level;

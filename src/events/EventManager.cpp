@@ -10,54 +10,59 @@ uint64_t gGeneration = 1;
 
 namespace detail {
 
-ListenerList::~ListenerList() {
-  if (!snapshot_) return;
-  // A dispatch still walking the snapshot frees it when it ends.
-  if (snapshot_->users > 0) {
-    snapshot_->retired = true;
-  } else {
-    delete snapshot_;
-  }
-}
-
-void ListenerList::Add(Registration reg) {
-  regs_.push_back(std::move(reg));
-  dirty_ = true;
-}
+void ListenerList::Add(Registration reg) { regs_.push_back(std::move(reg)); }
 
 void ListenerList::Remove(const void* receiver, const void* method) {
-  const auto removed = std::erase_if(regs_, [&](const Registration& r) {
-    return r.receiver == receiver && r.method == method;
-  });
-  if (removed > 0) dirty_ = true;
+  const auto matches = [&](const Registration& r) {
+    return r.thunk && r.receiver == receiver && r.method == method;
+  };
+  if (walking_ == 0) {
+    std::erase_if(regs_, matches);
+    return;
+  }
+  // A dispatch may still reach these entries: it must find them dead, not gone. A stored
+  // callable stays allocated until the walk ends, since it may be the one running.
+  for (Registration& r : regs_) {
+    if (!matches(r)) continue;
+    r.thunk = nullptr;
+    hasDead_ = true;
+  }
 }
 
-Snapshot* ListenerList::Current() {
-  if (!dirty_) return snapshot_;
-  dirty_ = false;
-  if (snapshot_ && snapshot_->users == 0) {
-    snapshot_->regs = regs_;  // reuses the vector's storage
-    return snapshot_;
-  }
-  if (snapshot_) snapshot_->retired = true;
-  snapshot_ = new Snapshot{regs_, 0, false};
-  return snapshot_;
+bool ListenerList::Abandon() {
+  for (Registration& r : regs_) r.thunk = nullptr;
+  hasDead_ = true;
+  if (walking_ == 0) return true;
+  abandoned_ = true;
+  return false;
 }
 
 void ListenerList::Dispatch(void* payload) {
-  Snapshot* snap = Current();
-  // Everything below touches only the snapshot: the list itself may be emptied or even
-  // destroyed (CleanUp) by a listener while we walk.
-  struct Use {
-    Snapshot* s;
-    explicit Use(Snapshot* snap) : s(snap) { ++s->users; }
-    ~Use() {
-      if (--s->users == 0 && s->retired) delete s;
-    }
-  } use(snap);
-  for (const Registration& reg : snap->regs) {
-    if (!reg.life.Alive()) continue;
-    reg.thunk(reg.target, payload);
+  ++walking_;
+  struct Walk {
+    ListenerList* list;
+    ~Walk() { list->EndWalk(); }
+  } walk{this};
+  // Listeners may add entries (the vector may move) but never erase one while we walk, so
+  // indices stay valid; each entry is read afresh before its call.
+  const size_t end = regs_.size();
+  for (size_t i = 0; i < end; ++i) {
+    const Registration& reg = regs_[i];
+    const Thunk thunk = reg.thunk;
+    if (!thunk || !reg.life.Alive()) continue;
+    thunk(reg.target, payload);
+  }
+}
+
+void ListenerList::EndWalk() {
+  if (--walking_ > 0) return;
+  if (abandoned_) {
+    delete this;
+    return;
+  }
+  if (hasDead_) {
+    std::erase_if(regs_, [](const Registration& r) { return !r.thunk; });
+    hasDead_ = false;
   }
 }
 
@@ -74,6 +79,10 @@ void EventManager::CleanUp() {
   Map old = std::move(Lists());
   Lists().clear();
   ++gGeneration;
+  // A list still being walked stops calling at once and is freed by its last dispatch.
+  for (auto& [key, list] : old) {
+    if (!list->Abandon()) (void)list.release();
+  }
   old.clear();
 }
 

@@ -28,7 +28,9 @@ namespace detail {
 using Thunk = void (*)(void* target, void* payload);
 
 // One subscription. Identity is (receiver, method); target is what the thunk is called with
-// (the receiver itself, or a stored callable).
+// (the receiver itself, or a stored callable). An unsubscribed entry that a dispatch may still
+// reach has its thunk cleared instead of being erased, so nothing calls into a receiver after
+// it has unsubscribed, even within the dispatch that is running.
 struct Registration {
   const void* receiver;
   const void* method;
@@ -38,31 +40,29 @@ struct Registration {
   std::shared_ptr<void> holder;
 };
 
-// The registrations a dispatch walks. Shared by every dispatch running over it and rebuilt
-// only at the next dispatch after a change, so an unchanged type dispatches without allocating.
-struct Snapshot {
-  std::vector<Registration> regs;
-  int users = 0;
-  bool retired = false;
-};
-
+// The registrations of one payload type. A dispatch walks the entries present when it began,
+// by index, so listeners added meanwhile wait for the next dispatch; entries removed meanwhile
+// are marked dead and erased once no dispatch is walking. Dispatch never allocates.
 class ListenerList {
  public:
   ListenerList() = default;
   ListenerList(const ListenerList&) = delete;
   ListenerList& operator=(const ListenerList&) = delete;
-  ~ListenerList();
 
   void Add(Registration reg);
   void Remove(const void* receiver, const void* method);
   void Dispatch(void* payload);
+  // Marks every entry dead. True when the list may be freed now; otherwise the last dispatch
+  // walking it frees it when it ends.
+  bool Abandon();
 
  private:
-  Snapshot* Current();
+  void EndWalk();
 
   std::vector<Registration> regs_;
-  Snapshot* snapshot_ = nullptr;
-  bool dirty_ = true;
+  int walking_ = 0;
+  bool hasDead_ = false;
+  bool abandoned_ = false;
 };
 
 template <class>

@@ -10,37 +10,6 @@
 
 namespace tc {
 
-namespace {
-
-// The length of the rich-text tag at the start of `text`, or 0 when it starts with none.
-size_t TagLength(std::string_view text) {
-  if (text.empty() || text[0] != '<') return 0;
-  const size_t end = text.find('>');
-  if (end == std::string_view::npos) return 0;
-  std::string_view name = text.substr(1, end - 1);
-  if (!name.empty() && name[0] == '/') name.remove_prefix(1);
-  name = name.substr(0, name.find('='));
-  for (std::string_view tag : {"b", "i", "color", "size"}) {
-    if (name == tag) return end + 1;
-  }
-  return 0;
-}
-
-}  // namespace
-
-std::string StripRichText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    if (const size_t tag = TagLength(text.substr(i))) {
-      i += tag;
-      continue;
-    }
-    out += text[i++];
-  }
-  return out;
-}
-
 void ConsoleView::Serialize(platform::Archive& a) {
   a.Field("visibleMessageCount", visibleMessageCount)
       .Field("maxMessageLength", maxMessageLength)

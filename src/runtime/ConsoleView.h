@@ -7,6 +7,7 @@
 
 #include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/RichText.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/WeakRef.h"
 #include "platform/present/ObjectRef.h"
@@ -96,6 +97,6 @@ class ConsoleFilterButton : public platform::Component {
 };
 
 // Rich-text tags of the log (<b>, <i>, <color=...>, <size=...> and their ends) taken out.
-std::string StripRichText(std::string_view text);
+using platform::StripRichText;
 
 }  // namespace tc

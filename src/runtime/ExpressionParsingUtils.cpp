@@ -64,12 +64,9 @@ Conversion Convert(std::string_view expression) {
     if (blank == std::string_view::npos) break;
     start = blank + 1;
   }
+  // An unclosed "(" goes out with the rest and stands in the output as a token of its own.
   while (!stack.empty()) {
-    if (stack.back() == "(") {
-      result.errors.emplace_back(kBracketsError);
-    } else {
-      result.output.push_back(stack.back());
-    }
+    result.output.push_back(stack.back());
     stack.pop_back();
   }
 

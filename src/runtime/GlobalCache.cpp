@@ -58,13 +58,9 @@ void GlobalCache::OnToggleLock(const EvToggleMode& ev) {
 
 void GlobalCache::OnSyncMode(SyncModeState& request) { request.enabled = IsModeActive(request.mode); }
 
-// A reset that unlocks a mode says so; otherwise listeners waiting for the unlock (the input
-// checks after a fatal error) would stay locked.
-void GlobalCache::OnResetLockMode(const EvResetMode& ev) {
-  const bool wasActive = IsModeActive(ev.mode);
-  lockRequests_[ev.mode] = 0;
-  if (wasActive) Validate(ev.mode);
-}
+// Silent: flows reset a lock and take it again in one step (a loading start), and a wait for
+// the unlock must not slip through in between, nor the physics setting flicker.
+void GlobalCache::OnResetLockMode(const EvResetMode& ev) { lockRequests_[ev.mode] = 0; }
 
 template <class T>
 void GlobalCache::OnSyncVariable(SyncVariable<T>& request) {

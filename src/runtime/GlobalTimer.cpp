@@ -227,8 +227,8 @@ void GlobalTimer::OnToggleGameTimer(const EvToggleGameTimer& ev) {
   }
   ToggleTimer(TimerType::GameGraphic, ev.enabled, t, paused);
   ToggleTimer(TimerType::GameLogic, ev.enabled, t, paused);
-  // A pause or resume that only changed a count tells nobody anything.
-  if (!paused.empty()) EventManager::Broadcast(EvGamePauseStateChanged{std::move(paused)});
+  // Sent also when only a count changed (an empty map): listeners check the clocks themselves.
+  EventManager::Broadcast(EvGamePauseStateChanged{std::move(paused)});
 }
 
 void GlobalTimer::OnPromoteGameTime(const EvPromoteGameTime& ev) {

@@ -13,7 +13,9 @@ bool IsPaused(TimerType type) {
 }
 }  // namespace
 
-PauseHandler::~PauseHandler() { OnDisable(); }
+PauseHandler::~PauseHandler() {
+  EventManager::Unsubscribe<&PauseHandler::OnGamePauseStateChanged>(this);
+}
 
 void PauseHandler::OnEnable() {
   EventManager::Subscribe<&PauseHandler::OnGamePauseStateChanged>(this);
@@ -30,7 +32,7 @@ void PauseHandler::CheckPause() {
   const bool gamePaused = IsPaused(TimerType::GameGraphic);
   if (gamePaused == paused_) return;
   paused_ = gamePaused && !IsPaused(TimerType::GameChoreographyGraphic);
-  if (OnPause) OnPause(paused_);
+  OnPause.Invoke(paused_);
 }
 
 }  // namespace tc

@@ -12,10 +12,12 @@
 #include "runtime/DisposableWraper.h"
 #include "runtime/FPSCounter.h"
 #include "runtime/ObjectExtensions.h"
+#include "runtime/PauseHandler.h"
 #include "runtime/PlayerSkillCounter.h"
 #include "runtime/Singleton.h"
 #include "runtime/SkeletonAnimationExtension.h"
 #include "runtime/TemplateSlot.h"
+#include "runtime/TimeManager.h"
 #include "runtime/ToolsHUD.h"
 
 namespace tc {
@@ -41,6 +43,8 @@ void RegisterRuntimeComponents() {
   registry.Register<ConsoleFilterButton>("ConsoleFilterButton")
       .Method<&ConsoleFilterButton::Toggle>("Toggle");
   registry.Register<FPSCounter>("FPSCounter");
+  registry.Register<TimeManager>("TimeManager");
+  registry.Register<PauseHandler>("PauseHandler").Method<&PauseHandler::CheckPause>("CheckPause");
   registry.Register<InstancesCounterView>("InstancesCounterView");
   registry.Register<KeyShortcut>("KeyShortcut").Method<&KeyShortcut::ToggleTarget>("ToggleTarget");
   registry.Register<PlayerSkillCounter>("PlayerSkillCounter");

@@ -15,14 +15,23 @@ namespace {
 constexpr double kRefreshSeconds = 1.0;
 }  // namespace
 
-TimeManager::TimeManager() {
+void TimeManager::Awake() {
   SetTime();
   if (!platform::IPreferences::Current().HasKey(kInstallTimeKey)) SetInstallTime(realTime_);
   nextRefresh_ = platform::Time::unscaledTime + kRefreshSeconds;
   EventManager::Subscribe<&TimeManager::OnUpdate>(this);
+  subscribed_ = true;
 }
 
-TimeManager::~TimeManager() { EventManager::Unsubscribe<&TimeManager::OnUpdate>(this); }
+TimeManager::~TimeManager() {
+  if (subscribed_) EventManager::Unsubscribe<&TimeManager::OnUpdate>(this);
+}
+
+void TimeManager::OnDestroy() {
+  SingletonBase::OnDestroy();
+  if (subscribed_) EventManager::Unsubscribe<&TimeManager::OnUpdate>(this);
+  subscribed_ = false;
+}
 
 void TimeManager::SetRealTime(int64_t seconds) {
   realTime_ = seconds;

@@ -3,20 +3,18 @@
 #include <cstdint>
 #include <functional>
 
+#include "runtime/SingletonBase.h"
 #include "runtime/Ticks.h"
 
 namespace tc {
 
 // Keeps the wall-clock time in whole UTC seconds, refreshed every second of frame time, and
-// remembers when the game first ran on this device ("InstallTime"). Seconds are 64-bit so the
-// readings go on past 2038.
-class TimeManager {
+// remembers when the game first ran on this device ("InstallTime"). The application scene
+// holds one, so the install time is stored at the first start; everyone else reaches it
+// through Instance. Seconds are 64-bit so the readings go on past 2038.
+class TimeManager : public SingletonBase<TimeManager> {
  public:
-  // Reads the clock, records the install time on first use, then refreshes once a second.
-  TimeManager();
-  ~TimeManager();
-  TimeManager(const TimeManager&) = delete;
-  TimeManager& operator=(const TimeManager&) = delete;
+  ~TimeManager() override;
 
   // Raised after every refresh, whether or not anyone listens.
   static inline std::function<void()> OnTimeValueUpdated;
@@ -38,11 +36,17 @@ class TimeManager {
 
   static constexpr const char* kInstallTimeKey = "InstallTime";
 
+ protected:
+  // Reads the clock, records the install time on first use, then refreshes once a second.
+  void Awake() override;
+  void OnDestroy() override;
+
  private:
   void OnUpdate(const EvUpdate&);
 
   int64_t realTime_ = 0;
   double nextRefresh_ = 0;
+  bool subscribed_ = false;
 };
 
 }  // namespace tc

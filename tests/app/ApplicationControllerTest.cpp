@@ -6,7 +6,12 @@
 
 #include "app/ShellWorld.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Physics.h"
+#include "runtime/CmdInvokeAction.h"
+#include "runtime/CmdWaitLockMode.h"
+#include "runtime/Executor.h"
 #include "ui/CommonWindows.h"
+#include "ui/windows/UserActions.h"
 #include "ui/Window.h"
 
 namespace tc {
@@ -306,6 +311,35 @@ TEST_F(ApplicationControllerTest, TheBackKeyIsSentOnlyWhileNothingIsLocked) {
     Frames(1);
     EXPECT_EQ(frame, std::vector<std::string>{"update"});
   }
+}
+
+// The loading start clears the input lock and takes it again in one step: to the rest of the
+// game the input stays locked from the start of the loading to its end.
+TEST_F(ApplicationControllerTest, ALoadingStartKeepsTheInputLockedThroughItsReset) {
+  BootToMainMenu();
+  std::vector<bool> hitTriggersOnChange;
+  EventManager::Subscribe<EvModeChanged>(this, &hitTriggersOnChange, [&](const EvModeChanged& e) {
+    if (e.mode == Mode::PlayerInputLocked) {
+      hitTriggersOnChange.push_back(platform::Physics::queriesHitTriggers);
+    }
+  });
+  timeline.entries.clear();
+  SwitchChapter(CaseId::TUT, 0);
+  ASSERT_TRUE(Locked(Mode::PlayerInputLocked)) << "the loading start locks at once";
+  Executor waiter("Waiter");
+  waiter.AddCommand(std::make_unique<CmdWaitLockMode>(Mode::PlayerInputLocked, false));
+  waiter.AddCommand(std::make_unique<CmdInvokeAction<>>([&] { timeline.Add("waiter released"); }));
+  Settle();
+  ASSERT_EQ(timeline.Count("waiter released"), 1) << timeline.Dump();
+  timeline.ExpectInOrder({"load TUT_Levels_1", "view hidden", "PlayerInputLocked off",
+                          "waiter released"});
+  // Locked at the start and again after the reset (counted from zero), released once.
+  timeline.ExpectInOrder({"PlayerInputLocked on", "unload MainMenu", "PlayerInputLocked on",
+                          "load TUT_Levels_1"});
+  EXPECT_EQ(timeline.Count("PlayerInputLocked off"), 1) << timeline.Dump();
+  EXPECT_EQ(hitTriggersOnChange, (std::vector<bool>{false, false, true}))
+      << "taps ignore trigger volumes throughout: no flicker in between";
+  EventManager::Unsubscribe<EvModeChanged>(this, &hitTriggersOnChange);
 }
 
 TEST_F(ApplicationControllerTest, AFatalErrorDropsTheFlowAndOpensTheErrorWindow) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +153,28 @@ TEST_F(AssetBundleTest, ANewVersionIsDownloadedCheckedAndKept) {
   EXPECT_TRUE(cache.IsVersionCached("ruv_levels_1", BundleHash::Of(kBundle)));
   EXPECT_NE(std::find(server.Hits().begin(), server.Hits().end(), "/b/ruv_levels_1"),
             server.Hits().end());  // through the cache: the address unchanged
+}
+
+TEST_F(AssetBundleTest, NothingIsAskedUntilTheCacheCanBeUsed) {
+  // A file where the cache's folder belongs: the cache cannot be made until it goes.
+  std::filesystem::create_directories(root.parent_path());
+  { std::ofstream(root.string()) << "in the way"; }
+  server.Set("/b/ruv_levels_1.manifest", {200, Manifest(Hash(kBundle))});
+  server.Set("/b/ruv_levels_1", {200, kBundle});
+  executor.AddCommand(std::make_unique<CmdLoadSceneFromAssetBundleOperation>(
+      "RUV_Levels_1", "ruv_levels_1", Url(), *view, 0.55f, 1.f, "Levels"));
+  executor.AddCommand(std::make_unique<CmdInvokeAction<>>([this] { completed = true; }));
+  for (int i = 0; i < 20; ++i) NetworkFrame(http, engine, 0.1f);
+  EXPECT_TRUE(server.Hits().empty()) << "waiting for the cache";
+  EXPECT_FALSE(completed);
+  EXPECT_TRUE(fatal.empty());
+  EXPECT_TRUE(log.Contains("CmdLoadAssetBundleOperation: waiting for the bundle cache at"));
+
+  std::filesystem::remove(root);
+  for (int i = 0; i < 200 && !completed && fatal.empty(); ++i) NetworkFrame(http, engine, 0.1f);
+  EXPECT_TRUE(completed);
+  EXPECT_TRUE(SceneFromBundle());
+  EXPECT_TRUE(cache.IsVersionCached("ruv_levels_1", BundleHash::Of(kBundle)));
 }
 
 TEST_F(AssetBundleTest, AFailedManifestFallsBackToTheRememberedHash) {

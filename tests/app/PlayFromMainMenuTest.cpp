@@ -4,6 +4,7 @@
 #include "gameplay/field/FieldEvents.h"
 #include "gameplay/level/LevelEvents.h"
 #include "platform/present/Widgets.h"
+#include "runtime/TimeManager.h"
 
 namespace tc {
 namespace {
@@ -33,6 +34,15 @@ TEST_F(PlayFromMainMenuTest, PlayGoesStraightIntoTheFirstLevelOfTheTutorial) {
   EXPECT_EQ(EventManager::SyncBroadcast(tiles).tilesCount, 24);
   EXPECT_EQ(Loaded("TUT_Levels_1") + Loaded("Game") + Loaded("TUT_Location_1"), 3);
   EXPECT_EQ(Loaded("MainMenu"), 0);
+
+  // The shipped scenes: the goal text comes from the level type's description, and the
+  // application scene's time manager has stored the install time.
+  SyncLevelGoal goal;
+  goal.levelId = started[0].id;
+  EXPECT_EQ(EventManager::SyncBroadcast(goal).levelGoal, "level_goal_classic_score");
+  ASSERT_NE(TimeManager::Instance(), nullptr);
+  EXPECT_EQ(TimeManager::Instance()->GetGameObject().Name(), "TimeManager");
+  EXPECT_TRUE(prefs->HasKey("InstallTime"));
 }
 
 }  // namespace

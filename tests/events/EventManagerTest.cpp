@@ -68,23 +68,51 @@ TEST_F(BusTest, DuplicateSubscriptionCalledTwiceAndRemovedByOneUnsubscribe) {
   EXPECT_EQ(journal, (std::vector<std::string>{"B:2"}));
 }
 
-TEST_F(BusTest, ChangesDuringDispatchApplyFromTheNextDispatch) {
+TEST_F(BusTest, AdditionsWaitForTheNextDispatchRemovalsApplyAtOnce) {
   std::vector<std::string> journal;
   Recorder a{"A", &journal, {}}, b{"B", &journal, {}}, c{"C", &journal, {}}, d{"D", &journal, {}};
   a.onPing = [&](Recorder&, const EvPing& ev) {
     if (ev.value != 1) return;
     EventManager::Unsubscribe<&Recorder::OnPing>(&c);
     EventManager::Subscribe<&Recorder::OnPing>(&d);
+    // Gone and back within one dispatch: the new entry waits like any addition.
+    EventManager::Unsubscribe<&Recorder::OnPing>(&b);
+    EventManager::Subscribe<&Recorder::OnPing>(&b);
   };
   EventManager::Subscribe<&Recorder::OnPing>(&a);
   EventManager::Subscribe<&Recorder::OnPing>(&b);
   EventManager::Subscribe<&Recorder::OnPing>(&c);
 
   EventManager::Broadcast(EvPing{1});
-  EXPECT_EQ(journal, (std::vector<std::string>{"A:1", "B:1", "C:1"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"A:1"}));
   journal.clear();
   EventManager::Broadcast(EvPing{2});
-  EXPECT_EQ(journal, (std::vector<std::string>{"A:2", "B:2", "D:2"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"A:2", "D:2", "B:2"}));
+}
+
+// Receivers without a life token (commands) are freed right after they unsubscribe; a
+// dispatch that has not reached them yet must not call them. Under ASan a call is a failure.
+TEST_F(BusTest, AReceiverFreedAfterUnsubscribingIsNotCalledByTheRunningDispatch) {
+  std::vector<std::string> journal;
+  struct Owned {
+    std::vector<std::string>* journal;
+    ~Owned() { EventManager::Unsubscribe<&Owned::OnPing>(this); }
+    void OnPing(const EvPing&) { journal->push_back("owned"); }
+  };
+  auto victim = std::make_unique<Owned>(Owned{&journal});
+  struct Killer {
+    std::unique_ptr<Owned>* victim;
+    std::vector<std::string>* journal;
+    void OnPing(const EvPing&) {
+      journal->push_back("killer");
+      victim->reset();
+      EventManager::Broadcast(EvOther{});  // a nested dispatch of another type in between
+    }
+  } killer{&victim, &journal};
+  EventManager::Subscribe<&Killer::OnPing>(&killer);
+  EventManager::Subscribe<&Owned::OnPing>(victim.get());
+  EventManager::Broadcast(EvPing{});
+  EXPECT_EQ(journal, (std::vector<std::string>{"killer"}));
 }
 
 TEST_F(BusTest, NestedDispatchOfTheSameTypeRunsToItsEndFirst) {
@@ -221,7 +249,7 @@ TEST_F(BusTest, FreeFunctionsAndCleanUp) {
   EXPECT_EQ(gFreeCalls, 2);
 }
 
-TEST_F(BusTest, CleanUpDuringDispatchFinishesTheRunningSnapshot) {
+TEST_F(BusTest, CleanUpDuringDispatchCallsNobodyElse) {
   std::vector<std::string> journal;
   Recorder a{"A", &journal, {}}, b{"B", &journal, {}};
   a.onPing = [](Recorder&, const EvPing&) { EventManager::CleanUp(); };
@@ -229,7 +257,10 @@ TEST_F(BusTest, CleanUpDuringDispatchFinishesTheRunningSnapshot) {
   EventManager::Subscribe<&Recorder::OnPing>(&b);
   EventManager::Broadcast(EvPing{1});
   EventManager::Broadcast(EvPing{2});
-  EXPECT_EQ(journal, (std::vector<std::string>{"A:1", "B:1"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"A:1"}));
+  EventManager::Subscribe<&Recorder::OnPing>(&b);
+  EventManager::Broadcast(EvPing{3});
+  EXPECT_EQ(journal, (std::vector<std::string>{"A:1", "B:3"}));
 }
 
 }  // namespace

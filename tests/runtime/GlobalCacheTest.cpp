@@ -94,20 +94,23 @@ TEST_F(GlobalCacheTest, AnUnlockWithoutALockWarnsAndAnnouncesUnlockedAgain) {
   EXPECT_EQ(Changes(), (Seen{{Mode::GavelActive, true}})) << "the release was not saved up";
 }
 
-TEST_F(GlobalCacheTest, AResetUnlocksAtOnceAndSaysSoWhenTheModeWasLocked) {
-  Lock(Mode::ButtonBackLocked);
-  Lock(Mode::ButtonBackLocked);
-  Lock(Mode::ButtonBackLocked);
+TEST_F(GlobalCacheTest, AResetUnlocksSilently) {
+  Lock(Mode::PlayerInputLocked);
+  Lock(Mode::PlayerInputLocked);
   Changes();
-  Reset(Mode::ButtonBackLocked);
-  EXPECT_FALSE(Locked(Mode::ButtonBackLocked));
-  EXPECT_EQ(Changes(), (Seen{{Mode::ButtonBackLocked, false}}));
+  QueueWait(Mode::PlayerInputLocked, false);
+  Reset(Mode::PlayerInputLocked);
+  EXPECT_FALSE(Locked(Mode::PlayerInputLocked));
+  EXPECT_TRUE(Changes().empty());
+  EXPECT_FALSE(platform::Physics::queriesHitTriggers) << "keeps its locked value";
+  EXPECT_EQ(movedOn, 0) << "a reset releases no wait";
 
-  Reset(Mode::ButtonBackLocked);
-  EXPECT_TRUE(Changes().empty()) << "nothing flipped";
-
-  Lock(Mode::ButtonBackLocked);
-  EXPECT_EQ(Changes(), (Seen{{Mode::ButtonBackLocked, true}}));
+  Lock(Mode::PlayerInputLocked);
+  EXPECT_EQ(Changes(), (Seen{{Mode::PlayerInputLocked, true}})) << "counted from zero again";
+  Unlock(Mode::PlayerInputLocked);
+  EXPECT_EQ(Changes(), (Seen{{Mode::PlayerInputLocked, false}}));
+  EXPECT_EQ(movedOn, 1);
+  EXPECT_TRUE(platform::Physics::queriesHitTriggers);
 }
 
 TEST_F(GlobalCacheTest, DisposeStopsAnswering) {
@@ -200,15 +203,6 @@ TEST_F(GlobalCacheTest, WaitLockModeWaitsForTheLastRelease) {
   EventManager::Broadcast(EvModeChanged{Mode::PlayerInputLocked, true});  // the other state
   EXPECT_EQ(movedOn, 0);
   Unlock(Mode::PlayerInputLocked);
-  EXPECT_EQ(movedOn, 1);
-}
-
-TEST_F(GlobalCacheTest, AResetReleasesAWaitForTheUnlock) {
-  // The fatal-error path resets the locks; waiting flows must hear of it.
-  Lock(Mode::PlayerInputLocked);
-  QueueWait(Mode::PlayerInputLocked, false);
-  EXPECT_EQ(movedOn, 0);
-  Reset(Mode::PlayerInputLocked);
   EXPECT_EQ(movedOn, 1);
 }
 

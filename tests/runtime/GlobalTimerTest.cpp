@@ -233,19 +233,19 @@ TEST_F(GlobalTimerTest, PausesAreCountedAndAnnouncedOnlyWhenTheStateFlips) {
   struct Case {
     bool enabled;
     bool choreography;
-    std::optional<Map> announced;
+    Map announced;  // every toggle is announced, with only the clocks that turned
   };
   const Case cases[] = {
       {false, false, Map{{TimerType::GameGraphic, true}, {TimerType::GameLogic, true}}},
       {false, true,
        Map{{TimerType::GameChoreographyGraphic, true}, {TimerType::GameChoreographyLogic, true}}},
-      {true, false, std::nullopt},  // two pauses, one resume: still paused
+      {true, false, Map{}},  // two pauses, one resume: still paused
       {true, true,
        Map{{TimerType::GameGraphic, false},
            {TimerType::GameLogic, false},
            {TimerType::GameChoreographyGraphic, false},
            {TimerType::GameChoreographyLogic, false}}},
-      {true, true, std::nullopt},  // extra resumes are not saved up...
+      {true, true, Map{}},  // extra resumes are not saved up...
       {false, false, Map{{TimerType::GameGraphic, true}, {TimerType::GameLogic, true}}},  // ...
   };
   int step = 0;
@@ -253,12 +253,8 @@ TEST_F(GlobalTimerTest, PausesAreCountedAndAnnouncedOnlyWhenTheStateFlips) {
     SCOPED_TRACE("toggle " + std::to_string(step++));
     pauseEvents.clear();
     Toggle(c.enabled, c.choreography);
-    if (c.announced) {
-      ASSERT_EQ(pauseEvents.size(), 1u);
-      EXPECT_EQ(pauseEvents[0].paused, *c.announced);
-    } else {
-      EXPECT_TRUE(pauseEvents.empty());
-    }
+    ASSERT_EQ(pauseEvents.size(), 1u);
+    EXPECT_EQ(pauseEvents[0].paused, c.announced);
   }
   EXPECT_TRUE(Paused(TimerType::GameLogic));
   EXPECT_FALSE(Paused(TimerType::GameChoreographyLogic));

@@ -2,8 +2,10 @@
 
 #include <vector>
 
-#include "runtime/PauseHandler.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
 #include "runtime/ClockWorld.h"
+#include "runtime/PauseHandler.h"
 
 namespace tc {
 namespace {
@@ -12,15 +14,19 @@ class PauseHandlerTest : public testing::ClockWorld {
  protected:
   void SetUp() override {
     ClockWorld::SetUp();
-    handler.OnPause = [this](bool paused) { raised.push_back(paused); };
-    handler.OnEnable();
+    engine.emplace();
+    object = platform::GameObject::Create("Paused");
+    handler = object->AddComponent<PauseHandler>();
+    handler->OnPause.AddListener([this](const bool& paused) { raised.push_back(paused); });
   }
   void TearDown() override {
-    handler.OnDisable();
+    engine.reset();
     ClockWorld::TearDown();
   }
 
-  PauseHandler handler;
+  std::optional<platform::Engine> engine;
+  platform::GameObject* object = nullptr;
+  PauseHandler* handler = nullptr;
   std::vector<bool> raised;
 };
 
@@ -39,10 +45,10 @@ TEST_F(PauseHandlerTest, EverythingStoppedRaisesFalseAndItsResumeNothing) {
 }
 
 TEST_F(PauseHandlerTest, EnablingChecksAtOnce) {
-  handler.OnDisable();
+  object->SetActive(false);
   Toggle(false, false);
   EXPECT_TRUE(raised.empty()) << "disabled: not listening";
-  handler.OnEnable();
+  object->SetActive(true);
   EXPECT_EQ(raised, (std::vector<bool>{true}));
 }
 

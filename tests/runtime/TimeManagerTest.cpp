@@ -4,6 +4,7 @@
 
 #include "events/EventManager.h"
 #include "platform/engine/DeviceClock.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Time.h"
 #include "runtime/Ticks.h"
@@ -19,11 +20,20 @@ class TimeManagerTest : public ::testing::Test {
   void SetUp() override {
     EventManager::CleanUp();
     platform::Time::Reset();
+    engine.emplace();
   }
   void TearDown() override {
+    engine.reset();
     TimeManager::OnTimeValueUpdated = nullptr;
     EventManager::CleanUp();
     platform::Time::Reset();
+  }
+
+  // The one instance, made on first use as every caller reaches it.
+  static TimeManager& Manager() {
+    TimeManager* manager = TimeManager::Instance();
+    EXPECT_NE(manager, nullptr);
+    return *manager;
   }
 
   // A frame at `seconds` of frame time, with the device clock moved on by the same amount.
@@ -35,12 +45,14 @@ class TimeManagerTest : public ::testing::Test {
 
   platform::ScopedMemoryPreferences prefs;
   platform::ScopedManualDeviceClock device{kUtcSeconds * 1000 + 500};
+  std::optional<platform::Engine> engine;
 };
 
 TEST_F(TimeManagerTest, RefreshesOncePerSecondOfFrameTime) {
   int refreshes = 0;
   TimeManager::OnTimeValueUpdated = [&] { ++refreshes; };
-  TimeManager manager;
+  TimeManager& manager = Manager();
+  EXPECT_EQ(&Manager(), &manager) << "made once";
   EXPECT_EQ(manager.RealTime(), kUtcSeconds);
   EXPECT_EQ(refreshes, 1);
 
@@ -58,12 +70,12 @@ TEST_F(TimeManagerTest, RefreshesOncePerSecondOfFrameTime) {
 }
 
 TEST_F(TimeManagerTest, TheInstallTimeKeepsItsFirstValueAcrossRestarts) {
-  std::optional<TimeManager> first(std::in_place);
+  Manager();
   EXPECT_EQ(TimeManager::InstallTime(), kUtcSeconds);
-  first.reset();
+  engine.emplace();  // the next start of the game
 
   device->AdvanceMs(86'400'000);
-  TimeManager second;
+  TimeManager& second = Manager();
   EXPECT_EQ(TimeManager::InstallTime(), kUtcSeconds);
   const float before = second.GetTimeElapsedAfterInstall();
   EXPECT_FLOAT_EQ(before, 86'400.f);
@@ -77,7 +89,7 @@ TEST_F(TimeManagerTest, SecondsGoOnPast2038) {
   // 2040-01-01 00:00:00 UTC does not fit in 32 bits.
   constexpr int64_t k2040 = 2'208'988'800;
   device->SetUtcMs(k2040 * 1000);
-  TimeManager manager;
+  TimeManager& manager = Manager();
   EXPECT_EQ(manager.RealTime(), k2040);
   EXPECT_EQ(TimeManager::InstallTime(), k2040);
   EXPECT_FLOAT_EQ(manager.GetTimeElapsedAfterInstall(), 0.f);
@@ -85,13 +97,13 @@ TEST_F(TimeManagerTest, SecondsGoOnPast2038) {
 
 TEST_F(TimeManagerTest, AnInstallTimeStoredAsAnIntIsStillRead) {
   prefs->SetInt("InstallTime", 1'600'000'000);
-  TimeManager manager;
+  Manager();
   EXPECT_EQ(TimeManager::InstallTime(), 1'600'000'000);
   EXPECT_EQ(prefs->GetInt("InstallTime"), 1'600'000'000) << "not rewritten";
 }
 
 TEST_F(TimeManagerTest, ANewInstallTimeThatFitsIsStoredAsAnInt) {
-  TimeManager manager;
+  Manager();
   EXPECT_EQ(prefs->GetInt("InstallTime"), kUtcSeconds);
 }
 

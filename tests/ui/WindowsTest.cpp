@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -9,7 +10,6 @@
 
 #include "app/AppComponents.h"
 #include "events/EventManager.h"
-#include "gameplay/level/GameConfig.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/WeakRef.h"
@@ -17,6 +17,8 @@
 #include "platform/present/Canvas.h"
 #include "platform/present/Widgets.h"
 #include "runtime/CmdInvokeAction.h"
+#include "runtime/CmdWaitEvent.h"
+#include "runtime/CommandReaper.h"
 #include "runtime/Executor.h"
 #include "ui/CmdWindow.h"
 #include "ui/CommonWindows.h"
@@ -28,6 +30,8 @@ namespace tc {
 namespace {
 
 using platform::GameObject;
+
+struct EvPing {};
 
 class WindowsTest : public ::testing::Test {
  protected:
@@ -80,6 +84,101 @@ class WindowsTest : public ::testing::Test {
   platform::LogCapture log;
 };
 
+// Receivers freed by an earlier listener of the dispatch that is about to reach them. Nothing
+// here holds a RetireScope open; under ASan a call into a freed receiver fails the test.
+TEST_F(WindowsTest, NoListenerIsCalledAfterItIsFreedDuringADispatch) {
+  using Journal = std::vector<std::string>;
+  Journal journal;
+  auto note = [&](std::string what) {
+    return std::make_unique<CmdInvokeAction<>>([&journal, what] { journal.push_back(what); });
+  };
+  auto windowWith = [](WindowID id) -> Window* {
+    for (Window* w : platform::FindObjectsOfType<Window>()) {
+      if (w->id == id && w->IsAlive()) return w;
+    }
+    return nullptr;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    Journal expected;
+  };
+  const Case cases[] = {
+      {"two waits on one event, the first's next step frees the second's executor",
+       [&] {
+         Executor first("first");
+         auto second = std::make_unique<Executor>("second");
+         first.AddCommand(std::make_unique<CmdWaitEvent<EvPing>>());
+         first.AddCommand(std::make_unique<CmdInvokeAction<>>([&] {
+           journal.push_back("first");
+           second.reset();
+         }));
+         second->AddCommand(std::make_unique<CmdWaitEvent<EvPing>>());
+         second->AddCommand(note("second"));
+         EventManager::Broadcast(EvPing{});
+       },
+       {"first"}},
+      {"two waits on one event, the first's next step clears the second",
+       [&] {
+         Executor first("first");
+         Executor second("second");
+         first.AddCommand(std::make_unique<CmdWaitEvent<EvPing>>());
+         first.AddCommand(std::make_unique<CmdInvokeAction<>>([&] {
+           journal.push_back("first");
+           second.ClearCommands();
+         }));
+         second.AddCommand(std::make_unique<CmdWaitEvent<EvPing>>());
+         second.AddCommand(note("second"));
+         EventManager::Broadcast(EvPing{});
+         second.AddCommand(note("second again"));
+         EventManager::Broadcast(EvPing{});
+       },
+       {"first", "second again"}},
+      {"a wait disposed by its own event's other listener",
+       [&] {
+         Executor flow("flow");
+         EventManager::Subscribe<EvPing>(&flow, &journal, [&](const EvPing&) {
+           journal.push_back("listener");
+           flow.ClearCommands();  // frees the wait at once: no scope is open
+         });
+         flow.AddCommand(std::make_unique<CmdWaitEvent<EvPing>>());
+         flow.AddCommand(note("after the wait"));
+         EventManager::Broadcast(EvPing{});
+         EventManager::Unsubscribe<EvPing>(&flow, &journal);
+       },
+       {"listener"}},
+      {"a window destroyed while EvWindowDestroyed is dispatched",
+       [&] {
+         Executor first("first");
+         auto second = std::make_unique<Executor>("second");
+         first.AddCommand(CmdWindow::Show(WindowID::PreLevel, true));
+         second->AddCommand(CmdWindow::Show(WindowID::Pause, true));
+         second->AddCommand(note("second"));
+         Window* pre = windowWith(WindowID::PreLevel);
+         Window* pause = windowWith(WindowID::Pause);
+         ASSERT_NE(pre, nullptr);
+         ASSERT_NE(pause, nullptr);
+         first.AddCommand(std::make_unique<CmdInvokeAction<>>([&, pause] {
+           journal.push_back("first");
+           second.reset();  // its wait for the other window goes with it
+           platform::Destroy(&pause->GetGameObject());
+         }));
+         platform::Destroy(&pre->GetGameObject());
+         Frames();
+         EXPECT_EQ(manager->LiveCount(), 0);
+       },
+       {"first"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal.clear();
+    ASSERT_FALSE(CommandReaper::InScope());
+    c.run();
+    EXPECT_EQ(journal, c.expected);
+    EXPECT_FALSE(CommandReaper::InScope());
+  }
+}
+
 TEST_F(WindowsTest, OrdersRiseAboveTheNewestLiveWindowAndStackedIdsAreRefused) {
   Window* pre = Open(WindowID::PreLevel);
   ASSERT_NE(pre, nullptr);
@@ -110,46 +209,62 @@ TEST_F(WindowsTest, OrdersRiseAboveTheNewestLiveWindowAndStackedIdsAreRefused) {
 }
 
 TEST_F(WindowsTest, AWindowDrawsAboveTheOlderOnesFadesInAndFadesOutBeforeItGoes) {
+  // The shipped window animator drives the look.
+  std::ifstream file(std::string(TC_DATA_DIR) + "/animators/window.json");
+  ASSERT_TRUE(file);
+  std::ostringstream text;
+  text << file.rdbuf();
+  engine.PutData("animators/window.json", text.str());
   engine.PutData("templates/windows/Fading.json", R"({"name": "Fading", "components": [
       {"type": "RectTransform"}, {"type": "Canvas", "settings": {"sortingLayerName": "Windows"}},
-      {"type": "CanvasGroup"},
-      {"type": "Window", "settings": {"id": 4, "openDurationMs": 100, "closeDurationMs": 100,
-                                      "panel": "Panel"}}],
+      {"type": "CanvasGroup"}, {"type": "GraphicRaycaster"},
+      {"type": "Window", "settings": {"id": 4}}],
     "children": [{"name": "Panel", "components": [{"type": "RectTransform"}]}]})");
   manager->windows.emplace_back("windows/Fading");
   Open(WindowID::PreLevel);
   Open(WindowID::Pause);
+  std::vector<WindowID> opened;
+  EventManager::Subscribe<EvWindowOpened>(this, &opened,
+                                          [&](const EvWindowOpened& e) { opened.push_back(e.id); });
   Window* window = Open(WindowID::UnlockChapter);
   ASSERT_NE(window, nullptr);
   auto* canvas = window->GetComponent<platform::Canvas>();
   auto* group = window->GetComponent<platform::CanvasGroup>();
+  auto* raycaster = window->GetComponent<platform::GraphicRaycaster>();
   platform::Transform& panel = window->GetTransform().Find("Panel")->GetGameObject().GetTransform();
   ASSERT_NE(canvas, nullptr);
   EXPECT_EQ(canvas->SortingOrder(), 12);
   EXPECT_EQ(group->alpha, 0.f);
   EXPECT_LT(panel.LocalScale().x, 1.f);
+  EXPECT_FALSE(raycaster->Enabled());  // no taps while it appears
 
   std::vector<float> shown;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 16 && !window->Opened(); ++i) {
     Frames();
     shown.push_back(group->alpha);
+    if (!window->Opened()) {
+      EXPECT_FALSE(raycaster->Enabled());
+    }
   }
+  ASSERT_TRUE(window->Opened());
   EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
-  EXPECT_GT(shown.front(), 0.f);
   EXPECT_EQ(shown.back(), 1.f);
+  EXPECT_TRUE(raycaster->Enabled());
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), WindowID::UnlockChapter), 1);
+  Frames();
   EXPECT_FLOAT_EQ(panel.LocalScale().x, 1.f);
-  EXPECT_TRUE(group->blocksRaycasts);
 
-  // Closing: no more taps, fading out, gone after its closing time.
+  // Closing: no more taps, fading out, gone once the closing state has played.
   platform::WeakRef<Window> closing(window);
   window->Close();
-  Frames(2);
+  EXPECT_FALSE(raycaster->Enabled());
+  Frames(4);
   ASSERT_NE(closing.Get(), nullptr);
-  EXPECT_FALSE(group->blocksRaycasts);
   EXPECT_GT(group->alpha, 0.f);
   EXPECT_LT(group->alpha, 1.f);
-  Frames(4);
+  Frames(8);
   EXPECT_EQ(closing.Get(), nullptr);
+  EventManager::Unsubscribe<EvWindowOpened>(this, &opened);
 }
 
 TEST_F(WindowsTest, ShowWaitsForItsOwnWindowOnly) {
@@ -258,13 +373,10 @@ TEST_F(WindowsTest, TheUpdateWindowOffersCancelOnlyWhenTheUpdateIsOptional) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    GameConfig config;
-    config.isUpdateRequired = c.required;
-    config.androidStoreUrl = c.url;
-    ScopedGameConfig scoped(config);
     recorder.opened.clear();
     auto* window = static_cast<NewVersionWindow*>(Open(WindowID::AppUpdateAvailable));
     ASSERT_NE(window, nullptr);
+    window->Init(AppUpdateInfo{c.required, c.url});
     std::vector<bool> cancel;
     window->allowCancel.AddListener([&](const bool& v) { cancel.push_back(v); });
     Frames();
@@ -285,6 +397,10 @@ TEST_F(WindowsTest, TheDownloadConfirmationShowsItsSizeAndItsButtonsOnlyCallBack
   std::ostringstream text;
   text << file.rdbuf();
   engine.PutData(path, text.str());
+  std::ifstream animator(std::string(TC_DATA_DIR) + "/animators/window.json");
+  std::ostringstream animatorText;
+  animatorText << animator.rdbuf();
+  engine.PutData("animators/window.json", animatorText.str());
   GameObject* object = platform::Instantiate(engine.LoadTemplate(path, false));
   ASSERT_NE(object, nullptr);
   auto* window = object->GetComponent<ContentLoadingConfirmationWindow>();
@@ -408,13 +524,16 @@ TEST_F(UIToggleTest, OnlyItsOwnGroupsSettlingIsHeard) {
   other.visible = true;
   EventManager::Broadcast(other);
   EXPECT_FALSE(reached);
-  // Hiding while the show plays only re-targets: the settled state never became visible.
+  // Hiding while the show plays only re-targets: the settled state never became visible. The
+  // wait for the show still ends when the group settles hidden, with a warning, so its flow
+  // does not hang.
   EvToggleUI hide;
   hide.visibilityGroup = UIGroup::GameHUDTop;
   EventManager::Broadcast(hide);
   Frames(10);
-  EXPECT_FALSE(reached);
+  EXPECT_TRUE(reached);
   EXPECT_TRUE(hud->Hidden());
+  EXPECT_TRUE(log.Contains("GameHUDTop settled hidden while waiting for it to show"));
 }
 
 }  // namespace

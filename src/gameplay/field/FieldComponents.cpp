@@ -36,6 +36,8 @@ void RegisterFieldComponents() {
   registry.Register<FieldFeature>("FieldFeature");
   registry.Register<FieldFeatureAnimated>("FieldFeatureAnimated");
   registry.Register<FeatureZone>("FeatureZone");
+  platform::StateBehaviourRegistry::Register<PlayEffectForTileAnimation>(
+      "PlayEffectForTileAnimation");
   registry.Register<Field>("Field");
   registry.Register<FieldScaler>("FieldScaler");
   registry.Register<TileMatchingController>("TileMatchingController");

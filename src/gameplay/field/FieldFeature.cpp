@@ -3,6 +3,9 @@
 #include "events/EventManager.h"
 #include "platform/engine/Archive.h"
 #include "platform/engine/Engine.h"
+#include "platform/present/Skeleton.h"
+#include "gameplay/field/Tile.h"
+#include "runtime/GlobalTimer.h"
 
 namespace tc {
 
@@ -80,6 +83,43 @@ void FeatureZone::OnDisable() {
 
 void FeatureZone::OnSyncFeatureZoneTransform(SyncFeatureZoneTransform& request) {
   request.transformOrNull = &GetTransform();
+}
+
+PlayEffectForTileAnimation::~PlayEffectForTileAnimation() {
+  if (subscribed_) EventManager::Unsubscribe<&PlayEffectForTileAnimation::OnGamePauseStateChanged>(this);
+}
+
+void PlayEffectForTileAnimation::OnStateEnter(platform::Animator& animator,
+                                              const platform::AnimatorStateInfo&, int) {
+  if (!subscribed_) {
+    EventManager::Subscribe<&PlayEffectForTileAnimation::OnGamePauseStateChanged>(this);
+    subscribed_ = true;
+  }
+  if (Tile* tile = animator.GetComponent<Tile>()) {
+    effectOrNull_ = tile->PlaySkeletonEffect(effectTemplate, false, onTop);
+  }
+}
+
+void PlayEffectForTileAnimation::OnStateExit(platform::Animator&, const platform::AnimatorStateInfo&,
+                                             int) {
+  if (subscribed_) EventManager::Unsubscribe<&PlayEffectForTileAnimation::OnGamePauseStateChanged>(this);
+  subscribed_ = false;
+  if (platform::GameObject* effect = effectOrNull_.Get()) platform::Destroy(effect);
+  effectOrNull_.Reset();
+}
+
+void PlayEffectForTileAnimation::Serialize(platform::Archive& a) {
+  a.Field("effectTemplate", effectTemplate).Field("onTop", onTop);
+}
+
+void PlayEffectForTileAnimation::OnGamePauseStateChanged(const EvGamePauseStateChanged& ev) {
+  platform::GameObject* effect = effectOrNull_.Get();
+  if (!effect) return;
+  const auto it = ev.paused.find(TimerType::GameChoreographyGraphic);
+  if (it == ev.paused.end()) return;
+  for (auto* skeleton : effect->GetComponentsInChildren<platform::SkeletonAnimation>(true)) {
+    skeleton->timeScale = it->second ? 0.f : 1.f;
+  }
 }
 
 }  // namespace tc

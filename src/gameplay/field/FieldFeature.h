@@ -6,10 +6,15 @@
 #include "gameplay/field/AnimatorParameters.h"
 #include "gameplay/field/FieldEvents.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Template.h"
+#include "platform/engine/WeakRef.h"
+#include "platform/present/Animator.h"
 #include "platform/engine/Vector.h"
 #include "runtime/LinearTrajectory.h"
 
 namespace tc {
+
+struct EvGamePauseStateChanged;
 
 // Something a level object carries beside its field that leaves when the level is won:
 // it comes off the level object, keeping its place in the world, and either stays there
@@ -63,6 +68,30 @@ class FeatureZone : public platform::Component {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+};
+
+// An animator state of a tile that shows an effect on it while the state lasts. The effect
+// holds still while the choreography clock is paused.
+class PlayEffectForTileAnimation : public platform::StateMachineBehaviour {
+ public:
+  platform::TemplateRef effectTemplate;
+  bool onTop = false;
+
+  ~PlayEffectForTileAnimation() override;
+
+  void OnStateEnter(platform::Animator& animator, const platform::AnimatorStateInfo& info,
+                    int layer) override;
+  void OnStateExit(platform::Animator& animator, const platform::AnimatorStateInfo& info,
+                   int layer) override;
+  void Serialize(platform::Archive& a) override;
+
+  platform::GameObject* EffectOrNull() const { return effectOrNull_.Get(); }
+
+ private:
+  void OnGamePauseStateChanged(const EvGamePauseStateChanged& ev);
+
+  platform::WeakRef<platform::GameObject> effectOrNull_;
+  bool subscribed_ = false;
 };
 
 }  // namespace tc

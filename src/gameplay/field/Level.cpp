@@ -239,6 +239,32 @@ bool Level::HasTimer() {
   return timeToCompleteInSeconds > 0;
 }
 
+bool Level::IsRewardAvailable(const LevelId& id, LevelRewardType type) const {
+  bool offered = false;
+  if (type == LevelRewardType::Key) offered = hasKey;
+  if (type == LevelRewardType::MysteryBox) offered = !mysteryBoxRewards.empty();
+  if (!offered) return false;
+  SyncRewardForLevelReceived request;
+  request.levelId = id;
+  request.type = type;
+  return !EventManager::SyncBroadcast(request).received;
+}
+
+std::string Level::LevelGoal() const {
+  if (!levelGoal.empty()) return levelGoal;
+  SyncLevelTypeDesc request;
+  request.type = type;
+  const LevelTypeDesc& desc = EventManager::SyncBroadcast(request).desc;
+  if (!scoresForStars.empty() && scoresForStars.front() > 0 && !desc.levelScoreGoal.empty()) {
+    return desc.levelScoreGoal;
+  }
+  return desc.levelGoal;
+}
+
+void LevelTypeDesc::Serialize(platform::Archive& a) {
+  a.Field("type", type).Field("levelGoal", levelGoal).Field("levelScoreGoal", levelScoreGoal);
+}
+
 SizeInt3 Level::FieldTileSize() const {
   const SizeInt3 size = fieldGrid ? fieldGrid->fieldCellSize() : fieldCellSize;
   return {(size.width + 1) / 2, (size.height + 1) / 2, size.depth};

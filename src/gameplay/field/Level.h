@@ -15,11 +15,14 @@
 #include "gameplay/field/SpecialTilesGameConfig.h"
 #include "gameplay/field/TileSetSettings.h"
 #include "gameplay/field/TileTypes.h"
+#include "gameplay/level/LevelId.h"
+#include "events/EventManager.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/WeakRef.h"
 #include "runtime/EnumUtils.h"
 #include "runtime/ItemUnit.h"
+#include "runtime/RewardDesc.h"
 #include "runtime/SizeInt3.h"
 #include "runtime/VectorInt3.h"
 
@@ -179,6 +182,10 @@ class Level : public platform::Component, public LevelData {
   bool HasTimer();
   // The grid in whole tiles.
   SizeInt3 FieldTileSize() const;
+  // Whether the level pays that reward (a key, a mystery box) and the player has not had it.
+  bool IsRewardAvailable(const LevelId& id, LevelRewardType type) const;
+  // The goal's text id: the level's own, else its type's (the score goal with a first star).
+  std::string LevelGoal() const;
 
   // Empties the grid and lets go of the tiles; tiles on engine objects are destroyed.
   void Clear();
@@ -219,5 +226,28 @@ inline constexpr EnumName<LevelType> kLevelTypeNames[] = {
     {LevelType::RevealItem, "RevealItem"},
 };
 constexpr EnumTable<LevelType> EnumTableOf(LevelType) { return {"LevelType", kLevelTypeNames}; }
+
+// The goal texts of one objective type, authored with the game controller's settings.
+struct LevelTypeDesc {
+  LevelType type = LevelType::Classic;
+  std::string levelGoal;
+  std::string levelScoreGoal;
+
+  void Serialize(platform::Archive& a);
+};
+
+// Answered by the game controller: the description of a level type (defaults when none).
+struct SyncLevelTypeDesc : Request {
+  LevelType type = LevelType::Classic;
+  LevelTypeDesc desc;
+};
+
+// Answered by the player's saved record: whether that reward of that level was handed out.
+// The level id is a plain value type of level play, read here only.
+struct SyncRewardForLevelReceived : Request {
+  LevelId levelId;
+  LevelRewardType type = LevelRewardType::None;
+  bool received = false;
+};
 
 }  // namespace tc

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "gameplay/field/SpecialTileBase.h"
-#include "gameplay/field/StatusEvent.h"
+#include "runtime/StatusEvent.h"
 #include "runtime/AudioEvent.h"
 
 namespace tc {

@@ -6,6 +6,7 @@
 #include "gameplay/field/Choreography.h"
 #include "gameplay/field/FieldEvents.h"
 #include "gameplay/field/FieldSettings.h"
+#include "platform/present/Renderers.h"
 #include "gameplay/field/TileRenderer.h"
 #include "gameplay/field/FieldEffects.h"
 #include "gameplay/field/HiddenTile.h"
@@ -302,6 +303,11 @@ platform::GameObject* Tile::PlaySkeletonEffect(const platform::TemplateRef& effe
   platform::GameObject* effect = platform::Instantiate(prepared, &GetTransform());
   if (!effect) return nullptr;
   if (onTop) effect->GetTransform().SetLocalPosition(tileEffectOffset);
+  // Drawn with the tiles while the tile is on the field, above them once it has left it.
+  const std::string& layer = IsOnField ? Settings().layerTilesName : Settings().layerFXName;
+  for (auto* renderer : effect->GetComponentsInChildren<platform::Renderer>(true)) {
+    renderer->SetSortingLayerName(layer);
+  }
   if (selfDestroy) FieldEffects::DestroyWhenDone(*effect);
   return effect;
 }

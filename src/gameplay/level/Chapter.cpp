@@ -194,7 +194,7 @@ void Chapter::OnSyncLevelGoal(SyncLevelGoal& request) {
   const LevelTemplate* level = Find(request.levelId);
   if (!level) return;
   const Level& data = level->Data();
-  request.levelGoal = data.levelGoal;
+  request.levelGoal = data.LevelGoal();
   int32_t first = data.scoresForStars.empty() ? 0 : data.scoresForStars.front();
   if (!data.scoresForStars.empty() && first == 0) {
     const int64_t basic =

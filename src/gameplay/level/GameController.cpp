@@ -49,7 +49,8 @@ constexpr ConsumableType kHighlight = static_cast<ConsumableType>(6);
 }  // namespace
 
 void GameControllerSettings::Serialize(platform::Archive& a) {
-  a.Field("preLevelDialogAutoOpenPause", preLevelDialogAutoOpenPause)
+  a.Field("levelTypesDesc", levelTypesDesc)
+      .Field("preLevelDialogAutoOpenPause", preLevelDialogAutoOpenPause)
       .Field("starsForReceivingKey", starsForReceivingKey);
 }
 
@@ -64,6 +65,7 @@ void GameController::Awake() {
   EventManager::Subscribe<&GameController::OnSyncGameState>(this);
   EventManager::Subscribe<&GameController::OnSyncCurrentLevel>(this);
   EventManager::Subscribe<&GameController::OnTogglePreLevelPowerUp>(this);
+  EventManager::Subscribe<&GameController::OnSyncLevelTypeDesc>(this);
   EventManager::Subscribe<&GameController::OnSwitchToGameMode>(this);
   EventManager::Subscribe<&GameController::OnLevelCompleted>(this);
   EventManager::Subscribe<&GameController::OnLevelStarted>(this);
@@ -86,6 +88,7 @@ void GameController::OnDestroy() {
   EventManager::Unsubscribe<&GameController::OnSyncGameState>(this);
   EventManager::Unsubscribe<&GameController::OnSyncCurrentLevel>(this);
   EventManager::Unsubscribe<&GameController::OnTogglePreLevelPowerUp>(this);
+  EventManager::Unsubscribe<&GameController::OnSyncLevelTypeDesc>(this);
   EventManager::Unsubscribe<&GameController::OnSwitchToGameMode>(this);
   EventManager::Unsubscribe<&GameController::OnLevelCompleted>(this);
   EventManager::Unsubscribe<&GameController::OnLevelStarted>(this);
@@ -94,6 +97,17 @@ void GameController::OnDestroy() {
   EventManager::Unsubscribe<&GameController::OnSyncCurrentChapter>(this);
   RetireScope scope;
   executor_.Dispose();
+}
+
+void GameController::OnSyncLevelTypeDesc(SyncLevelTypeDesc& request) {
+  const GameControllerSettings* settings = settings_.Get();
+  if (!settings) return;
+  for (const LevelTypeDesc& desc : settings->levelTypesDesc) {
+    if (desc.type == request.type) {
+      request.desc = desc;
+      return;
+    }
+  }
 }
 
 void GameController::ChooseCurrentLevel() {

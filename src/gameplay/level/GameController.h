@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gameplay/field/FieldEvents.h"
+#include "gameplay/field/Level.h"
 #include "gameplay/level/LevelEvents.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/WeakRef.h"
@@ -13,6 +15,7 @@ namespace tc {
 
 class GameControllerSettings : public platform::Component {
  public:
+  std::vector<LevelTypeDesc> levelTypesDesc;
   int32_t preLevelDialogAutoOpenPause = 750;
   int32_t starsForReceivingKey = 3;
 
@@ -50,6 +53,7 @@ class GameController : public platform::Component {
   void OnSyncGameState(SyncGameState& request);
   void OnSyncCurrentLevel(SyncCurrentLevel& request);
   void OnTogglePreLevelPowerUp(const EvTogglePreLevelPowerUp& ev);
+  void OnSyncLevelTypeDesc(SyncLevelTypeDesc& request);
   void OnSwitchToGameMode(const EvSwitchToGameMode& ev);
   void OnLevelStarted(const EvLevelStarted& ev);
   void OnLevelCompleted(const EvLevelCompleted& ev);

@@ -76,7 +76,7 @@ bool LevelSession::Load(std::string& error) {
   platform::GameObject* root = platform::GameObject::Create("LevelSession");
   engine_->DontDestroyOnLoad(root);
   root_ = root;
-  root->AddComponent<WindowsManager>();
+  root->AddComponent<WindowsManager>()->LoadCatalog(WindowsManager::kCatalog);
   if (options_.matchInterval >= 0) root->AddComponent<BotSettings>()->matchInterval = options_.matchInterval;
   Chapter* chapter = platform::GameObject::Create("Chapter", &root->GetTransform())
                          ->AddComponent<Chapter>();

@@ -5,16 +5,24 @@
 #include <memory>
 #include <utility>
 
+#include <unistd.h>
+
+#include "platform/engine/RichText.h"
+
 namespace tc::platform {
 
 namespace {
 
+bool StderrIsTerminal() { return isatty(fileno(stderr)) == 1; }
+
+// The default sink. Markup is stripped unless standard error is a terminal, where it shows
+// as colour; standard output stays free for the results of headless commands.
 class StderrSink : public ILogSink {
  public:
   void Write(LogLevel level, std::string_view line) override {
-    static constexpr const char* kTags[] = {"", "warning: ", "error: ", "exception: "};
-    std::fprintf(stderr, "%s%.*s\n", kTags[static_cast<int>(level)], static_cast<int>(line.size()),
-                 line.data());
+    static const bool terminal = StderrIsTerminal();
+    const std::string text = FormatLogLine(level, line, terminal);
+    std::fwrite(text.data(), 1, text.size(), stderr);
   }
 };
 
@@ -30,6 +38,15 @@ int gNextListenerId = 1;
 bool gNotifying = false;
 
 }  // namespace
+
+std::string FormatLogLine(LogLevel level, std::string_view line, bool terminal) {
+  static constexpr std::string_view kTags[] = {"", "warning: ", "error: ", "exception: "};
+  const auto index = static_cast<size_t>(level);
+  std::string out(kTags[index]);
+  out += terminal ? RichTextToAnsi(line) : StripRichText(line);
+  out += '\n';
+  return out;
+}
 
 void Log::Write(LogLevel level, std::string_view line) {
   (gSink ? gSink : &gStderr)->Write(level, line);

@@ -35,6 +35,10 @@ class Log {
   static void RemoveListener(int id);
 };
 
+// A line as the standard-error sink writes it: the level's tag, the text and a line end. On a
+// terminal the markup becomes ANSI colour; elsewhere it is stripped.
+std::string FormatLogLine(LogLevel level, std::string_view line, bool terminal);
+
 // Keeps every line written while it is installed; restores the previous sink when destroyed.
 class LogCapture : public ILogSink {
  public:

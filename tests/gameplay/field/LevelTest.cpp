@@ -126,6 +126,75 @@ TEST_F(LevelTest, TimerAndSizes) {
   EXPECT_TRUE(log.Contains("Unknown optionType tile behaviour 12"));
 }
 
+TEST_F(LevelTest, RewardsOnOfferAndTheGoalText) {
+  const LevelId id{CaseId::RUV, 4};
+  std::vector<std::pair<LevelRewardType, bool>> asked;
+  bool received = false;
+  EventManager::Subscribe<SyncRewardForLevelReceived>(
+      this, &asked, [&](SyncRewardForLevelReceived& r) {
+        EXPECT_EQ(r.levelId, id);
+        asked.emplace_back(r.type, received);
+        r.received = received;
+      });
+  struct RewardCase {
+    const char* name;
+    bool hasKey;
+    bool box;
+    LevelRewardType type;
+    bool received;
+    bool available;
+  };
+  const RewardCase rewards[] = {
+      {"a key not yet received", true, false, LevelRewardType::Key, false, true},
+      {"a key already received", true, false, LevelRewardType::Key, true, false},
+      {"no key", false, true, LevelRewardType::Key, false, false},
+      {"a mystery box", false, true, LevelRewardType::MysteryBox, false, true},
+      {"an empty mystery box", true, false, LevelRewardType::MysteryBox, false, false},
+      {"another type", true, true, LevelRewardType::Obsolete__TutorialBox, false, false},
+  };
+  for (const RewardCase& c : rewards) {
+    SCOPED_TRACE(c.name);
+    Level level;
+    level.hasKey = c.hasKey;
+    if (c.box) level.mysteryBoxRewards.push_back(ItemUnit{});
+    received = c.received;
+    asked.clear();
+    EXPECT_EQ(level.IsRewardAvailable(id, c.type), c.available);
+    EXPECT_EQ(asked.size(), c.hasKey && c.type == LevelRewardType::Key ? 1u
+                            : c.box && c.type == LevelRewardType::MysteryBox ? 1u
+                                                                             : 0u)
+        << "the saved record is asked only about a reward on offer";
+  }
+  EventManager::Unsubscribe<SyncRewardForLevelReceived>(this, &asked);
+
+  EventManager::Subscribe<SyncLevelTypeDesc>(this, &asked, [](SyncLevelTypeDesc& r) {
+    if (r.type == LevelType::Classic) r.desc = {LevelType::Classic, "goal_classic", "goal_score"};
+    if (r.type == LevelType::FreeItem) r.desc = {LevelType::FreeItem, "goal_free", ""};
+  });
+  struct GoalCase {
+    const char* own;
+    LevelType type;
+    std::vector<int32_t> stars;
+    const char* goal;
+  };
+  const GoalCase goals[] = {
+      {"own_goal", LevelType::Classic, {100}, "own_goal"},
+      {"", LevelType::Classic, {100, 200}, "goal_score"},
+      {"", LevelType::Classic, {0, 200}, "goal_classic"},
+      {"", LevelType::Classic, {}, "goal_classic"},
+      {"", LevelType::FreeItem, {100}, "goal_free"},  // no score goal for the type
+      {"", LevelType::RevealItem, {100}, ""},         // the type is not described
+  };
+  for (const GoalCase& c : goals) {
+    Level level;
+    level.levelGoal = c.own;
+    level.type = c.type;
+    level.scoresForStars = c.stars;
+    EXPECT_EQ(level.LevelGoal(), c.goal) << c.own << " " << static_cast<int>(c.type);
+  }
+  EventManager::Unsubscribe<SyncLevelTypeDesc>(this, &asked);
+}
+
 class LevelFileTest : public testing::FieldWorld {
  protected:
   void SetUp() override {

@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "PlayWorld.h"
+#include "gameplay/field/FieldFeature.h"
 #include "platform/engine/Template.h"
+#include "platform/present/PresentComponents.h"
+#include "platform/present/Renderers.h"
+#include "platform/present/Skeleton.h"
 
 namespace tc {
 namespace {
@@ -110,6 +114,52 @@ TEST_F(TileRemovalTest, TheGavelCallsBackAfterItsDelayBeforeTheTileDisappears) {
   EXPECT_FALSE(matchedAtCallback);
   EXPECT_TRUE(tile->Matched()) << "then it disappears";
   EXPECT_TRUE(tile->destroying);
+}
+
+TEST_F(TileRemovalTest, TileEffectsDrawWithTheTilesOnTheFieldAndAboveThemOffIt) {
+  platform::RegisterPresentComponents();
+  engine->PutData(platform::Template::FileOf("effects/glow"), R"({"name": "Glow",
+      "components": [{"type": "SkeletonAnimation"}, {"type": "MeshRenderer"}],
+      "children": [{"name": "Spark", "components": [{"type": "MeshRenderer"}]}]})");
+  const platform::TemplateRef glow("effects/glow");
+  auto layers = [](platform::GameObject* effect) {
+    std::vector<std::string> out;
+    for (auto* r : effect->GetComponentsInChildren<platform::Renderer>(true)) {
+      out.push_back(r->SortingLayerName());
+    }
+    return out;
+  };
+  const std::string tiles = content.tileSettings->layerTilesName;
+  const std::string fx = content.tileSettings->layerFXName;
+  tile->IsOnField = true;
+  platform::GameObject* on = tile->PlaySkeletonEffect(glow, false, false);
+  ASSERT_NE(on, nullptr);
+  EXPECT_EQ(layers(on), (std::vector<std::string>{tiles, tiles}));
+  tile->IsOnField = false;
+  platform::GameObject* off = tile->PlaySkeletonEffect(glow, false, true);
+  ASSERT_NE(off, nullptr);
+  EXPECT_EQ(layers(off), (std::vector<std::string>{fx, fx}));
+
+  // An animation state shows it while it lasts and holds it still while choreographies pause.
+  auto* animator = tile->GetGameObject().AddComponent<platform::Animator>();
+  PlayEffectForTileAnimation state;
+  state.effectTemplate = glow;
+  state.onTop = true;
+  state.OnStateEnter(*animator, {}, 0);
+  platform::GameObject* shown = state.EffectOrNull();
+  ASSERT_NE(shown, nullptr);
+  auto* skeleton = shown->GetComponent<platform::SkeletonAnimation>();
+  Toggle(false, false);  // only the game clocks: the effect runs on
+  EXPECT_EQ(skeleton->timeScale, 1.f);
+  Toggle(true, false);
+  Toggle(false, true);
+  EXPECT_EQ(skeleton->timeScale, 0.f);
+  Toggle(true, true);
+  EXPECT_EQ(skeleton->timeScale, 1.f);
+  state.OnStateExit(*animator, {}, 0);
+  EXPECT_EQ(state.EffectOrNull(), nullptr);
+  EXPECT_FALSE(shown->IsAlive());
+  Toggle(false, true);  // no longer listening
 }
 
 }  // namespace
