@@ -54,6 +54,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
     int play = 0;
     std::string serverTime;
     std::vector<std::string> powerUps;
+    int32_t matchInterval = -1;
   };
   auto v = std::make_shared<Values>();
   CLI::App& root = cli.Root();
@@ -143,6 +144,13 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       ->needs(level)
       ->needs(headless)
       ->group(kLevel);
+  root.add_option("--match-interval", v->matchInterval,
+                  "let MS of game time pass before each auto-play move, so the special tiles' "
+                  "countdowns run out headless too")
+      ->type_name("MS")
+      ->check(CommandLine::WholeNumber())
+      ->needs(level)
+      ->group(kLevel);
   untilMenu->excludes(level);
   profile->excludes(level);
 
@@ -188,6 +196,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       args.headless = v->headless;
       args.autoplay = v->autoplay;
       args.seed = v->seed;
+      args.matchInterval = v->matchInterval;
       if (frames->count() > 0) args.frames = v->frames;
       args.screenshot = v->screenshot;
       for (const std::string& text : v->powerUps) args.powerUps.push_back(*PowerUpScript::Parse(text));

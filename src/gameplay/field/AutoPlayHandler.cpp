@@ -58,14 +58,16 @@ void AutoPlayHandler::SimulateTilesMatching() {
   // Waiting first: the clicks below may finish the match inside the same call.
   group->Add<CmdWaitEvent<EvTilesMatched>>();
   auto clicks = std::make_unique<CmdSequence>();
+  // The last pair has gone, and the checks at the end of its choreography have run, before
+  // the next move, at either pace: a tile's disappearance can outlast the interval, and a
+  // move made meanwhile would keep the lock up and put those checks off, so a skipped game
+  // would be another game. The wait subscribes after those checks, so it is released after them.
   if (SkipChoreographies()) {
-    // At real pace the last pair has gone, and the checks at the end of its choreography
-    // have run, before the next move: so it is here, or a skipped game would be another game.
-    // The wait subscribes after those checks, so it is released after them.
     clicks->Add<CmdWaitLockMode>(Mode::FieldChoreographyPlaying, false);
     clicks->AddCommand(CmdEvent::Broadcast(EvPromoteGameTime{interval}));
   } else {
     clicks->Add<CmdPause>(interval, TimerType::EngineLogic);
+    clicks->Add<CmdWaitLockMode>(Mode::FieldChoreographyPlaying, false);
   }
   clicks->Add<CmdInvokeAction<>>([this] {
     if (const auto pair = SelectCurrentMatchingPair()) {

@@ -6,12 +6,14 @@
 #include "gameplay/field/Choreography.h"
 #include "gameplay/field/FieldEventHandler.h"
 #include "gameplay/field/FieldSettings.h"
+#include "gameplay/field/FieldTemplatesCheck.h"
 #include "gameplay/field/LevelLink.h"
 #include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/field/Level.h"
 #include "gameplay/field/PowerUpEvents.h"
 #include "gameplay/field/PowerUpLink.h"
 #include "gameplay/field/Tile.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
 #include "runtime/LogUtils.h"
@@ -54,6 +56,12 @@ void Field::ResolveSceneReferences() {
 
 void Field::OnEnable() {
   ResolveSceneReferences();
+  // An effect the settings name but the data lacks would be skipped in play without a word.
+  if (const auto* engine = platform::Engine::CurrentOrNull(); engine && fieldSettings && tileSettings) {
+    if (std::string why = CheckFieldTemplates(*fieldSettings, *tileSettings, engine->DataDir());
+        !why.empty())
+      LogUtils::LogError("Field: " + why);
+  }
   EventManager::Subscribe<&Field::OnActivateField>(this);
   EventManager::Subscribe<&Field::OnShowTiles>(this);
   EventManager::Subscribe<&Field::OnDeactivateField>(this);

@@ -71,6 +71,8 @@ class Field : public platform::Component {
   bool activated = false;
 
   FieldGrid* Grid() const;
+  // What the level makes this field's tiles from.
+  TileTemplate MakeTileTemplate() const;
 
   // Views of the tiles on the grid, in list order.
   std::vector<Tile*> GetAliveTiles() const;
@@ -114,7 +116,6 @@ class Field : public platform::Component {
 
  private:
   void ResolveSceneReferences();
-  TileTemplate MakeTileTemplate() const;
   // Releases the tiles of a deal that found no pairing, before the next try.
   void DropTiles();
   // No playable deal: nothing of it stays, the field may be activated again, and the level

@@ -1,6 +1,11 @@
 #include "gameplay/field/FieldComponents.h"
 
+#include "gameplay/field/AddTilesHandler.h"
 #include "gameplay/field/AutoPlayHandler.h"
+#include "gameplay/field/ChangePairsOptionsHandler.h"
+#include "gameplay/field/HiddenTile.h"
+#include "gameplay/field/LockedTile.h"
+#include "gameplay/field/SpecialTileWithTimer.h"
 #include "gameplay/field/BotSettings.h"
 #include "gameplay/field/Field.h"
 #include "gameplay/field/FieldChecker.h"
@@ -20,10 +25,13 @@
 #include "gameplay/field/Level.h"
 #include "gameplay/field/Tile.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "runtime/RuntimeComponents.h"
 
 namespace tc {
 
 void RegisterFieldComponents() {
+  // The tile and its effects are made of the engine's own parts too.
+  RegisterRuntimeComponents();
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<Level>("Level");
   registry.Register<Tile>("Tile").Method<&Tile::OnPointerClick>("OnPointerClick");
@@ -52,6 +60,17 @@ void RegisterFieldComponents() {
   registry.Register<HintHandler>("HintHandler");
   registry.Register<HighlightBlockedHandler>("HighlightBlockedHandler");
   registry.Register<TileRenderer>("TileRenderer");
+  registry.Register<AddTilesHandler>("AddTilesHandler");
+  registry.Register<ChangePairsOptionsHandler>("ChangePairsOptionsHandler");
+  registry.Register<FlowerTile>("FlowerTile");
+  registry.Register<FreezingTile>("FreezingTile");
+  registry.Register<RabbitTile>("RabbitTile");
+  registry.Register<TimeBonusTile>("TimeBonusTile");
+  registry.Register<LockedTile>("LockedTile");
+  registry.Register<TurnsView>("TurnsView");
+  registry.Register<HiddenTile>("HiddenTile");
+  registry.Register<TimeBonusFlight>("TimeBonusFlight");
+  platform::StateBehaviourRegistry::Register<HiddenTileEffect>("HiddenTileEffect");
 }
 
 }  // namespace tc

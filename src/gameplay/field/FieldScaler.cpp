@@ -95,6 +95,7 @@ void FieldScaler::Init(const std::vector<FieldObject*>& bounds) {
     if (!listening_) {
       listening_ = true;
       EventManager::Subscribe<&FieldScaler::OnTilesMatched>(this);
+      EventManager::Subscribe<&FieldScaler::OnTilesAdded>(this);
       EventManager::Subscribe<&FieldScaler::OnTileClick>(this);
     }
   }
@@ -105,6 +106,13 @@ void FieldScaler::Init(const std::vector<FieldObject*>& bounds) {
 }
 
 void FieldScaler::OnTilesMatched(const EvTilesMatched&) { ScheduleScale(); }
+
+void FieldScaler::OnTilesAdded(const EvPairsAdded& ev) {
+  for (const TilePair& pair : ev.pairs) {
+    for (const Tile* t : {pair.Item1(), pair.Item2()}) boundsList_.push_back({t, t->Life()});
+  }
+  Scale();
+}
 
 void FieldScaler::OnTileClick(const EvTileClick&) {
   // A tap postpones a pending re-fit, so the field does not move under the player's finger.
@@ -130,6 +138,7 @@ void FieldScaler::StopListening() {
   if (!listening_) return;
   listening_ = false;
   EventManager::Unsubscribe<&FieldScaler::OnTilesMatched>(this);
+  EventManager::Unsubscribe<&FieldScaler::OnTilesAdded>(this);
   EventManager::Unsubscribe<&FieldScaler::OnTileClick>(this);
 }
 

@@ -10,6 +10,7 @@
 #include "gameplay/field/FieldObject.h"
 #include "gameplay/field/MatchEvents.h"
 #include "gameplay/field/ScreenArea.h"
+#include "gameplay/field/SpecialTileEvents.h"
 #include "platform/engine/Component.h"
 #include "runtime/Direction.h"
 #include "runtime/Executor.h"
@@ -59,6 +60,8 @@ class FieldScaler : public platform::Component {
   void OnFieldActivationStart(const EvFieldActivationStarted& ev);
   void Init(const std::vector<FieldObject*>& bounds);
   void OnTilesMatched(const EvTilesMatched& ev);
+  // Tiles grown onto the field count for its extent at once.
+  void OnTilesAdded(const EvPairsAdded& ev);
   void OnTileClick(const EvTileClick& ev);
   void OnCompleteLevel(const EvCompleteLevel& ev);
   void Reset();

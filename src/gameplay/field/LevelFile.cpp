@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "gameplay/field/FieldObject.h"
+#include "gameplay/field/FieldTemplatesCheck.h"
 #include "gameplay/field/JsonRead.h"
 #include "runtime/ValueJson.h"
 
@@ -387,6 +388,11 @@ bool FieldContent::Load(const fs::path& dataDir, FieldContent& out, std::string&
     Field("tile_settings", [&] { from_json(tileJson, *content.tileSettings); });
   } catch (const std::exception& e) {
     error = e.what();
+    return false;
+  }
+  if (std::string why = CheckFieldTemplates(*content.fieldSettings, *content.tileSettings, dataDir);
+      !why.empty()) {
+    error = "field settings: " + why;
     return false;
   }
   out = std::move(content);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "events/EventManager.h"
+#include "gameplay/field/SpecialTileConfigs.h"
 
 namespace tc {
 
@@ -13,6 +14,12 @@ class Field;
 struct FieldGameConfig {
   // Seconds auto-play buys when the level timer runs out.
   int32_t refillTimerSecondsCount = 30;
+  // The special tiles' records.
+  FlowerTileConfig flowerTileConfig;
+  LockedTileConfig lockedTileConfig;
+  RabbitTileConfig rabbitTileConfig;
+  FreezingTileConfig freezingTileConfig;
+  TimeBonusTileConfig timeBonusTileConfig;
 };
 
 // What the field needs of level play but cannot name from here: the notification that a

@@ -9,9 +9,14 @@
 #include "platform/present/Renderers.h"
 #include "gameplay/field/TileRenderer.h"
 #include "gameplay/field/FieldEffects.h"
+#include "gameplay/field/HiddenTile.h"
+#include "gameplay/field/LevelLink.h"
+#include "gameplay/field/LockedTile.h"
+#include "gameplay/field/SpecialTileWithTimer.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
+#include "platform/present/Animator.h"
 #include "runtime/BezierTrajectory.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/ParticleEffectPlayer.h"
@@ -133,22 +138,68 @@ void Tile::SetFace() {
 }
 
 void Tile::AddSpecialBehaviourComponent(tc::TileType type, bool hasTimer,
-                                        int /*overrideTurnsCount*/) {
+                                        int overrideTurnsCount) {
   tileType = type;
   if (static_cast<int32_t>(type) < 0 || static_cast<int32_t>(type) > 7) {
     platform::Log::Warning("Unknown optionType tile behaviour " + ToString(type));
     return;
   }
-  if (type == tc::TileType::TimeBonus && !hasTimer) tileType = tc::TileType::Basic;
+  if (type == tc::TileType::TimeBonus && !hasTimer) {
+    tileType = tc::TileType::Basic;
+    return;
+  }
+  // Behaviours live on the engine object; a tile made without one keeps the kind only.
+  if (!TransformOrNull()) return;
+  platform::GameObject& object = GetGameObject();
+  switch (type) {
+    case tc::TileType::Locked:
+      object.AddComponent<LockedTile>()->Init(overrideTurnsCount, LevelLink::Config(),
+                                              soundLockedTileUnlock);
+      break;
+    case tc::TileType::Flower: object.AddComponent<FlowerTile>(); break;
+    case tc::TileType::Freezing: object.AddComponent<FreezingTile>(); break;
+    case tc::TileType::Hidden: object.AddComponent<HiddenTile>(); break;
+    case tc::TileType::Rabbit: object.AddComponent<RabbitTile>(); break;
+    case tc::TileType::TimeBonus: object.AddComponent<TimeBonusTile>(); break;
+    default: break;
+  }
 }
 
 void Tile::InitSpecialBehaviour(const TileSetDesc* set) {
+  if (auto* timed = TransformOrNull() ? GetComponent<SpecialTileWithTimer>() : nullptr) {
+    const AudioEvent* sound = nullptr;
+    switch (timed->type) {
+      case tc::TileType::Flower: sound = &soundFlowerTileEffect; break;
+      case tc::TileType::Freezing: sound = &soundFreezeTileEffect; break;
+      case tc::TileType::Rabbit: sound = &soundRabbitTileEffect; break;
+      case tc::TileType::TimeBonus: sound = &soundTimeBonusTileEffect; break;
+      default: break;
+    }
+    timed->Init(LevelLink::Config(), sound ? *sound : AudioEvent{});
+  }
   if (tileType != tc::TileType::Flower) return;
   if (!tileSettings || !tileSettings->flowerTileOption) {
     LogUtils::LogError("Tile.InitSpecialBehaviour: no flower symbol in the tile settings");
     return;
   }
   Init(tileSettings->flowerTileOption, set);
+}
+
+void Tile::SetHidden(bool value) {
+  SetLook("Hidden", value);
+  if (!TransformOrNull()) return;
+  if (auto* animator = GetComponent<platform::Animator>()) {
+    if (animator->Controller() && animator->HasParameter("Hidden")) animator->SetBool("Hidden", value);
+  }
+}
+
+void Tile::Serialize(platform::Archive& a) {
+  FieldObject::Serialize(a);
+  a.Field("soundLockedTileUnlock", soundLockedTileUnlock)
+      .Field("soundTimeBonusTileEffect", soundTimeBonusTileEffect)
+      .Field("soundFlowerTileEffect", soundFlowerTileEffect)
+      .Field("soundFreezeTileEffect", soundFreezeTileEffect)
+      .Field("soundRabbitTileEffect", soundRabbitTileEffect);
 }
 
 void Tile::ToggleSpecialView(tc::TileType type, bool enabled) {
@@ -261,17 +312,19 @@ platform::GameObject* Tile::PlaySkeletonEffect(const platform::TemplateRef& effe
   return effect;
 }
 
-void Tile::PlayEngineEffect(const platform::TemplateRef& effectTemplate, bool /*selfDestroy*/,
-                            std::function<void()> onCompleted) {
+ParticleEffectPlayer* Tile::PlayEngineEffect(const platform::TemplateRef& effectTemplate,
+                                             bool /*selfDestroy*/,
+                                             std::function<void()> onCompleted) {
   const auto prepared = FieldEffects::Load(effectTemplate);
   ParticleEffectPlayer* player =
       prepared && TransformOrNull() ? GetGameObject().AddComponent<ParticleEffectPlayer>() : nullptr;
   if (!player) {
     // Nothing to show: the effect is over at once.
     if (onCompleted) onCompleted();
-    return;
+    return nullptr;
   }
   player->Init(prepared, GetTransform(), tileEngineEffectOffset, std::move(onCompleted));
+  return player;
 }
 
 void Tile::AppearWithEffect() {

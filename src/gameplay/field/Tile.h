@@ -14,12 +14,14 @@
 #include "platform/engine/Color.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/Vector.h"
+#include "runtime/AudioEvent.h"
 #include "runtime/ITileMover.h"
 #include "runtime/Timer.h"
 #include "runtime/TimerType.h"
 
 namespace tc {
 
+class ParticleEffectPlayer;
 class TileSettings;
 
 // One picture of the tile's view and whether it is shown.
@@ -103,6 +105,12 @@ class Tile : public FieldObject, public ITileMover {
 
  public:
   const TileSettings* tileSettings = nullptr;
+  // The sounds of the special kinds, the same on every tile.
+  AudioEvent soundLockedTileUnlock;
+  AudioEvent soundTimeBonusTileEffect;
+  AudioEvent soundFlowerTileEffect;
+  AudioEvent soundFreezeTileEffect;
+  AudioEvent soundRabbitTileEffect;
   TileView view;
 
   StatusEvent<bool> OnBlockedStatusChanged;
@@ -152,7 +160,8 @@ class Tile : public FieldObject, public ITileMover {
   bool Matched() const { return GetLook("Matched"); }
   void SetMatched(bool value);
   bool Hidden() const { return GetLook("Hidden"); }
-  void SetHidden(bool value) { SetLook("Hidden", value); }
+  // Also told to the animator of the tile's object, whose hidden state plays the flips.
+  void SetHidden(bool value);
   bool HighlightBlocked() const { return GetLook("HighlightBlocked"); }
   void SetHighlightBlocked(bool value) { SetLook("HighlightBlocked", value); }
   bool Bottom() const { return GetLook("Bottom"); }
@@ -177,8 +186,8 @@ class Tile : public FieldObject, public ITileMover {
   void Init(std::shared_ptr<const TileOption> option, const TileSetDesc* tileSet);
   void InitBackground(const TileSetDesc* set);
   void SetFace();
-  // Gives the tile its special kind. Timed behaviours and locks live with the special tiles;
-  // here the kind is settled: a time bonus without a level timer stays a basic tile.
+  // Gives the tile its special kind and, on a tile with an engine object, the component of
+  // that kind: a time bonus without a level timer stays a basic tile.
   void AddSpecialBehaviourComponent(tc::TileType type, bool hasTimer, int overrideTurnsCount);
   void InitSpecialBehaviour(const TileSetDesc* set);
   void ResetSpecialBehaviour() { tileType = tc::TileType::None; }
@@ -205,8 +214,9 @@ class Tile : public FieldObject, public ITileMover {
   // Effects; a setting without a prepared effect plays nothing.
   platform::GameObject* PlaySkeletonEffect(const platform::TemplateRef& effectTemplate,
                                            bool selfDestroy, bool onTop);
-  void PlayEngineEffect(const platform::TemplateRef& effectTemplate, bool selfDestroy,
-                        std::function<void()> onCompleted);
+  // The player of the effect; null when there is nothing to show.
+  ParticleEffectPlayer* PlayEngineEffect(const platform::TemplateRef& effectTemplate,
+                                         bool selfDestroy, std::function<void()> onCompleted);
   void AppearWithEffect();
   void LightningEffect();
   void GavelEffect(std::function<void()> onDestroy);
@@ -231,6 +241,8 @@ class Tile : public FieldObject, public ITileMover {
 
   // The tile's settings, or the defaults for a tile made without any.
   const TileSettings& Settings() const;
+
+ void Serialize(platform::Archive& a) override;
 
  protected:
   void OnDisable() override;

@@ -31,7 +31,12 @@ void TileRenderer::Serialize(platform::Archive& a) {
       .Field("selectedGlow", selectedGlow)
       .Field("hintGlow", hintGlow)
       .Field("blockedShade", blockedShade)
-      .Field("highlightBlockedShade", highlightBlockedShade);
+      .Field("highlightBlockedShade", highlightBlockedShade)
+      .Field("frostTint", frostTint)
+      .Field("frostInk", frostInk)
+      .Field("overlayTint", overlayTint)
+      .Field("counterDisc", counterDisc)
+      .Field("iconTint", iconTint);
 }
 
 void TileRenderer::Awake() {
@@ -104,17 +109,61 @@ void TileRenderer::Collect(const platform::WorldView& view) {
   const SpriteId faceSprite = SpriteOf(look.backgroundFace.sprite, "tile/face", faceName_, faceId_);
   view.sink.Sprite(faceSprite, faceRect, face);
 
+  // Face down, the tile shows its back and nothing of its symbol.
+  const bool faceDown = tile_->Hidden();
+  if (faceDown) {
+    view.sink.Sprite(SpriteOf(look.backgroundNape.sprite, "tile/nape", napeName_, napeId_),
+                     faceRect, Times(Color::White(), shade));
+  }
   const std::string& symbol =
       look.letterOption.enabled ? look.letterOption.text : look.symbolSprite.sprite;
-  if ((look.symbolSprite.enabled || look.letterOption.enabled) && !symbol.empty()) {
+  if (!faceDown && (look.symbolSprite.enabled || look.letterOption.enabled) && !symbol.empty()) {
     if (const SpriteId id = SpriteOf(symbol, nullptr, symbolName_, symbolId_)) {
       view.sink.Sprite(id, view.Rect(c, w * 0.86f, h * 0.86f), Times(ink, shade));
     }
   }
+  // Where a point given in the tile's own units lands, from the centre of its box.
+  const float unit = w / (Tile::defaultBounds.extents.x * 2.f);
+  const auto at = [&](const Vector3& local) {
+    return Vector3{c.x + (local.x - Tile::defaultBounds.center.x) * unit,
+                   c.y + (local.y - Tile::defaultBounds.center.y) * unit, c.z};
+  };
+  if (tile_->Frozen() && look.frozenSpot.enabled && !look.frozenSpot.sprite.empty()) {
+    if (const SpriteId id = SpriteOf(look.frozenSpot.sprite, nullptr, frostName_, frostId_)) {
+      view.sink.Sprite(SpriteAtlas::Find("rounded"), faceRect, frostTint);
+      view.sink.Sprite(id, view.Rect(c, w * 0.9f, w * 0.9f), frostInk);
+    }
+  }
+  if (look.overlaySprite.enabled && !look.overlaySprite.sprite.empty()) {
+    if (const SpriteId id = SpriteOf(look.overlaySprite.sprite, nullptr, overlayName_, overlayId_)) {
+      view.sink.Sprite(id, view.Rect(at(look.overlaySprite.localPosition), w * 0.8f, w * 0.8f),
+                       overlayTint);
+    }
+  }
   if (look.overlayIcon.enabled && !look.overlayIcon.sprite.empty()) {
     if (const SpriteId id = SpriteOf(look.overlayIcon.sprite, nullptr, iconName_, iconId_)) {
-      const Vector3 at{c.x + w * 0.3f, c.y + h * 0.32f, c.z};
-      view.sink.Sprite(id, view.Rect(at, w * 0.36f, w * 0.36f), Color::White());
+      // On a small disc, so the mark reads on the face and on the back alike.
+      const Vector3 place = at(look.overlayIcon.localPosition);
+      view.sink.Sprite(SpriteAtlas::Find("circle"), view.Rect(place, w * 0.42f, w * 0.42f),
+                       counterDisc);
+      view.sink.Sprite(id, view.Rect(place, w * 0.32f, w * 0.32f), iconTint);
+    }
+  }
+  if (look.textCounter.enabled && !look.textCounter.text.empty()) {
+    // Digit by digit, in the bottom-left corner, on a small disc.
+    const float digit = w * 0.24f;
+    const size_t count = look.textCounter.text.size();
+    const Vector3 base{c.x - w * 0.3f, c.y - h * 0.34f, c.z};
+    view.sink.Sprite(SpriteAtlas::Find("circle"),
+                     view.Rect(base, digit * (0.6f + 0.6f * static_cast<float>(count)), digit * 1.3f),
+                     counterDisc);
+    const float left = base.x - digit * 0.6f * static_cast<float>(count - 1) * 0.5f;
+    for (size_t i = 0; i < count; ++i) {
+      SpriteId id = 0;
+      if (!SpriteAtlas::TryFind(look.textCounter.text.substr(i, 1), id)) continue;
+      view.sink.Sprite(id, view.Rect({left + digit * 0.6f * static_cast<float>(i), base.y, c.z},
+                                     digit, digit),
+                       look.textCounter.color.a > 0.f ? look.textCounter.color : ink);
     }
   }
   // The same shape over the face, darker: the tile cannot be taken yet.

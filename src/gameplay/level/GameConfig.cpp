@@ -140,6 +140,28 @@ void SharingSettings::Serialize(platform::Archive& a) {
       "templatePath", templatePath)("socialSharingConfig", socialSharingConfig);
 }
 
+namespace {
+
+// A special-tile record that fails its check would break every countdown of its kind: the
+// built-in record stands in for it.
+template <class Record>
+void KeepUsable(const char* name, Record& record) {
+  const std::string why = record.Check();
+  if (why.empty()) return;
+  LogUtils::LogErrorFormat("GameConfig: {0} ({1}); the built-in record is used", name, why);
+  record = Record{};
+}
+
+void KeepUsableSpecialTileRecords(GameConfig& config) {
+  KeepUsable("flowerTileConfig", config.flowerTileConfig);
+  KeepUsable("lockedTileConfig", config.lockedTileConfig);
+  KeepUsable("rabbitTileConfig", config.rabbitTileConfig);
+  KeepUsable("freezingTileConfig", config.freezingTileConfig);
+  KeepUsable("timeBonusTileConfig", config.timeBonusTileConfig);
+}
+
+}  // namespace
+
 void GameConfig::Serialize(platform::Archive& a) {
   Fields{a}("version", version)("segmentName", segmentName)("facebookReward", facebookReward)(
       "refillTimerCoinsPrice", refillTimerCoinsPrice)("refillTimerSecondsCount",
@@ -163,6 +185,7 @@ void GameConfig::Serialize(platform::Archive& a) {
       "loaderSettings", loaderSettings)("sharingSettings", sharingSettings)("milestones",
                                                                             milestones)(
       "rewardAdConfig", rewardAdConfig);
+  if (a.IsReading()) KeepUsableSpecialTileRecords(*this);
 }
 
 int32_t GameConfig::GetTileScore(TileType tileType, bool tileBonus) const {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gameplay/field/SpecialTileConfigs.h"
 #include "gameplay/field/TileTypes.h"
 #include "gameplay/level/CaseId.h"
 #include "gameplay/level/LevelId.h"
@@ -55,44 +56,6 @@ struct ContentLoaderSettings {
   std::string locationLoadingLabel;
   std::string gameSceneName;
   std::string challengeTrailsSceneName;
-
-  void Serialize(platform::Archive& a);
-};
-
-struct FlowerTileConfig {
-  int32_t activationTimeInSec = 0;
-  int32_t warningTimeInSec = 0;
-  int32_t addedPairsCountOnActivation = 0;
-
-  void Serialize(platform::Archive& a);
-};
-
-struct LockedTileConfig {
-  int32_t minTurnsCount = 0;
-  int32_t maxTurnsCount = 0;
-
-  void Serialize(platform::Archive& a);
-};
-
-struct RabbitTileConfig {
-  int32_t activationTimeInSec = 0;
-  int32_t warningTimeInSec = 0;
-  int32_t affectedPairsCountOnMatch = 0;
-
-  void Serialize(platform::Archive& a);
-};
-
-struct FreezingTileConfig {
-  int32_t activationTimeInSec = 0;
-  int32_t warningTimeInSec = 0;
-
-  void Serialize(platform::Archive& a);
-};
-
-struct TimeBonusTileConfig {
-  int32_t activationTimeInSec = 0;
-  int32_t warningTimeInSec = 0;
-  int32_t timeBonus = 0;
 
   void Serialize(platform::Archive& a);
 };

@@ -40,6 +40,7 @@ LevelSession::Options SessionOptions(const LevelArgs& args, bool skip) {
   options.levelFile = args.level;
   options.skipChoreographies = skip;
   options.autoplay = args.autoplay;
+  options.matchInterval = args.matchInterval;
   return options;
 }
 
@@ -79,7 +80,7 @@ int PlayHeadless(const LevelArgs& args, const std::filesystem::path& dataDir, st
   }
   if (const auto& result = session.FirstResult()) {
     std::string line = LevelSession::ResultJson(*result, session.FramesToFirstResult(),
-                                                session.FirstObjective());
+                                                session.FirstObjective(), session.FirstResultCounts());
     if (powerUps) {
       line.pop_back();
       line += ", \"powerUps\": " + powerUps->Json() + "}";

@@ -22,6 +22,8 @@ class LevelCommands {
     std::filesystem::path screenshot;
     // Power-ups used after so many moves (headless).
     std::vector<PowerUpScript::Use> powerUps;
+    // Game time auto-play lets pass before each move; negative: the scene's own setting.
+    int32_t matchInterval = -1;
   };
 
   // Plays the level as the arguments ask and gives the exit code. Headless the result is one

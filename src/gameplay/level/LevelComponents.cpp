@@ -73,9 +73,14 @@ void RegisterLevelComponents() {
   RegisterFieldComponents();
   LevelLink::ListenForLevelEnd<EvLevelCompleted, &LevelFailed>();
   LevelLink::SetConfigReader([] {
+    const GameConfig& game = GameConfigController::Current().GetConfig();
     FieldGameConfig config;
-    config.refillTimerSecondsCount =
-        GameConfigController::Current().GetConfig().refillTimerSecondsCount;
+    config.refillTimerSecondsCount = game.refillTimerSecondsCount;
+    config.flowerTileConfig = game.flowerTileConfig;
+    config.lockedTileConfig = game.lockedTileConfig;
+    config.rabbitTileConfig = game.rabbitTileConfig;
+    config.freezingTileConfig = game.freezingTileConfig;
+    config.timeBonusTileConfig = game.timeBonusTileConfig;
     return config;
   });
   InstallPowerUpLink();

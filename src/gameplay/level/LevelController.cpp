@@ -158,8 +158,9 @@ void LevelController::OnSetupLevel(const EvSetupLevel& ev) {
     if (!levelTemplate || !levelTemplate->Data().hideBackground) {
       add(CmdToggleUI::ShowUI(UIGroup::GameFieldBackground));
     }
-    add(CmdEvent::Broadcast(EvToggleGameTimerView{hasTimer}));
   }
+  // Shown when skipping too: a time-bonus tile's seconds go to the timer that is shown.
+  add(CmdEvent::Broadcast(EvToggleGameTimerView{hasTimer}));
   if (hasTimer) {
     add(Action([this] {
       EventManager::Broadcast(

@@ -1,6 +1,9 @@
 #include "gameplay/level/LevelSession.h"
 
+#include "gameplay/field/BotSettings.h"
+#include "gameplay/field/ChangePairsOptionsHandler.h"
 #include "gameplay/field/FieldRuleEvents.h"
+#include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/level/Chapter.h"
 #include "gameplay/level/LevelController.h"
 #include "platform/engine/Engine.h"
@@ -20,6 +23,9 @@ LevelSession::LevelSession(Options options)
   EventManager::Subscribe<&LevelSession::OnSyncLoadedChapter>(this);
   EventManager::Subscribe<&LevelSession::OnLevelStarted>(this);
   EventManager::Subscribe<&LevelSession::OnLevelCompleted>(this);
+  EventManager::Subscribe<&LevelSession::OnPairsAdded>(this);
+  EventManager::Subscribe<&LevelSession::OnTileFreezed>(this);
+  EventManager::Subscribe<&LevelSession::OnRefillTimer>(this);
   cache_ = std::make_unique<GlobalCache>();
   timer_ = std::make_unique<GlobalTimer>();
   // What the application object does for the whole game: the ticks every part runs on.
@@ -53,6 +59,9 @@ LevelSession::~LevelSession() {
   EventManager::Unsubscribe<&LevelSession::OnSyncLoadedChapter>(this);
   EventManager::Unsubscribe<&LevelSession::OnLevelStarted>(this);
   EventManager::Unsubscribe<&LevelSession::OnLevelCompleted>(this);
+  EventManager::Unsubscribe<&LevelSession::OnPairsAdded>(this);
+  EventManager::Unsubscribe<&LevelSession::OnTileFreezed>(this);
+  EventManager::Unsubscribe<&LevelSession::OnRefillTimer>(this);
   timer_->Dispose();
   cache_->Dispose();
 }
@@ -69,6 +78,7 @@ bool LevelSession::Load(std::string& error) {
   engine_->DontDestroyOnLoad(root);
   root_ = root;
   root->AddComponent<WindowsManager>()->LoadCatalog(WindowsManager::kCatalog);
+  if (options_.matchInterval >= 0) root->AddComponent<BotSettings>()->matchInterval = options_.matchInterval;
   Chapter* chapter = platform::GameObject::Create("Chapter", &root->GetTransform())
                          ->AddComponent<Chapter>();
   chapter->startLevelIndex = 0;
@@ -101,14 +111,32 @@ void LevelSession::OnLevelCompleted(const EvLevelCompleted& ev) {
   if (const auto* controller = platform::FindObjectOfType<LevelController>()) {
     firstObjective_ = controller->LastObjectiveProgress();
   }
+  for (const ChangePairsOptionsHandler* handler :
+       platform::FindObjectsOfType<ChangePairsOptionsHandler>()) {
+    counts_.changed += handler->ChangedPairsCount();
+  }
+  firstCounts_ = counts_;
+}
+
+void LevelSession::OnPairsAdded(const EvPairsAdded& ev) {
+  counts_.added += static_cast<int32_t>(ev.pairs.size());
+}
+
+void LevelSession::OnTileFreezed(const EvTileFreezed&) { ++counts_.frozen; }
+
+void LevelSession::OnRefillTimer(const EvRefillTimer& ev) {
+  if (ev.reason == RefillTimerReason::TimeBonusTile) counts_.timeBonus += ev.secondsCount;
 }
 
 std::string LevelSession::ResultJson(const EvLevelCompleted& result, long frames,
-                                     const ObjectiveProgress& objective) {
+                                     const ObjectiveProgress& objective,
+                                     const SpecialCounts& counts) {
   std::string line = Format(
-      R"({{"result": "{0}", "reason": {1}, "score": {2}, "stars": {3}, "moves": {4}, "frames": {5})",
+      R"({{"result": "{0}", "reason": {1}, "score": {2}, "stars": {3}, "moves": {4}, "frames": {5}, )"
+      R"("added": {6}, "changed": {7}, "frozen": {8}, "timeBonus": {9})",
       result.stats.levelFailed ? "failed" : "won", static_cast<int32_t>(result.failReason),
-      result.stats.score, result.stats.stars, result.stats.moves, static_cast<int64_t>(frames));
+      result.stats.score, result.stats.stars, result.stats.moves, static_cast<int64_t>(frames),
+      counts.added, counts.changed, counts.frozen, counts.timeBonus);
   if (objective.kind == ObjectiveProgress::Kind::Collect) {
     line += Format(R"(, "collected": {0}, "elements": {1})", objective.done, objective.total);
   } else if (objective.kind == ObjectiveProgress::Kind::FreeItem) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "gameplay/field/SpecialTileEvents.h"
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/level/ObjectiveEvents.h"
 #include "platform/engine/WeakRef.h"
@@ -39,6 +40,17 @@ class LevelSession {
     bool autoplay = false;
     // The game scene to play in.
     std::string gameScene = "Game";
+    // Game time auto-play lets pass before each move, in milliseconds; negative keeps the
+    // scene's own bot settings.
+    int32_t matchInterval = -1;
+  };
+
+  // What the special tiles did in the first level played.
+  struct SpecialCounts {
+    int32_t added = 0;
+    int32_t changed = 0;
+    int32_t frozen = 0;
+    int32_t timeBonus = 0;
   };
 
   // Every level a session plays belongs to this case.
@@ -62,16 +74,25 @@ class LevelSession {
   // How far the objective had come when the first result came.
   const ObjectiveProgress& FirstObjective() const { return firstObjective_; }
 
-  // {"result": "won" | "failed", "reason": N, "score": N, "stars": N, "moves": N, "frames": N},
-  // then "collected" and "elements" for a collect level, "itemsAtGoal" and "items" for a
-  // free-item level.
+  const SpecialCounts& FirstResultCounts() const { return firstCounts_; }
+
+  // {"result": "won" | "failed", "reason": N, "score": N, "stars": N, "moves": N, "frames": N,
+  //  "added": N, "changed": N, "frozen": N, "timeBonus": S}, then "collected" and "elements"
+  // for a collect level, "itemsAtGoal" and "items" for a free-item level.
   static std::string ResultJson(const EvLevelCompleted& result, long frames,
-                                const ObjectiveProgress& objective = {});
+                                const ObjectiveProgress& objective,
+                                const SpecialCounts& counts);
+  static std::string ResultJson(const EvLevelCompleted& result, long frames) {
+    return ResultJson(result, frames, ObjectiveProgress(), SpecialCounts());
+  }
 
  private:
   void OnSyncLoadedChapter(SyncLoadedChapter& request);
   void OnLevelStarted(const EvLevelStarted& ev);
   void OnLevelCompleted(const EvLevelCompleted& ev);
+  void OnPairsAdded(const EvPairsAdded& ev);
+  void OnTileFreezed(const EvTileFreezed& ev);
+  void OnRefillTimer(const EvRefillTimer& ev);
 
   Options options_;
   platform::Engine* engine_;
@@ -80,6 +101,8 @@ class LevelSession {
   platform::WeakRef<platform::GameObject> root_;
   std::optional<EvLevelCompleted> firstResult_;
   ObjectiveProgress firstObjective_;
+  SpecialCounts counts_;
+  SpecialCounts firstCounts_;
   int levelsCompleted_ = 0;
   long startFrame_ = 0;
   long framesToFirstResult_ = 0;

@@ -143,7 +143,11 @@ TEST_F(AutoPlayTest, SkippedTheGameClocksJumpByTheIntervalInsteadOfWaiting) {
 
 TEST_F(AutoPlayTest, RunningOutOfTimeBuysTheConfiguredTimeAndPlaysOn) {
   MakePlayingField();
-  LevelLink::SetConfigReader([] { return FieldGameConfig{45}; });
+  LevelLink::SetConfigReader([] {
+    FieldGameConfig config;
+    config.refillTimerSecondsCount = 45;
+    return config;
+  });
   Play(MakeLevel({8, 2, 1}, testing::CellsFromDrawing({{"########", "########"}})));
   Heard<EvRefillTimer> refills;
   Heard<EvTilesMatched> matched;

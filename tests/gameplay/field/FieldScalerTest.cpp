@@ -112,3 +112,23 @@ TEST_F(FieldScalerTest, ALevelWithAFixedFrameIsFittedToItOnceAndNeverMoves) {
 
 }  // namespace
 }  // namespace tc
+
+namespace tc {
+namespace {
+
+TEST_F(FieldScalerTest, PairsGrownOntoTheFieldAreFittedAtOnce) {
+  Start(MakeLevel({12, 4, 2}, kCells));
+  const float fittedScale = LevelTransform().LocalScale().x;
+  // Beside the row's free end, outside what was fitted.
+  Tile* a = level->InstantiateTile(field->MakeTileTemplate(), VectorInt3(11, 1, 0), -2);
+  Tile* b = level->InstantiateTile(field->MakeTileTemplate(), VectorInt3(11, 3, 0), -3);
+  EventManager::Broadcast(EvPairsAdded{{TilePair(a, b)}});
+  ASSERT_NE(scaler->trajectoryOrNull, nullptr) << "the fit starts at once";
+  Advance(2100);
+  EXPECT_LT(LevelTransform().LocalScale().x, fittedScale) << "the wider field is made smaller";
+  EXPECT_NEAR(Centre().x, 0.f, 1e-3f);
+  EXPECT_LE(Size().x, 10.f + 1e-3f);
+}
+
+}  // namespace
+}  // namespace tc

@@ -76,6 +76,8 @@ TEST_F(TileMatchingTest, SkippedAMatchLeavesTheGridAtOnceAndEndsOnTheNextFixedSt
 }
 
 TEST_F(TileMatchingTest, OverlappingMatchesHoldTheLockUntilAllFourTilesAreGone) {
+  // Tiles that vanish as they land, so the lock follows the flights alone.
+  engine->PutData(platform::Template::FileOf("effects/tile_disappear"), R"({"name": "Puff"})");
   Start(false, true);
   std::vector<LifeToken> lives;
   for (int x : {1, 11, 3, 9}) lives.push_back(TileAt(x).Life());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "gameplay/field/TileTypes.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Random.h"
 #include "platform/sdk/Nimbrel.h"
 #include "services/TrackingEvents.h"
 
@@ -278,6 +280,69 @@ TEST_F(GameConfigTest, TheBuiltInRecordCanPlayTheTutorial) {
   const auto levels =
       platform::Json::parse(*scene)["objects"][0]["components"][0]["settings"]["levels"];
   EXPECT_EQ(levels.size(), 6u);
+}
+
+}  // namespace
+}  // namespace tc
+
+namespace tc {
+namespace {
+
+class SpecialTileRecordsTest : public ::testing::Test {
+ protected:
+  platform::LogCapture log;
+};
+
+// A record that would give a countdown no length, a warning past its end or negative counts
+// is replaced by the built-in one, and the log says which.
+TEST_F(SpecialTileRecordsTest, ABrokenOrMissingRecordKeepsTheBuiltInOne) {
+  struct Case {
+    const char* text;
+    const char* record;
+  };
+  const Case cases[] = {
+      {R"({"flowerTileConfig": {"activationTimeInSec": 0, "warningTimeInSec": 0}})", "flowerTileConfig"},
+      {R"({"rabbitTileConfig": {"activationTimeInSec": 5, "warningTimeInSec": 5}})", "rabbitTileConfig"},
+      {R"({"freezingTileConfig": {"activationTimeInSec": 20, "warningTimeInSec": 1}})", "freezingTileConfig"},
+      {R"({"timeBonusTileConfig": {"activationTimeInSec": 20, "warningTimeInSec": 5, "timeBonus": -4}})",
+       "timeBonusTileConfig"},
+      {R"({"lockedTileConfig": {"minTurnsCount": 6, "maxTurnsCount": 3}})", "lockedTileConfig"},
+      {R"({"flowerTileConfig": {"addedPairsCountOnActivation": -1}})", "flowerTileConfig"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    log.Clear();
+    GameConfig config;
+    platform::FromJson(platform::Json::parse(c.text), config, "test");
+    EXPECT_TRUE(log.Contains(c.record)) << "the log names the record";
+    GameConfig builtIn;
+    EXPECT_EQ(platform::ToJson(config), platform::ToJson(builtIn));
+  }
+
+  GameConfig none;
+  platform::FromJson(platform::Json::parse("{}"), none, "test");
+  EXPECT_EQ(none.flowerTileConfig.activationTimeInSec, 20) << "no record: no zero-length countdown";
+  EXPECT_GT(none.freezingTileConfig.warningTimeInSec, 1);
+  EXPECT_GT(none.timeBonusTileConfig.activationTimeInSec, none.timeBonusTileConfig.warningTimeInSec);
+
+  GameConfig good;
+  platform::FromJson(platform::Json::parse(
+                         R"({"rabbitTileConfig": {"activationTimeInSec": 9, "warningTimeInSec": 3,
+                                                  "affectedPairsCountOnMatch": 0}})"),
+                     good, "test");
+  EXPECT_EQ(good.rabbitTileConfig.activationTimeInSec, 9) << "a sound record is kept";
+  EXPECT_EQ(good.rabbitTileConfig.affectedPairsCountOnMatch, 0);
+}
+
+TEST(LockedTileConfigTest, TurnsAreDrawnFromTheLowerBoundUpToButNotTheUpper) {
+  platform::Random random(5);
+  platform::Random* previous = platform::Random::SetCurrent(&random);
+  std::set<int32_t> seen;
+  const LockedTileConfig config{2, 5};
+  for (int i = 0; i < 200; ++i) seen.insert(config.GetTurnsCount());
+  EXPECT_EQ(seen, (std::set<int32_t>{2, 3, 4}));
+  EXPECT_EQ((LockedTileConfig{4, 4}).GetTurnsCount(), 4) << "equal bounds give the lower";
+  platform::Random::SetCurrent(previous);
 }
 
 }  // namespace

@@ -462,13 +462,15 @@ class ShippedLevelTest : public LevelFlowTest, public ::testing::WithParamInterf
   static constexpr uint64_t kSeeds = 20;
   // The level's game with every animation skipped: the first result.
   const EvLevelCompleted* PlayToResult(uint64_t seed, bool autoplay,
-                                       const std::function<void()>& eachFrame = {}) {
+                                       const std::function<void()>& eachFrame = {},
+                                       int32_t matchInterval = -1) {
     random.Seed(seed);
     completed.events.clear();
     LevelSession::Options options;
     options.levelFile = std::filesystem::path(TC_DATA_DIR) / "levels" / GetParam();
     options.skipChoreographies = true;
     options.autoplay = autoplay;
+    options.matchInterval = matchInterval;
     Open(std::move(options));
     const bool ended = FramesUntil([&] {
       if (completed.size() == 0 && eachFrame) eachFrame();
@@ -495,6 +497,23 @@ TEST_P(ShippedLevelTest, AutoPlayEndsEveryGame) {
   }
   if (GetParam() == "12_citadel.json") {
     EXPECT_LT(won, static_cast<int>(kSeeds)) << "the hardest level is not always won";
+  }
+  EXPECT_FALSE(log.Contains("shouldn't be less than zero")) << "every lock was taken before release";
+}
+
+// With two seconds of game time between moves the countdowns of the special tiles run out
+// too (flowers grow pairs, tiles freeze): every game still ends, and a lost one for a reason.
+TEST_P(ShippedLevelTest, WithTimeBetweenMovesEveryGameEndsForAReason) {
+  for (uint64_t seed : {1u, 2u, 3u, 17u, 2024u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const EvLevelCompleted* result = PlayToResult(seed, true, {}, 2000);
+    ASSERT_NE(result, nullptr) << "the game did not end";
+    if (result->stats.levelFailed) {
+      EXPECT_NE(result->failReason, LevelFailReason::None);
+    } else {
+      EXPECT_GE(result->stats.stars, 1);
+    }
+    session.reset();
   }
   EXPECT_FALSE(log.Contains("shouldn't be less than zero")) << "every lock was taken before release";
 }
