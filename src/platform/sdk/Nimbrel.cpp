@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 
+#include "platform/engine/Archive.h"
 #include "platform/engine/DeviceClock.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -32,11 +33,13 @@ void WireSink(INimbrelNative& native) {
 }
 
 NimbrelErrorMessage ParseError(const std::string& payload) {
-  const json j = json::parse(payload);
+  const json j = ParseJson(payload, "an error record");
   NimbrelErrorMessage e;
   if (!j.is_object()) throw std::runtime_error("an error record must be a JSON object");
   if (const auto it = j.find("id"); it != j.end() && it->is_number_integer()) {
-    e.id = it->get<int32_t>();
+    if (const std::string why = ToNumber(*it, e.id); !why.empty()) {
+      throw std::runtime_error("an error record's id: " + why);
+    }
   }
   if (const auto it = j.find("name"); it != j.end() && it->is_string()) e.name = it->get<std::string>();
   if (const auto it = j.find("message"); it != j.end() && it->is_string()) {
@@ -120,7 +123,7 @@ void Nimbrel::Dispatch(const std::string& method, const std::string& payload) {
   } else if (method == "UserDataAvailable") {
     UserDataCallbacks.OnUserDataAvailable.Raise();
   } else if (method == "UserDataError") {
-    const json j = json::parse(payload);
+    const json j = ParseJson(payload, "a user data error");
     UserDataCallbacks.OnUserDataError.Raise(
         ParseError(j.is_object() && j.contains("error") ? j["error"].dump() : "{}"));
   } else if (method == "UserDataSyncError") {

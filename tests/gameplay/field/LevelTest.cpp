@@ -153,9 +153,10 @@ TEST_F(LevelFileTest, ReadsEveryKeyAndResolvesSharedSettings) {
   const fs::path file = Write("level.json", R"({
     "timeToCompleteInSeconds": 120, "scoresForStars": [10, 20, 30],
     "specialTiles": {"lockedTilesCount": 2}, "type": 2, "levelGoal": "goal_text",
-    "fieldCellSize": [6, 2, 1],
+    "fieldCellSize": [8, 2, 1],
     "layout": [{"cell": [1, 1, 0], "origin": true}, {"cell": [3, 1, 0], "blocked": true,
-                "predefinedInfos": [{"pairingIndex": 0, "IsPuzzle": true}]}, {"cell": [5, 1, 0]}],
+                "predefinedInfos": [{"pairingIndex": 0, "IsPuzzle": true}]},
+               {"cell": [5, 1, 0], "blocked": true}, {"cell": [7, 1, 0]}],
     "features": [{"type": "FieldBounds", "CellCoord": [5, 1, 0]}],
     "fieldGenerationSettings": "field/shared",
     "tileSetSettings": {"tileSuitWeights": [{"TileSuitType": 5, "weight": 2, "tileOptionsWeight": [1, 1, 1]}]},
@@ -168,7 +169,7 @@ TEST_F(LevelFileTest, ReadsEveryKeyAndResolvesSharedSettings) {
   EXPECT_EQ(level.scoresForStars, (std::vector<int32_t>{10, 20, 30}));
   EXPECT_EQ(level.specialTiles.lockedTilesCount, 2);
   EXPECT_EQ(level.type, Level::LevelType::CollectPuzzle);
-  ASSERT_EQ(level.layout.size(), 3u);
+  ASSERT_EQ(level.layout.size(), 4u);
   EXPECT_TRUE(level.layout[0].origin);
   EXPECT_TRUE(level.layout[1].blocked);
   EXPECT_TRUE(level.layout[1].predefinedInfos.at(0).IsPuzzle);

@@ -166,7 +166,7 @@ TEST_F(ShippedLevelsTest, TheDealCommandPrintsTheDeal) {
       {{"deal", "--level", file}, 2, "needs --level FILE and --seed S"},
       {{"deal", "--level", file, "--seed", "-3"}, 2, "needs --level FILE and --seed S"},
       {{"deal", "--level", file, "--seed", "1", "--fast"}, 2, "unexpected '--fast'"},
-      {{"deal", "--level", "nowhere.json", "--seed", "1"}, 1, "nowhere.json: cannot be opened"},
+      {{"deal", "--level", "nowhere.json", "--seed", "1"}, 1, "nowhere.json: no such file"},
   };
   for (const Bad& b : bad) {
     std::ostringstream o, e;
