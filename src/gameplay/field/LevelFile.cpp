@@ -349,7 +349,11 @@ bool LevelFile::ReadTextFile(const fs::path& file, std::string& out, std::string
 
 bool LevelFile::ReadJsonFile(const fs::path& file, json& out, std::string& error) {
   std::string text;
-  if (!ReadTextFile(file, text, error)) return false;
+  return ReadTextFile(file, text, error) && ParseText(text, file.string(), out, error);
+}
+
+bool LevelFile::ParseText(std::string_view text, const std::string& source, json& out,
+                          std::string& error) {
   // Entries past the limits are refused while parsing, before the tree holds them all.
   std::string topKey;
   size_t entries = 0;
@@ -361,14 +365,14 @@ bool LevelFile::ReadJsonFile(const fs::path& file, json& out, std::string& error
                event != json::parse_event_t::object_end && event != json::parse_event_t::array_end) {
       const size_t most = topKey == "layout" ? kMaxTiles : topKey == "features" ? kMaxFeatures : 0;
       if (most && ++entries > most) {
-        throw platform::DataError(file.string() + ": " + topKey + ": more than the " +
+        throw platform::DataError(source + ": " + topKey + ": more than the " +
                                   std::to_string(most) + " entries a level may have");
       }
     }
     return true;
   };
   try {
-    out = platform::ParseJsonAs<json>(text, file.string(), limit);
+    out = platform::ParseJsonAs<json>(text, source, limit);
   } catch (const platform::DataError& e) {
     error = e.what();
     return false;

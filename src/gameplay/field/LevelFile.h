@@ -56,6 +56,9 @@ class LevelFile {
   // limit is refused while the text is parsed.
   static bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out,
                            std::string& error);
+  // The same for text already read; `source` names it in messages.
+  static bool ParseText(std::string_view text, const std::string& source, nlohmann::json& out,
+                        std::string& error);
   // A settings record in place, or read from the asset a text names.
   static nlohmann::json ResolveAsset(const nlohmann::json& value,
                                      const std::filesystem::path& dataDir);

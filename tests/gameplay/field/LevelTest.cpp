@@ -67,11 +67,16 @@ TEST_F(LevelTest, ABrokenHandMadePairingFallsBackToTheGenerator) {
   struct Case {
     const char* name;
     std::vector<int> indices;
+    const char* why;
   };
   const Case cases[] = {
-      {"a tile without an index", {0, 1, 2, -1}},
-      {"a group of three and one of one", {0, 1, 0, 2}},
-      {"groups of one", {0, 2, 4, 6}},
+      {"a tile without an index", {0, 1, 2, -1}, "has no pair"},
+      {"a group of three and one of one", {0, 1, 0, 2}, "has 3 tiles"},
+      {"groups of one", {0, 2, 4, 6}, "has 1 tiles"},
+      // Each pair holds an outer tile and the inner one beside it: the inner one is never
+      // free while its partner lies next to it.
+      {"pairs that can never be taken", {0, 1, 2, 3},
+       "it cannot be cleared: pair 0 at (1, 1, 0) and (3, 1, 0) is never free"},
   };
   for (const Case& c : cases) {
     log.Clear();
@@ -79,6 +84,7 @@ TEST_F(LevelTest, ABrokenHandMadePairingFallsBackToTheGenerator) {
     const auto pairs = level.InstantiateTiles(TileTemplate{}, settings, {}, 0, 0, false);
     ASSERT_TRUE(pairs.has_value()) << c.name;
     EXPECT_TRUE(log.Contains("hand-made pairing 0 of Test is broken")) << c.name;
+    EXPECT_TRUE(log.Contains(c.why)) << c.name;
     EXPECT_TRUE(log.Contains("Generate layout")) << c.name;
     ASSERT_EQ(pairs->size(), 2u);
     std::vector<int> seen;
@@ -93,7 +99,7 @@ TEST_F(LevelTest, ABrokenHandMadePairingFallsBackToTheGenerator) {
 }
 
 TEST_F(LevelTest, TheAttemptPicksTheHandMadePairingUnlessTheLevelFixesOne) {
-  Level& level = HandMade({0, 1, 2, 3});
+  Level& level = HandMade({0, 2, 3, 1});
   EXPECT_TRUE(level.InstantiateTiles(TileTemplate{}, settings, {}, 0, 1, false).has_value());
   EXPECT_TRUE(log.Contains("Generate layout")) << "no pairing 1: generated";
   log.Clear();
