@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "events/EventManager.h"
 #include "runtime/VectorInt3.h"
@@ -33,6 +34,7 @@ struct EvFieldActivationStarted {
 // cannot be played.
 struct EvFieldActivationFailed {
   Level* level = nullptr;
+  std::string reason;
 };
 
 // The tiles have landed and the field's rule handlers listen.

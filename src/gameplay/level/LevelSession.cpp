@@ -19,6 +19,7 @@ LevelSession::LevelSession(Options options)
   EventManager::Subscribe<&LevelSession::OnSyncLoadedChapter>(this);
   EventManager::Subscribe<&LevelSession::OnLevelStarted>(this);
   EventManager::Subscribe<&LevelSession::OnLevelCompleted>(this);
+  EventManager::Subscribe<&LevelSession::OnFieldActivationFailed>(this);
   cache_ = std::make_unique<GlobalCache>();
   timer_ = std::make_unique<GlobalTimer>();
   // What the application object does for the whole game: the ticks every part runs on.
@@ -52,6 +53,7 @@ LevelSession::~LevelSession() {
   EventManager::Unsubscribe<&LevelSession::OnSyncLoadedChapter>(this);
   EventManager::Unsubscribe<&LevelSession::OnLevelStarted>(this);
   EventManager::Unsubscribe<&LevelSession::OnLevelCompleted>(this);
+  EventManager::Unsubscribe<&LevelSession::OnFieldActivationFailed>(this);
   timer_->Dispose();
   cache_->Dispose();
 }
@@ -97,6 +99,10 @@ void LevelSession::OnLevelCompleted(const EvLevelCompleted& ev) {
   if (firstResult_) return;
   firstResult_ = ev;
   framesToFirstResult_ = platform::Time::frameCount - startFrame_;
+}
+
+void LevelSession::OnFieldActivationFailed(const EvFieldActivationFailed& ev) {
+  if (dealError_.empty()) dealError_ = ev.reason.empty() ? "no playable deal" : ev.reason;
 }
 
 std::string LevelSession::ResultJson(const EvLevelCompleted& result, long frames) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "gameplay/field/FieldEvents.h"
 #include "gameplay/level/LevelEvents.h"
 #include "platform/engine/WeakRef.h"
 
@@ -53,6 +54,8 @@ class LevelSession {
   // Starts the game: the game controller goes straight into the level.
   void Start();
 
+  // Why the level could not be dealt (its layout can never be played); empty until then.
+  const std::string& DealError() const { return dealError_; }
   // The first level result, once there is one.
   const std::optional<EvLevelCompleted>& FirstResult() const { return firstResult_; }
   int LevelsCompleted() const { return levelsCompleted_; }
@@ -66,6 +69,7 @@ class LevelSession {
   void OnSyncLoadedChapter(SyncLoadedChapter& request);
   void OnLevelStarted(const EvLevelStarted& ev);
   void OnLevelCompleted(const EvLevelCompleted& ev);
+  void OnFieldActivationFailed(const EvFieldActivationFailed& ev);
 
   Options options_;
   platform::Engine* engine_;
@@ -73,6 +77,7 @@ class LevelSession {
   std::unique_ptr<GlobalTimer> timer_;
   platform::WeakRef<platform::GameObject> root_;
   std::optional<EvLevelCompleted> firstResult_;
+  std::string dealError_;
   int levelsCompleted_ = 0;
   long startFrame_ = 0;
   long framesToFirstResult_ = 0;
