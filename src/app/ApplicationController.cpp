@@ -33,6 +33,7 @@
 #include "services/NimbrelSdkServices.h"
 #include "services/TrackingEvents.h"
 #include "ui/CmdWindow.h"
+#include "ui/CommonWindows.h"
 
 #ifndef TC_VERSION
 #define TC_VERSION "0.0.0"
@@ -190,7 +191,13 @@ void ApplicationController::Start() {
   }));
   auto prompt = std::make_unique<CmdSequence>();
   prompt->AddCommand(Action([] { SetWasUpdateAvaialbleWasShown(true); }));
-  prompt->AddCommand(CmdWindow::Show(WindowID::AppUpdateAvailable, true));
+  prompt->AddCommand(CmdWindow::ShowWithContextOf<AppUpdateInfo>(
+      WindowID::AppUpdateAvailable,
+      [] {
+        const GameConfig& config = GameConfigController::Current().GetConfig();
+        return AppUpdateInfo{config.isUpdateRequired, config.androidStoreUrl};
+      },
+      true));
   executor_.AddCommand(std::make_unique<CmdIF>(
       std::make_shared<ConditionFunc>([this] { return NeedShowUpdateWindow(); }),
       std::move(prompt), nullptr));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <ostream>
 
 #include "app/AppComponents.h"
 #include "app/ApplicationController.h"
@@ -103,14 +104,21 @@ int RunHeadless(const HeadlessOptions& options) {
   return code;
 }
 
-int RunWindowed(const WindowOptions& options) {
+int RunWindowed(const WindowOptions& options, std::ostream& err) {
+  if (const std::string why = platform::GameWindow::NoDisplayReason(); !why.empty()) {
+    err << "tilecase: " << why << " (run it with --headless)\n";
+    return 1;
+  }
   RegisterAppComponents();
   RunContext context(options.profileDir.empty() ? platform::DefaultProfileDir()
                                                 : options.profileDir);
   // The application's frame settings: no vertical sync, its own frame rate.
   auto window = platform::GameWindow::Open("tilecase", platform::Screen::kDesignWidth,
                                            platform::Screen::kDesignHeight, false);
-  if (!window) return 1;
+  if (!window) {
+    err << "tilecase: the game window cannot be opened\n";
+    return 1;
+  }
   // Sound from the device when there is one; the game runs silently otherwise.
   const std::unique_ptr<platform::IAudioOutput> audio = platform::OpenAudioOutputOrSilence();
   platform::IAudioOutput* previousAudio = platform::IAudioOutput::SetCurrent(audio.get());

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iosfwd>
 
 namespace tc {
 
@@ -24,7 +25,7 @@ struct WindowOptions {
 };
 
 // Opens the game window and runs the application scene until the window is closed; the exit
-// code.
-int RunWindowed(const WindowOptions& options);
+// code. Without a display to show the window it says so on `err` and gives 1.
+int RunWindowed(const WindowOptions& options, std::ostream& err);
 
 }  // namespace tc

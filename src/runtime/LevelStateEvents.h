@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "events/EventManager.h"
 
 namespace tc {
@@ -14,5 +16,16 @@ struct EvLevelStateChanged {
 struct SyncLevelState : Request {
   bool active = false;
 };
+
+// The level timer: its time left and its duration, or the level's time limit while no timer
+// runs. Answered by the level controller while a level exists (success true).
+struct SyncLevelTime : Request {
+  bool success = false;
+  int64_t timeLeftInMS = 0;
+  int64_t timeToCompleteInMS = 0;
+};
+
+// Every enabled window closes itself.
+struct EvCloseAllWindows {};
 
 }  // namespace tc

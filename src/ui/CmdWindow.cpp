@@ -4,6 +4,7 @@
 
 #include "runtime/CommandReaper.h"
 #include "runtime/Executor.h"
+#include "runtime/LogUtils.h"
 
 namespace tc {
 
@@ -132,7 +133,19 @@ void CmdToggleUI::OnUIVisibilityChanged(const EvUIVisilibityStateChanged& ev) {
     return;
   }
   RetireScope scope;
-  CheckCompletion();
+  SyncUIVisibilityState request;
+  request.visibilityGroup = group_;
+  EventManager::SyncBroadcast(request);
+  const bool wished = enabled_ ? request.allVisible : request.allHidden;
+  const bool contrary = enabled_ ? request.allHidden : request.allVisible;
+  if (!wished && !contrary) return;
+  // A contrary wish made the group settle the other way: the flow goes on rather than hang.
+  if (!wished) {
+    LogTemplate::WarningFormat("CmdToggleUI: {0} settled {1} while waiting for it to {2}", group_,
+                               enabled_ ? "hidden" : "shown", enabled_ ? "show" : "hide");
+  }
+  completed_ = true;
+  if (executorOrNull_) executorOrNull_->ValidateCompletion();
 }
 
 void CmdToggleUI::Dispose() {

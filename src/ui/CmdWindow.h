@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <utility>
 
 #include "platform/engine/WeakRef.h"
@@ -73,7 +74,31 @@ class CmdWindow {
     T context_;
   };
 
+  // The context is made when the command runs (from the configuration in force then).
+  template <class T>
+  class CmdShowWindowWithContextOf : public CmdShowWindow {
+   public:
+    CmdShowWindowWithContextOf(WindowID id, std::function<T()> context, bool waitWindowDestroyed)
+        : CmdShowWindow(id, waitWindowDestroyed), context_(std::move(context)) {}
+
+   protected:
+    Window* GetWindow() override {
+      Window* window = CmdShowWindow::GetWindow();
+      if (auto* receiver = dynamic_cast<IWindowContext<T>*>(window)) receiver->Init(context_());
+      return window;
+    }
+
+   private:
+    std::function<T()> context_;
+  };
+
   static CommandPtr Show(WindowID id, bool waitWindowDestroyed);
+  template <class T>
+  static CommandPtr ShowWithContextOf(WindowID id, std::function<T()> context,
+                                      bool waitWindowDestroyed) {
+    return std::make_unique<CmdShowWindowWithContextOf<T>>(id, std::move(context),
+                                                           waitWindowDestroyed);
+  }
   template <class T>
   static CommandPtr Show(WindowID id, T context, bool waitWindowDestroyed) {
     return std::make_unique<CmdShowWindowWithContext<T>>(id, std::move(context),

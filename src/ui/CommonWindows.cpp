@@ -1,7 +1,5 @@
 #include "ui/CommonWindows.h"
 
-#include "app/ShellEvents.h"
-#include "gameplay/level/GameConfig.h"
 #include "platform/http/UrlOpener.h"
 #include "runtime/LogUtils.h"
 
@@ -15,6 +13,7 @@ void ErrorWindow::Serialize(platform::Archive& a) {
 }
 
 void ErrorWindow::Start() {
+  Window::Start();
   for (const ErrorMessage& m : messages) {
     if (m.code != code_) continue;
     if (!m.textId.empty()) updateErrorMessge.Invoke(m.textId);
@@ -23,17 +22,37 @@ void ErrorWindow::Start() {
   updateErrorCode.Invoke({FormatArg(ToString(code_))});
 }
 
+void ConfirmationWindow::Exit(bool confirmed) {
+  if (action) action(confirmed);
+}
+
+void ConfirmationWindow::OnDestroy() {
+  action = nullptr;
+  Window::OnDestroy();
+}
+
+void InfoMessageWindow::Serialize(platform::Archive& a) {
+  Window::Serialize(a);
+  a.Field("updateMessage", updateMessage).Field("updateTitle", updateTitle);
+}
+
+void InfoMessageWindow::Init(const std::string& title, const std::string& message) {
+  updateTitle.Invoke(title);
+  updateMessage.Invoke(message);
+}
+
 void NewVersionWindow::Serialize(platform::Archive& a) {
   Window::Serialize(a);
   a.Field("allowCancel", allowCancel);
 }
 
 void NewVersionWindow::Start() {
-  allowCancel.Invoke(!GameConfigController::Current().GetConfig().isUpdateRequired);
+  Window::Start();
+  allowCancel.Invoke(!info_.isUpdateRequired);
 }
 
 void NewVersionWindow::OpenStore() {
-  const std::string& url = GameConfigController::Current().GetConfig().androidStoreUrl;
+  const std::string& url = info_.androidStoreUrl;
   // The address comes with the remote configuration: only a secure web page is opened.
   if (!platform::IsHttpsUrl(url)) {
     LogUtils::LogErrorFormat("NewVersionWindow.OpenStore: not an https address, not opened: {0}",
@@ -41,14 +60,6 @@ void NewVersionWindow::OpenStore() {
     return;
   }
   platform::IUrlOpener::Current().Open(url);
-}
-
-void UserActions::RestartApplication() {
-  EventManager::Broadcast(EvRestartApplication{false, WindowID::None});
-}
-
-void UserActions::LoadLastPlayedStoryScene() {
-  EventManager::Broadcast(EvLoadLastPlayedStoryScene{});
 }
 
 }  // namespace tc

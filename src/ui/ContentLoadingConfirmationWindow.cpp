@@ -26,4 +26,10 @@ void ContentLoadingConfirmationWindow::Serialize(platform::Archive& a) {
   a.Field("updateDesc", updateDesc);
 }
 
+void ContentLoadingConfirmationWindow::OnDestroy() {
+  successCallback_ = nullptr;
+  failureCallback_ = nullptr;
+  Window::OnDestroy();
+}
+
 }  // namespace tc

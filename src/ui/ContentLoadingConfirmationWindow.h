@@ -21,6 +21,10 @@ class ContentLoadingConfirmationWindow : public Window {
 
   void Serialize(platform::Archive& a) override;
 
+ protected:
+  // The callbacks end with the window.
+  void OnDestroy() override;
+
  private:
   std::function<void()> successCallback_;
   std::function<void()> failureCallback_;

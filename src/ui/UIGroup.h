@@ -82,4 +82,28 @@ struct EvUIVisilibityStateChanged {
   std::vector<UIGroup> groups;
 };
 
+// A window's temporary visibility, layer and hidden bar parts over a group's base.
+struct EvSetOverrideUI {
+  UIGroup visibilityGroup = UIGroup::None;
+  bool visible = false;
+  std::string sortingLayerName;  // empty: the canvas's own
+  int32_t sortingOrder = -1;     // -1: the canvas's own
+  std::optional<std::vector<UIOption>> hideOptionsOrNull;
+};
+
+// Back to the base visibility, the canvas's own layer and order, every bar part shown.
+struct EvResetOverrideUI {
+  UIGroup visibilityGroup = UIGroup::None;
+};
+
+// The screen fader's canvas is left out while the screen is captured into a texture.
+struct EvToggleGraphicsForRenderToTexture {
+  bool enabled = false;
+};
+
+// Show or hide the case map's pins.
+struct EvTogglePins {
+  bool enabled = false;
+};
+
 }  // namespace tc

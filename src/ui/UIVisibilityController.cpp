@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/Archive.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 #include "platform/present/Canvas.h"
 #include "runtime/CommandReaper.h"
@@ -11,6 +12,7 @@ namespace tc {
 
 void UIVisibilityController::Serialize(platform::Archive& a) {
   a.Field("groups", groups)
+      .Field("options", options)
       .Field("visibleAtStart", visibleAtStart)
       .Field("fadeDurationMs", fadeDurationMs)
       .Field("onVisibilityChanged", onVisibilityChanged);
@@ -24,26 +26,40 @@ void UIVisibilityController::Awake() {
 
 void UIVisibilityController::OnEnable() {
   EventManager::Subscribe<&UIVisibilityController::OnToggleUI>(this);
+  EventManager::Subscribe<&UIVisibilityController::OnResetOverrideUI>(this);
   EventManager::Subscribe<&UIVisibilityController::OnSyncUIVisibilityState>(this);
+  EventManager::Subscribe<&UIVisibilityController::OnSetOverrideUI>(this);
 }
 
 void UIVisibilityController::OnDisable() {
   EventManager::Unsubscribe<&UIVisibilityController::OnToggleUI>(this);
+  EventManager::Unsubscribe<&UIVisibilityController::OnResetOverrideUI>(this);
   EventManager::Unsubscribe<&UIVisibilityController::OnSyncUIVisibilityState>(this);
+  EventManager::Unsubscribe<&UIVisibilityController::OnSetOverrideUI>(this);
 }
 
 bool UIVisibilityController::InGroup(UIGroup group) const {
   return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
+bool UIVisibilityController::OptionShown(UIOption option) const {
+  return std::find(hiddenOptions_.begin(), hiddenOptions_.end(), option) == hiddenOptions_.end();
+}
+
 void UIVisibilityController::OnToggleUI(const EvToggleUI& ev) {
   if (!InGroup(ev.visibilityGroup)) return;
-  if (auto* canvas = GetComponent<platform::Canvas>()) {
-    if (!ev.sortingLayerName.empty()) canvas->SetSortingLayerName(ev.sortingLayerName);
-    if (ev.sortingOrder != -1) canvas->SetSortingOrder(ev.sortingOrder);
-  }
   baseVisibleState_ = ev.visible;
-  Change(ev.visible, ev.skipAnimation);
+  Change(ev.visible, ev.skipAnimation, ev.sortingLayerName, ev.sortingOrder, ev.hideOptionsOrNull);
+}
+
+void UIVisibilityController::OnSetOverrideUI(const EvSetOverrideUI& ev) {
+  if (!InGroup(ev.visibilityGroup)) return;
+  Change(ev.visible, false, ev.sortingLayerName, ev.sortingOrder, ev.hideOptionsOrNull);
+}
+
+void UIVisibilityController::OnResetOverrideUI(const EvResetOverrideUI& ev) {
+  if (!InGroup(ev.visibilityGroup)) return;
+  Change(baseVisibleState_, false, {}, -1, std::nullopt);
 }
 
 void UIVisibilityController::OnSyncUIVisibilityState(SyncUIVisibilityState& request) {
@@ -52,27 +68,56 @@ void UIVisibilityController::OnSyncUIVisibilityState(SyncUIVisibilityState& requ
   request.allVisible = request.allVisible && !hidden_;
 }
 
-void UIVisibilityController::Change(bool visible, bool skipAnimation) {
+void UIVisibilityController::Change(bool visible, bool skipAnimation, const std::string& layerName,
+                                    int32_t order,
+                                    const std::optional<std::vector<UIOption>>& hideOptions) {
+  const LifeToken life = Life();
   // Only a wish that differs from the state being faded to starts anything.
-  if (visible != scheduledHidden_) return;
-  scheduledHidden_ = !visible;
-  if (skipAnimation || fadeDurationMs <= 0) {
-    SetVisibility(visible ? 1.f : 0.f);
-    OnAnimationComplete();
+  if (visible == scheduledHidden_) {
+    scheduledHidden_ = !visible;
+    if (skipAnimation || fadeDurationMs <= 0) {
+      SetVisibility(visible ? 1.f : 0.f);
+      OnAnimationComplete();
+      if (!life.Alive()) return;
+    } else {
+      animating_ = true;
+    }
+  }
+  if (visible) {
+    hiddenOptions_.clear();
+    for (UIOption option : options) {
+      const bool shown = !(hideOptions && std::find(hideOptions->begin(), hideOptions->end(),
+                                                    option) != hideOptions->end());
+      if (!shown) hiddenOptions_.push_back(option);
+      if (auto* part = GetTransform().Find(ToString(option))) part->GetGameObject().SetActive(shown);
+    }
+  }
+  if (auto* canvas = GetComponent<platform::Canvas>()) {
+    // The canvas's own place, as it was before any wish moved it.
+    if (!ownCaptured_) {
+      ownCaptured_ = true;
+      ownLayerName_ = canvas->SortingLayerName();
+      ownOrder_ = canvas->SortingOrder();
+    }
+    canvas->SetSortingLayerName(layerName.empty() ? ownLayerName_ : layerName);
+    canvas->SetSortingOrder(order == -1 ? ownOrder_ : order);
   }
 }
 
 void UIVisibilityController::Update() {
+  if (!animating_) return;
   const float target = scheduledHidden_ ? 0.f : 1.f;
-  if (visibility_ == target && hidden_ == scheduledHidden_) return;
   const float step =
       fadeDurationMs > 0 ? platform::Time::unscaledDeltaTime * 1000.f / fadeDurationMs : 1.f;
   SetVisibility(target > visibility_ ? std::min(target, visibility_ + step)
                                      : std::max(target, visibility_ - step));
-  if (visibility_ == target && hidden_ != scheduledHidden_) OnAnimationComplete();
+  // The fade's end is told even when a contrary wish brought it back to where it started:
+  // flows waiting for the group must hear that it settled.
+  if (visibility_ == target) OnAnimationComplete();
 }
 
 void UIVisibilityController::OnAnimationComplete() {
+  animating_ = false;
   hidden_ = scheduledHidden_;
   // Several flows may wait for these groups; the first that finishes must not free the
   // others' waits while this broadcast still walks them.
@@ -90,6 +135,23 @@ void UIVisibilityController::SetVisibility(float value) {
     group->blocksRaycasts = value > 0.f;
   }
   onVisibilityChanged.Invoke(value);
+}
+
+// --- ScreenFader ---
+
+void ScreenFader::Awake() { canvas_ = GetComponent<platform::Canvas>(); }
+
+void ScreenFader::OnEnable() {
+  EventManager::Subscribe<&ScreenFader::OnToggleGraphicsForRenderToTexture>(this);
+}
+
+void ScreenFader::OnDisable() {
+  EventManager::Unsubscribe<&ScreenFader::OnToggleGraphicsForRenderToTexture>(this);
+}
+
+void ScreenFader::OnToggleGraphicsForRenderToTexture(const EvToggleGraphicsForRenderToTexture& ev) {
+  platform::Log::Info("Toggle screen fader");
+  if (auto* canvas = canvas_.Get()) canvas->SetEnabled(ev.enabled);
 }
 
 }  // namespace tc

@@ -1,36 +1,109 @@
 #include "ui/UiComponents.h"
 
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/present/Animator.h"
+#include "ui/ButtonHandler.h"
 #include "ui/CommonWindows.h"
 #include "ui/ContentLoadingConfirmationWindow.h"
 #include "ui/FormattedText.h"
 #include "ui/UIVisibilityController.h"
+#include "ui/WindowContexts.h"
 #include "ui/WindowsManager.h"
+#include "ui/WindowsToggleGroup.h"
+#include "ui/windows/UserActions.h"
 
 namespace tc {
 
+namespace {
+
+// The close operations every window's buttons bind to.
+template <class W>
+platform::ComponentType& RegisterWindow(const char* name) {
+  return platform::ComponentRegistry::Instance()
+      .Register<W>(name)
+      .template Method<static_cast<void (Window::*)()>(&Window::Close)>("Close")
+      .template Method<&Window::CloseWithForwardActions>("CloseWithForwardActions")
+      .template Method<&Window::CloseWithBackwardActions>("CloseWithBackwardActions")
+      .template Method<&Window::CloseWithBackwardActionsByX>("CloseWithBackwardActionsByX");
+}
+
+// The text pair an Info window shows.
+struct InfoMessage {
+  std::string title;
+  std::string message;
+  void Serialize(platform::Archive& a) { a.Field("title", title).Field("message", message); }
+};
+
+}  // namespace
+
 void RegisterUiComponents() {
   auto& registry = platform::ComponentRegistry::Instance();
-  registry.Register<Window>("Window").Method<&Window::Close>("Close");
-  registry.Register<ErrorWindow>("ErrorWindow").Method<&ErrorWindow::Close>("Close");
-  registry.Register<NewVersionWindow>("NewVersionWindow")
-      .Method<&NewVersionWindow::Close>("Close")
-      .Method<&NewVersionWindow::OpenStore>("OpenStore");
-  registry.Register<ContentLoadingConfirmationWindow>("ContentLoadingConfirmationWindow")
-      .Method<&ContentLoadingConfirmationWindow::Close>("Close")
+  RegisterWindow<Window>("Window");
+  RegisterWindow<ErrorWindow>("ErrorWindow");
+  RegisterWindow<ConfirmationWindow>("ConfirmationWindow")
+      .Method<&ConfirmationWindow::Exit>("Exit")
+      .Method<&ConfirmationWindow::Confirm>("Confirm")
+      .Method<&ConfirmationWindow::Decline>("Decline");
+  RegisterWindow<InfoMessageWindow>("InfoMessageWindow");
+  RegisterWindow<NewVersionWindow>("NewVersionWindow").Method<&NewVersionWindow::OpenStore>("OpenStore");
+  RegisterWindow<SettingsWindow>("SettingsWindow");
+  RegisterWindow<ExitLevelConfirmation>("ExitLevelConfirmation")
+      .Method<&ExitLevelConfirmation::ConfirmExit>("ConfirmExit");
+  RegisterWindow<ContentLoadingConfirmationWindow>("ContentLoadingConfirmationWindow")
       .Method<&ContentLoadingConfirmationWindow::OnContinue>("OnContinue")
       .Method<&ContentLoadingConfirmationWindow::OnFailrue>("OnFailrue");
+  registry.Register<PlayerInputChecker>("PlayerInputChecker");
   registry.Register<WindowsManager>("WindowsManager");
+  registry.Register<WindowsFader>("WindowsFader");
   registry.Register<UIVisibilityController>("UIVisibilityController")
       .Method<&UIVisibilityController::OnAnimationComplete>("OnAnimationComplete");
+  registry.Register<ScreenFader>("ScreenFader");
+  registry.Register<WindowsToggleGroup>("WindowsToggleGroup")
+      .Method<&WindowsToggleGroup::OpenWindow>("OpenWindow")
+      .Method<&WindowsToggleGroup::CloseCurrent>("CloseCurrent");
+  registry.Register<ToggleHelper>("ToggleHelper");
+  registry.Register<ButtonHandler>("ButtonHandler");
   registry.Register<UserActions>("UserActions")
+      .Method<static_cast<void (UserActions::*)()>(&UserActions::ExitLevel)>("ExitLevel")
+      .Method<static_cast<void (UserActions::*)()>(&UserActions::ExitLevelWithConfirmation)>(
+          "ExitLevelWithConfirmation")
+      .Method<static_cast<void (UserActions::*)()>(&UserActions::NaviageToUrl)>("NaviageToUrl")
+      .Method<static_cast<void (UserActions::*)(const std::string&)>(&UserActions::NaviageToUrl)>(
+          "NaviageToUrl")
+      .Method<static_cast<void (UserActions::*)()>(&UserActions::OpenWindow)>("OpenWindow")
+      .Method<static_cast<void (UserActions::*)()>(&UserActions::CloseWindow)>("CloseWindow")
+      .Method<&UserActions::CloseAllWindows>("CloseAllWindows")
+      .Method<&UserActions::ReturnToCase>("ReturnToCase")
       .Method<&UserActions::RestartApplication>("RestartApplication")
-      .Method<&UserActions::LoadLastPlayedStoryScene>("LoadLastPlayedStoryScene");
+      .Method<&UserActions::OpenLastLoadedStoryScene>("OpenLastLoadedStoryScene")
+      .Method<&UserActions::OpenLastLoadedStoryScene>("LoadLastPlayedStoryScene");
   registry.Register<FormattedText>("FormattedText")
       .Method<&FormattedText::UpdateArgs>("UpdateArgs")
       .Method<&FormattedText::UpdateValue>("UpdateValue")
       .Method<&FormattedText::UpdateNumber>("UpdateNumber")
       .Method<&FormattedText::UpdateText>("UpdateText");
+  platform::StateBehaviourRegistry::Register<WindowOpenState>("WindowOpenState");
+  platform::StateBehaviourRegistry::Register<CloseWindowOnComplete>("CloseWindowOnComplete");
+
+  WindowContexts::Register<ErrorWindow, ErrorCode>("ErrorWindow", "ErrorCode");
+  WindowContexts::Register<NewVersionWindow, AppUpdateInfo>("NewVersionWindow", "AppUpdateInfo");
+  WindowContexts::Register<ExitLevelConfirmation, LevelFailReason>("ExitLevelConfirmation",
+                                                                  "LevelFailReason");
+  WindowContexts::Register(
+      "InfoMessageWindow", "InfoMessage",
+      [](Window& window, const platform::Json& json, std::string& error) {
+        auto* info = dynamic_cast<InfoMessageWindow*>(&window);
+        if (!info) return true;
+        InfoMessage m;
+        try {
+          platform::ReadValue(json, m, platform::ReadSite{"--context"});
+        } catch (const std::exception& e) {
+          error = e.what();
+          return false;
+        }
+        info->Init(m.title, m.message);
+        return true;
+      });
 }
 
 }  // namespace tc

@@ -7,6 +7,7 @@
 #include "app/ShellWorld.h"
 #include "platform/engine/Input.h"
 #include "ui/CommonWindows.h"
+#include "ui/windows/UserActions.h"
 #include "ui/Window.h"
 
 namespace tc {

@@ -9,7 +9,6 @@
 
 #include "app/AppComponents.h"
 #include "events/EventManager.h"
-#include "gameplay/level/GameConfig.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/WeakRef.h"
@@ -110,46 +109,62 @@ TEST_F(WindowsTest, OrdersRiseAboveTheNewestLiveWindowAndStackedIdsAreRefused) {
 }
 
 TEST_F(WindowsTest, AWindowDrawsAboveTheOlderOnesFadesInAndFadesOutBeforeItGoes) {
+  // The shipped window animator drives the look.
+  std::ifstream file(std::string(TC_DATA_DIR) + "/animators/window.json");
+  ASSERT_TRUE(file);
+  std::ostringstream text;
+  text << file.rdbuf();
+  engine.PutData("animators/window.json", text.str());
   engine.PutData("templates/windows/Fading.json", R"({"name": "Fading", "components": [
       {"type": "RectTransform"}, {"type": "Canvas", "settings": {"sortingLayerName": "Windows"}},
-      {"type": "CanvasGroup"},
-      {"type": "Window", "settings": {"id": 4, "openDurationMs": 100, "closeDurationMs": 100,
-                                      "panel": "Panel"}}],
+      {"type": "CanvasGroup"}, {"type": "GraphicRaycaster"},
+      {"type": "Window", "settings": {"id": 4}}],
     "children": [{"name": "Panel", "components": [{"type": "RectTransform"}]}]})");
   manager->windows.emplace_back("windows/Fading");
   Open(WindowID::PreLevel);
   Open(WindowID::Pause);
+  std::vector<WindowID> opened;
+  EventManager::Subscribe<EvWindowOpened>(this, &opened,
+                                          [&](const EvWindowOpened& e) { opened.push_back(e.id); });
   Window* window = Open(WindowID::UnlockChapter);
   ASSERT_NE(window, nullptr);
   auto* canvas = window->GetComponent<platform::Canvas>();
   auto* group = window->GetComponent<platform::CanvasGroup>();
+  auto* raycaster = window->GetComponent<platform::GraphicRaycaster>();
   platform::Transform& panel = window->GetTransform().Find("Panel")->GetGameObject().GetTransform();
   ASSERT_NE(canvas, nullptr);
   EXPECT_EQ(canvas->SortingOrder(), 12);
   EXPECT_EQ(group->alpha, 0.f);
   EXPECT_LT(panel.LocalScale().x, 1.f);
+  EXPECT_FALSE(raycaster->Enabled());  // no taps while it appears
 
   std::vector<float> shown;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 16 && !window->Opened(); ++i) {
     Frames();
     shown.push_back(group->alpha);
+    if (!window->Opened()) {
+      EXPECT_FALSE(raycaster->Enabled());
+    }
   }
+  ASSERT_TRUE(window->Opened());
   EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
-  EXPECT_GT(shown.front(), 0.f);
   EXPECT_EQ(shown.back(), 1.f);
+  EXPECT_TRUE(raycaster->Enabled());
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), WindowID::UnlockChapter), 1);
+  Frames();
   EXPECT_FLOAT_EQ(panel.LocalScale().x, 1.f);
-  EXPECT_TRUE(group->blocksRaycasts);
 
-  // Closing: no more taps, fading out, gone after its closing time.
+  // Closing: no more taps, fading out, gone once the closing state has played.
   platform::WeakRef<Window> closing(window);
   window->Close();
-  Frames(2);
+  EXPECT_FALSE(raycaster->Enabled());
+  Frames(4);
   ASSERT_NE(closing.Get(), nullptr);
-  EXPECT_FALSE(group->blocksRaycasts);
   EXPECT_GT(group->alpha, 0.f);
   EXPECT_LT(group->alpha, 1.f);
-  Frames(4);
+  Frames(8);
   EXPECT_EQ(closing.Get(), nullptr);
+  EventManager::Unsubscribe<EvWindowOpened>(this, &opened);
 }
 
 TEST_F(WindowsTest, ShowWaitsForItsOwnWindowOnly) {
@@ -258,13 +273,10 @@ TEST_F(WindowsTest, TheUpdateWindowOffersCancelOnlyWhenTheUpdateIsOptional) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    GameConfig config;
-    config.isUpdateRequired = c.required;
-    config.androidStoreUrl = c.url;
-    ScopedGameConfig scoped(config);
     recorder.opened.clear();
     auto* window = static_cast<NewVersionWindow*>(Open(WindowID::AppUpdateAvailable));
     ASSERT_NE(window, nullptr);
+    window->Init(AppUpdateInfo{c.required, c.url});
     std::vector<bool> cancel;
     window->allowCancel.AddListener([&](const bool& v) { cancel.push_back(v); });
     Frames();
@@ -285,6 +297,10 @@ TEST_F(WindowsTest, TheDownloadConfirmationShowsItsSizeAndItsButtonsOnlyCallBack
   std::ostringstream text;
   text << file.rdbuf();
   engine.PutData(path, text.str());
+  std::ifstream animator(std::string(TC_DATA_DIR) + "/animators/window.json");
+  std::ostringstream animatorText;
+  animatorText << animator.rdbuf();
+  engine.PutData("animators/window.json", animatorText.str());
   GameObject* object = platform::Instantiate(engine.LoadTemplate(path, false));
   ASSERT_NE(object, nullptr);
   auto* window = object->GetComponent<ContentLoadingConfirmationWindow>();
@@ -408,13 +424,16 @@ TEST_F(UIToggleTest, OnlyItsOwnGroupsSettlingIsHeard) {
   other.visible = true;
   EventManager::Broadcast(other);
   EXPECT_FALSE(reached);
-  // Hiding while the show plays only re-targets: the settled state never became visible.
+  // Hiding while the show plays only re-targets: the settled state never became visible. The
+  // wait for the show still ends when the group settles hidden, with a warning, so its flow
+  // does not hang.
   EvToggleUI hide;
   hide.visibilityGroup = UIGroup::GameHUDTop;
   EventManager::Broadcast(hide);
   Frames(10);
-  EXPECT_FALSE(reached);
+  EXPECT_TRUE(reached);
   EXPECT_TRUE(hud->Hidden());
+  EXPECT_TRUE(log.Contains("GameHUDTop settled hidden while waiting for it to show"));
 }
 
 }  // namespace

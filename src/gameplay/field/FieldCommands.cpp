@@ -1,6 +1,7 @@
 #include "gameplay/field/FieldCommands.h"
 
-#include <charconv>
+#include <CLI/CLI.hpp>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "gameplay/field/LevelFile.h"
 #include "gameplay/field/LevelFlags.h"
 #include "platform/engine/Random.h"
+#include "runtime/CommandLine.h"
 
 namespace tc {
 
@@ -24,36 +26,8 @@ struct ScopedRandom {
   platform::Random* previous;
 };
 
-bool ParseSeed(const std::string& text, uint64_t& seed) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, seed);
-  return ec == std::errc() && ptr == end && !text.empty();
-}
-
-int RunDeal(std::span<const std::string> args, const fs::path& defaultDataDir, std::ostream& out,
-            std::ostream& err) {
-  std::string levelFile;
-  std::string seedText;
-  fs::path dataDir = defaultDataDir;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (a == "--level" && hasValue) {
-      levelFile = args[++i];
-    } else if (a == "--seed" && hasValue) {
-      seedText = args[++i];
-    } else if (a == "--data" && hasValue) {
-      dataDir = args[++i];
-    } else {
-      err << "tilecase deal: unexpected '" << a << "' (usage: deal --level FILE --seed S)\n";
-      return 2;
-    }
-  }
-  uint64_t seed = 0;
-  if (levelFile.empty() || !ParseSeed(seedText, seed)) {
-    err << "tilecase deal: needs --level FILE and --seed S (a whole number from 0)\n";
-    return 2;
-  }
+int RunDeal(const fs::path& levelFile, uint64_t seed, const fs::path& dataDir,
+            std::ostream& out, std::ostream& err) {
   std::string error;
   Level level;
   FieldContent content;
@@ -65,34 +39,15 @@ int RunDeal(std::span<const std::string> args, const fs::path& defaultDataDir, s
   const ScopedRandom random(seed);
   const auto deal = FieldDeal::Make(level, content, 0, error);
   if (!deal) {
-    err << "tilecase deal: " << levelFile << ": " << error << '\n';
+    err << "tilecase deal: " << levelFile.string() << ": " << error << '\n';
     return 1;
   }
   out << LevelFile::Format(deal->ToJson());
   return 0;
 }
 
-int RunFlags(std::span<const std::string> args, const fs::path& defaultDataDir, std::ostream& out,
-             std::ostream& err) {
-  bool check = false;
-  fs::path dataDir = defaultDataDir;
-  std::vector<fs::path> paths;
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--check") {
-      check = true;
-    } else if (args[i] == "--data" && i + 1 < args.size()) {
-      dataDir = args[++i];
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      err << "tilecase level-flags: unexpected '" << args[i] << "'\n";
-      return 2;
-    } else {
-      paths.emplace_back(args[i]);
-    }
-  }
-  if (paths.empty()) {
-    err << "tilecase level-flags: name level files or folders\n";
-    return 2;
-  }
+int RunFlags(const std::vector<fs::path>& paths, bool check, const fs::path& dataDir,
+             std::ostream& out, std::ostream& err) {
   bool ok = true;
   int files = 0;
   for (const fs::path& p : paths) {
@@ -112,19 +67,51 @@ int RunFlags(std::span<const std::string> args, const fs::path& defaultDataDir, 
 
 }  // namespace
 
-const char* FieldCommands::Help() {
-  return "  deal --level FILE --seed S      print the deal of a level file as JSON\n"
-         "  level-flags [--check] PATH...   work out the layouts' start flags (--check: only "
-         "compare)\n";
+void FieldCommands::Register(CommandLine& cli, const fs::path& defaultDataDir) {
+  RegisterDeal(cli, defaultDataDir);
+  RegisterLevelFlags(cli, defaultDataDir);
 }
 
-std::optional<int> FieldCommands::Run(std::span<const std::string> args,
-                                      const fs::path& defaultDataDir, std::ostream& out,
-                                      std::ostream& err) {
-  if (args.empty()) return std::nullopt;
-  if (args[0] == "deal") return RunDeal(args, defaultDataDir, out, err);
-  if (args[0] == "level-flags") return RunFlags(args, defaultDataDir, out, err);
-  return std::nullopt;
+void FieldCommands::RegisterDeal(CommandLine& cli, const fs::path& defaultDataDir) {
+  struct Values {
+    std::string level;
+    uint64_t seed = 0;
+    std::string data;
+  };
+  auto values = std::make_shared<Values>();
+  values->data = defaultDataDir.string();
+  CLI::App& deal = cli.AddCommand("deal", "print the deal of a level file as JSON", [&cli, values] {
+    return RunDeal(values->level, values->seed, values->data, cli.Out(), cli.Err());
+  });
+  deal.add_option("--level", values->level, "the level file")->type_name("FILE")->required();
+  deal.add_option("--seed", values->seed, "the random seed of the deal")
+      ->type_name("S")
+      ->required()
+      ->check(CommandLine::WholeNumber());
+  deal.add_option("--data", values->data, "the game's data folder")
+      ->type_name("DIR")
+      ->capture_default_str();
+}
+
+void FieldCommands::RegisterLevelFlags(CommandLine& cli, const fs::path& defaultDataDir) {
+  struct Values {
+    std::vector<std::string> paths;
+    bool check = false;
+    std::string data;
+  };
+  auto values = std::make_shared<Values>();
+  values->data = defaultDataDir.string();
+  CLI::App& flags = cli.AddCommand(
+      "level-flags", "work out the layouts' start flags and write them into the files",
+      [&cli, values] {
+        const std::vector<fs::path> paths(values->paths.begin(), values->paths.end());
+        return RunFlags(paths, values->check, values->data, cli.Out(), cli.Err());
+      });
+  flags.add_flag("--check", values->check, "only compare, and fail when a flag differs");
+  flags.add_option("--data", values->data, "the game's data folder")
+      ->type_name("DIR")
+      ->capture_default_str();
+  flags.add_option("PATH", values->paths, "level files or folders of them")->required();
 }
 
 }  // namespace tc

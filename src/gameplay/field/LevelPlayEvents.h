@@ -10,6 +10,7 @@
 #include "platform/engine/Vector.h"
 #include "runtime/ConsumableType.h"
 #include "runtime/EnumUtils.h"
+#include "runtime/LevelStateEvents.h"
 
 // Notifications and requests of level play, the player profile and the interface that the
 // field sends or listens for. They are declared here, below those libraries, because the
@@ -121,9 +122,6 @@ struct SyncLevelTimer : Request {
 
 // The player tapped a bonus notice: the bonus runs faster.
 struct EvSpeedUpBonusEffect {};
-
-// Every open window closes itself.
-struct EvCloseAllWindows {};
 
 // The player's tile set; the first tile set of the game when nobody answers.
 struct SyncCurrentTileSetType : Request {

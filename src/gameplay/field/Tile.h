@@ -8,7 +8,7 @@
 #include "gameplay/field/AnimatorParameters.h"
 #include "gameplay/field/FieldObject.h"
 #include "gameplay/field/PairingInfo.h"
-#include "gameplay/field/StatusEvent.h"
+#include "runtime/StatusEvent.h"
 #include "gameplay/field/TileOption.h"
 #include "gameplay/field/TileTypes.h"
 #include "platform/engine/Color.h"

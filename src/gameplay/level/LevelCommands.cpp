@@ -1,6 +1,5 @@
 #include "gameplay/level/LevelCommands.h"
 
-#include <charconv>
 #include <ostream>
 
 #include "gameplay/level/LevelComponents.h"
@@ -17,57 +16,7 @@ namespace tc {
 
 namespace {
 
-struct LevelArgs {
-  std::filesystem::path level;
-  bool headless = false;
-  bool autoplay = false;
-  uint64_t seed = 1;
-  std::optional<long> frames;
-  std::filesystem::path screenshot;
-};
-
-template <class T>
-bool ParseNumber(const std::string& text, T& out) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
-// Nothing when the arguments do not name a level; an error text when they are wrong.
-std::optional<LevelArgs> Parse(std::span<const std::string> args, std::string& error) {
-  LevelArgs parsed;
-  bool named = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (arg == "--level" || arg == "--seed" || arg == "--frames" || arg == "--screenshot") {
-      if (!hasValue) {
-        error = arg + " needs a value";
-        return parsed;
-      }
-      const std::string& value = args[++i];
-      long frames = 0;
-      if (arg == "--level") {
-        parsed.level = value;
-        named = true;
-      } else if (arg == "--screenshot") {
-        parsed.screenshot = value;
-      } else if (arg == "--seed" && !ParseNumber(value, parsed.seed)) {
-        error = "--seed wants a whole number, not '" + value + "'";
-      } else if (arg == "--frames") {
-        if (!ParseNumber(value, frames) || frames < 0) {
-          error = "--frames wants a whole number of frames, not '" + value + "'";
-        }
-        parsed.frames = frames;
-      }
-    } else if (arg == "--headless") {
-      parsed.headless = true;
-    } else if (arg == "--autoplay") {
-      parsed.autoplay = true;
-    }
-  }
-  if (!named) return std::nullopt;
-  return parsed;
-}
+using LevelArgs = LevelCommands::Args;
 
 // The seeded random source and in-memory preferences of one run.
 class RunContext {
@@ -144,6 +93,10 @@ int PlayHeadless(const LevelArgs& args, const std::filesystem::path& dataDir, st
 
 // The level in the game window until the window is closed; auto-play may play it.
 int PlayInWindow(const LevelArgs& args, const std::filesystem::path& dataDir, std::ostream& err) {
+  if (const std::string why = platform::GameWindow::NoDisplayReason(); !why.empty()) {
+    err << "tilecase: " << why << " (play it with --headless)\n";
+    return 1;
+  }
   RunContext context(args.seed);
   auto window = platform::GameWindow::Open("tilecase");
   if (!window) {
@@ -175,33 +128,10 @@ int PlayInWindow(const LevelArgs& args, const std::filesystem::path& dataDir, st
 
 }  // namespace
 
-const char* LevelCommands::Help() {
-  return "  --level FILE [--autoplay]\n"
-         "                 play one level file in the window (or watch auto-play play it)\n"
-         "  --headless --level FILE --autoplay [--seed S]\n"
-         "                 auto-play the level without a window, every animation skipped,\n"
-         "                 and print its result as one JSON line\n"
-         "  --headless --level FILE --screenshot PNG [--frames N] [--autoplay]\n"
-         "                 play N frames of the level at its real pace (default 300) and\n"
-         "                 write the last one as a picture\n";
-}
-
-std::optional<int> LevelCommands::Run(std::span<const std::string> args,
-                                      const std::filesystem::path& dataDir, std::ostream& out,
-                                      std::ostream& err) {
-  std::string error;
-  const auto parsed = Parse(args, error);
-  if (!parsed) return std::nullopt;
-  if (!error.empty()) {
-    err << "tilecase: " << error << " (see --help)\n";
-    return 2;
-  }
-  if (parsed->headless) return PlayHeadless(*parsed, dataDir, out, err);
-  if (!parsed->screenshot.empty()) {
-    err << "tilecase: --screenshot needs --headless (see --help)\n";
-    return 2;
-  }
-  return PlayInWindow(*parsed, dataDir, err);
+int LevelCommands::Play(const Args& args, const std::filesystem::path& dataDir,
+                        std::ostream& out, std::ostream& err) {
+  if (args.headless) return PlayHeadless(args, dataDir, out, err);
+  return PlayInWindow(args, dataDir, err);
 }
 
 }  // namespace tc

@@ -1,24 +1,28 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
-#include <span>
-#include <string>
 
 namespace tc {
 
-// Level play's commands of `tilecase`:
-//   --level FILE [--headless] [--autoplay] [--seed S]   play one level file
+// One level file played on its own: `tilecase --level FILE [--headless] [--autoplay] ...`.
 class LevelCommands {
  public:
-  // The lines `--help` lists for these options.
-  static const char* Help();
+  struct Args {
+    std::filesystem::path level;
+    bool headless = false;
+    bool autoplay = false;
+    uint64_t seed = 1;
+    std::optional<long> frames;
+    std::filesystem::path screenshot;
+  };
 
-  // Runs when the arguments name a level file, and gives the exit code; nothing otherwise.
-  static std::optional<int> Run(std::span<const std::string> args,
-                                const std::filesystem::path& dataDir, std::ostream& out,
-                                std::ostream& err);
+  // Plays the level as the arguments ask and gives the exit code. Headless the result is one
+  // JSON line on `out`; errors go to `err`.
+  static int Play(const Args& args, const std::filesystem::path& dataDir, std::ostream& out,
+                  std::ostream& err);
 };
 
 }  // namespace tc

@@ -393,7 +393,7 @@ void LevelController::OnSyncCurrentActiveLevel(SyncCurrentActiveLevel& request) 
 void LevelController::OnSyncLevelState(SyncLevelState& request) { request.active = levelActive_; }
 
 void LevelController::OnSyncNeedOpenWindowOnBackButton(SyncNeedOpenWindowOnBackButton& request) {
-  if (levelActive_) request.windowId = WindowID::Pause;
+  if (levelActive_) request.SetWindowId(WindowID::Pause);
 }
 
 void LevelController::OnSyncScoreForTile(SyncScoreForTile& request) {

@@ -5,7 +5,7 @@
 
 #include "gameplay/field/FieldEvents.h"
 #include "gameplay/field/FieldRuleEvents.h"
-#include "gameplay/field/StatusEvent.h"
+#include "runtime/StatusEvent.h"
 #include "gameplay/level/LevelEvents.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/WeakRef.h"
@@ -47,7 +47,7 @@ class LevelController : public platform::Component {
   // Told when the level timer ran out (the bot and auto-play).
   static inline StatusEvent<const EvOutOfTime&> OutOfTime;
   // Window requests of the level go through these listeners (the window manager).
-  static inline StatusEvent<SyncOpenWindow&> ShowWindow;
+  static inline StatusEvent<SyncOpenWindow&>& ShowWindow = LevelShowWindowHook();
 
   // Unless the gavel is raised, every window closes; then the window is offered to the
   // ShowWindow listeners. The window opened, or null.

@@ -66,12 +66,6 @@ struct EvLevelDeactivated {};
 // A lost level, sent before EvCompleteLevel.
 struct EvLevelFailed {};
 
-struct SyncLevelTime : Request {
-  bool success = false;
-  int64_t timeLeftInMS = 0;
-  int64_t timeToCompleteInMS = 0;
-};
-
 struct SyncCurrentActiveLevel : Request {
   LevelId id;
   bool success = false;
@@ -289,11 +283,6 @@ struct EvToggleGameTimerView {
 
 // A bonus notice has finished its animation.
 struct EvBonusAnimationComplete {};
-
-// Which window the back key should open when the top window does not take it.
-struct SyncNeedOpenWindowOnBackButton : Request {
-  WindowID windowId = WindowID::None;
-};
 
 // The goal notice: before play, or at a won level's end.
 struct GoalNotificationInfo {

@@ -69,7 +69,7 @@ bool LevelSession::Load(std::string& error) {
   platform::GameObject* root = platform::GameObject::Create("LevelSession");
   engine_->DontDestroyOnLoad(root);
   root_ = root;
-  root->AddComponent<WindowsManager>();
+  root->AddComponent<WindowsManager>()->LoadCatalog(WindowsManager::kCatalog);
   Chapter* chapter = platform::GameObject::Create("Chapter", &root->GetTransform())
                          ->AddComponent<Chapter>();
   chapter->startLevelIndex = 0;

@@ -21,6 +21,16 @@ void BindableEventBase::Append(Listener listener) {
   listeners_->push_back(std::move(listener));
 }
 
+void BindableEventBase::RemoveRuntimeListeners() {
+  if (!listeners_) return;
+  // Invocations in progress keep walking their own copy.
+  auto kept = std::make_shared<std::vector<Listener>>();
+  for (const Listener& l : *listeners_) {
+    if (l.method) kept->push_back(l);
+  }
+  listeners_ = std::move(kept);
+}
+
 void BindableEventBase::InvokeRaw(const void* arg) const {
   const auto list = listeners_;
   if (!list) return;

@@ -42,6 +42,8 @@ class BindableEventBase {
 
   int ListenerCount() const { return listeners_ ? static_cast<int>(listeners_->size()) : 0; }
   void RemoveAllListeners() { listeners_.reset(); }
+  // Drops the handlers added in code; the ones bound in data stay.
+  void RemoveRuntimeListeners();
 
  protected:
   struct Listener {

@@ -397,6 +397,20 @@ std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int width
   return w;
 }
 
+std::string GameWindow::NoDisplayReason() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("no display: ") + SDL_GetError();
+  std::string why;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  if (name == "dummy" || name == "offscreen") {
+    why = "no display: SDL's video driver \"" + name + "\" shows no window";
+  } else if (SDL_GetNumVideoDisplays() < 1) {
+    why = std::string("no display: ") + SDL_GetError();
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return why;
+}
+
 GameWindow::~GameWindow() {
   if (clipboard_) IClipboard::SetCurrent(previousClipboard_);
   renderer_.reset();

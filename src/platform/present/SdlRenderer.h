@@ -102,6 +102,9 @@ class GameWindow {
  public:
   static std::unique_ptr<GameWindow> Open(const std::string& title, int width = 540,
                                           int height = 960, bool verticalSync = true);
+  // Why a window would not be seen (no display, or a video driver that shows nothing);
+  // empty when it would.
+  static std::string NoDisplayReason();
   ~GameWindow();
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;

@@ -14,6 +14,7 @@
 #include "gameplay/field/LevelFile.h"
 #include "gameplay/field/LevelFlags.h"
 #include "platform/engine/Engine.h"
+#include "runtime/CommandLine.h"
 
 namespace tc {
 namespace {
@@ -137,9 +138,15 @@ TEST_F(ShippedLevelsTest, TheShippedTileTemplateMakesTheTilesOfALevelObject) {
 
 TEST_F(ShippedLevelsTest, TheDealCommandPrintsTheDeal) {
   const std::string file = (fs::path(TC_DATA_DIR) / "levels" / "09_manor.json").string();
+  // The field's tools on a command line of their own, as `tilecase` registers them.
+  const auto run = [](const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CommandLine cli("tilecase", "", out, err);
+    FieldCommands::Register(cli, TC_DATA_DIR);
+    return cli.Run(args);
+  };
   std::ostringstream out, err;
   const std::vector<std::string> args{"deal", "--level", file, "--seed", "5"};
-  ASSERT_EQ(FieldCommands::Run(args, TC_DATA_DIR, out, err), 0) << err.str();
+  ASSERT_EQ(run(args, out, err), 0) << err.str();
   const auto j = nlohmann::json::parse(out.str());
   EXPECT_EQ(j["size"], (nlohmann::json{20, 12, 4}));
   EXPECT_EQ(j["tiles"].size(), 96u);
@@ -154,7 +161,7 @@ TEST_F(ShippedLevelsTest, TheDealCommandPrintsTheDeal) {
   for (const auto& [order, n] : perOrder) EXPECT_EQ(n, 2) << order;
 
   std::ostringstream again;
-  ASSERT_EQ(FieldCommands::Run(args, TC_DATA_DIR, again, err), 0);
+  ASSERT_EQ(run(args, again, err), 0);
   EXPECT_EQ(out.str(), again.str());
 
   struct Bad {
@@ -163,19 +170,18 @@ TEST_F(ShippedLevelsTest, TheDealCommandPrintsTheDeal) {
     const char* message;
   };
   const Bad bad[] = {
-      {{"deal", "--level", file}, 2, "needs --level FILE and --seed S"},
-      {{"deal", "--level", file, "--seed", "-3"}, 2, "needs --level FILE and --seed S"},
-      {{"deal", "--level", file, "--seed", "1", "--fast"}, 2, "unexpected '--fast'"},
+      {{"deal", "--level", file}, 2, "--seed is required"},
+      {{"deal", "--level", file, "--seed", "-3"}, 2, "wants a whole number from 0, not '-3'"},
+      {{"deal", "--level", file, "--seed", "1", "--fast"}, 2, "not expected: --fast"},
+      {{"deal", "--level", file, "--seed", "1", "extra"}, 2, "usage: tilecase deal [OPTIONS]"},
       {{"deal", "--level", "nowhere.json", "--seed", "1"}, 1, "nowhere.json: no such file"},
   };
   for (const Bad& b : bad) {
     std::ostringstream o, e;
-    EXPECT_EQ(FieldCommands::Run(b.args, TC_DATA_DIR, o, e), b.code);
+    EXPECT_EQ(run(b.args, o, e), b.code);
     EXPECT_NE(e.str().find(b.message), std::string::npos) << e.str();
     EXPECT_TRUE(o.str().empty());
   }
-  EXPECT_FALSE(
-      FieldCommands::Run(std::vector<std::string>{"--help"}, TC_DATA_DIR, out, err).has_value());
 }
 
 }  // namespace

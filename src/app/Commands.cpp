@@ -1,0 +1,163 @@
+#include "app/Commands.h"
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <system_error>
+
+#include "app/Headless.h"
+#include "app/WindowCommands.h"
+#include "gameplay/field/FieldCommands.h"
+#include "gameplay/level/LevelCommands.h"
+#include "runtime/CommandLine.h"
+
+namespace tc {
+
+namespace fs = std::filesystem;
+
+void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
+  RegisterRunModes(cli, dataDir);
+  FieldCommands::Register(cli, dataDir);
+}
+
+std::string ProfileDirProblem(const fs::path& dir) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(dir, ec);
+  if (fs::exists(status)) {
+    if (!fs::is_directory(status)) return dir.string() + " is not a folder";
+    fs::directory_iterator it(dir, ec);
+    if (ec) return dir.string() + " cannot be read: " + ec.message();
+    return {};
+  }
+  if (!fs::create_directories(dir, ec) || ec) {
+    return dir.string() + " cannot be made: " +
+           (ec ? ec.message() : std::string("a part of it is not a folder"));
+  }
+  return {};
+}
+
+void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
+  struct Values {
+    bool headless = false;
+    long frames = 0;
+    bool untilMainMenu = false;
+    std::string screenshot;
+    std::string profile;
+    std::string level;
+    bool autoplay = false;
+    uint64_t seed = 1;
+  };
+  auto v = std::make_shared<Values>();
+  CLI::App& root = cli.Root();
+  root.set_version_flag("--version", std::string("tilecase ") + TC_VERSION,
+                        "print the version and exit");
+  root.footer(
+      "Without --headless the game opens its window; Escape is the back key.\n"
+      "With --level FILE one level file is played on its own.");
+
+  CLI::Option* headless = root.add_flag("--headless", v->headless, "run without a window");
+  CLI::Option* frames =
+      root.add_option("--frames", v->frames,
+                      "run N frames, then exit (the application: default 0, 3600 with "
+                      "--until-main-menu; a level with --screenshot: 300)")
+          ->type_name("N")
+          ->check(CommandLine::WholeNumber())
+          ->needs(headless);
+  CLI::Option* untilMenu =
+      root.add_flag("--until-main-menu", v->untilMainMenu,
+                    "stop when the main menu opens and print when that was (within --frames)")
+          ->needs(headless);
+  root.add_option("--screenshot", v->screenshot, "write the last frame to FILE as a PNG picture")
+      ->type_name("FILE")
+      ->needs(headless);
+  CLI::Option* profile =
+      root.add_option("--profile", v->profile,
+                      "keep the preferences in DIR (default: ~/.local/share/tilecase; a "
+                      "headless run without it keeps them in memory)")
+          ->type_name("DIR");
+
+  const char* kLevel = "Level file";
+  CLI::Option* level =
+      root.add_option("--level", v->level,
+                      "play one level file: in the window, or headless to its end (every "
+                      "animation skipped, its result one JSON line); with --screenshot at its "
+                      "real pace for --frames frames")
+          ->type_name("FILE")
+          ->group(kLevel);
+  root.add_flag("--autoplay", v->autoplay, "auto-play plays the level")->needs(level)->group(kLevel);
+  root.add_option("--seed", v->seed, "the random seed of the level's deal (default 1)")
+      ->type_name("S")
+      ->check(CommandLine::WholeNumber())
+      ->needs(level)
+      ->group(kLevel);
+  untilMenu->excludes(level);
+  profile->excludes(level);
+
+  const char* kWindows = "Window pictures";
+  auto w = std::make_shared<WindowShowOptions>();
+  CLI::Option* list =
+      root.add_flag("--list-windows", w->listWindows, "a JSON line per window id")
+          ->needs(headless)
+          ->group(kWindows);
+  CLI::Option* show =
+      root.add_option("--show", w->show,
+                      "open one window by name (or all, with --screenshot DIR) and picture it; "
+                      "--level FILE opens it over that level in play")
+          ->type_name("NAME")
+          ->needs(headless)
+          ->group(kWindows);
+  root.add_option("--context", w->context, "the window's context as JSON")
+      ->type_name("JSON")
+      ->needs(show)
+      ->group(kWindows);
+  root.add_option("--tap", w->taps, "tap this object of the window (repeatable)")
+      ->type_name("PATH")
+      ->needs(show)
+      ->group(kWindows);
+  root.add_flag("--back", w->back, "press the back key")->needs(show)->group(kWindows);
+  list->excludes(show);
+  list->excludes(level);
+  untilMenu->excludes(show);
+  profile->excludes(show);
+
+  cli.SetDefault([&cli, v, w, dataDir, frames] {
+    if (w->listWindows) return WindowCommands::ListWindows(dataDir, cli.Out(), cli.Err());
+    if (!w->show.empty()) {
+      WindowShowOptions options = *w;
+      options.level = v->level;
+      options.frames = v->frames;
+      options.screenshot = v->screenshot;
+      return WindowCommands::Show(options, dataDir, cli.Out(), cli.Err());
+    }
+    if (!v->level.empty()) {
+      LevelCommands::Args args;
+      args.level = v->level;
+      args.headless = v->headless;
+      args.autoplay = v->autoplay;
+      args.seed = v->seed;
+      if (frames->count() > 0) args.frames = v->frames;
+      args.screenshot = v->screenshot;
+      return LevelCommands::Play(args, dataDir, cli.Out(), cli.Err());
+    }
+    if (!v->profile.empty()) {
+      if (const std::string why = ProfileDirProblem(v->profile); !why.empty()) {
+        cli.Err() << "tilecase: the profile folder " << why << '\n';
+        return 1;
+      }
+    }
+    if (v->headless) {
+      HeadlessOptions options;
+      options.processStart = std::chrono::steady_clock::now();
+      options.dataDir = dataDir;
+      options.profileDir = v->profile;
+      options.untilMainMenu = v->untilMainMenu;
+      options.frames = frames->count() > 0 ? v->frames : (v->untilMainMenu ? 3600 : 0);
+      options.screenshot = v->screenshot;
+      return RunHeadless(options);
+    }
+    return RunWindowed({dataDir, v->profile}, cli.Err());
+  });
+}
+
+}  // namespace tc

@@ -1,0 +1,370 @@
+#include "app/WindowCommands.h"
+
+#include <memory>
+#include <ostream>
+
+#include "app/AppComponents.h"
+#include "events/EventManager.h"
+#include "gameplay/level/LevelSession.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/Scene.h"
+#include "platform/present/Canvas.h"
+#include "platform/present/Presenter.h"
+#include "platform/present/SdlRenderer.h"
+#include "platform/present/Widgets.h"
+#include "runtime/LevelStateEvents.h"
+#include "runtime/Ticks.h"
+#include "services/NimbrelSdkServices.h"
+#include "services/TrackingEvents.h"
+#include "ui/WindowContexts.h"
+#include "ui/WindowsManager.h"
+
+namespace tc {
+
+namespace {
+
+using platform::Json;
+using Line = nlohmann::ordered_json;
+
+// One JSON line as the other headless commands print them: ", " and ": " between the parts.
+std::string Print(const Line& j) {
+  if (j.is_object()) {
+    std::string out = "{";
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (it != j.begin()) out += ", ";
+      out += Line(it.key()).dump() + ": " + Print(it.value());
+    }
+    return out + "}";
+  }
+  if (j.is_array()) {
+    std::string out = "[";
+    for (size_t i = 0; i < j.size(); ++i) out += (i ? ", " : "") + Print(j[i]);
+    return out + "]";
+  }
+  return j.dump();
+}
+
+constexpr long kStartFrames = 3600;
+constexpr long kOpenFrames = 120;
+constexpr float kFrame = 1.f / 60.f;
+// The smallest text and tap area of the one window look, in design pixels.
+constexpr float kMinTextSize = 18.f;
+constexpr float kMinCaptionSize = 16.f;
+constexpr float kMinTapSide = 64.f;
+
+// A failure of the command line itself: exit code 2.
+struct UsageError {
+  std::string message;
+};
+
+std::string PathBelow(const platform::GameObject& object, const platform::GameObject& root) {
+  std::string path;
+  for (const platform::GameObject* o = &object; o && o != &root; o = o->Parent()) {
+    path = path.empty() ? o->Name() : o->Name() + "/" + path;
+  }
+  return path;
+}
+
+bool EndsWith(const std::string& s, std::string_view end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// One game started as the player would find it (the main menu, or a level in play), then one
+// window opened in it by its name.
+class ShowRun {
+ public:
+  ShowRun(const std::filesystem::path& dataDir, const std::filesystem::path& level)
+      : random_(1), previousRandom_(platform::Random::SetCurrent(&random_)),
+        previousTime_(IServerTimeSource::SetCurrent(&serverTime_)),
+        engine_(dataDir),
+        presenter_(engine_, nullptr),
+        level_(level) {}
+  ~ShowRun() {
+    session_.reset();
+    EventManager::Unsubscribe<EvMilestoneAchieved>(this, this);
+    IServerTimeSource::SetCurrent(previousTime_);
+    platform::Random::SetCurrent(previousRandom_);
+  }
+  ShowRun(const ShowRun&) = delete;
+  ShowRun& operator=(const ShowRun&) = delete;
+
+  bool InLevel() const { return !level_.empty(); }
+  void Frames(long n) {
+    for (long i = 0; i < n; ++i) engine_.Frame(kFrame);
+  }
+
+  // False with `error` set when the game does not get there.
+  bool Start(std::string& error) {
+    if (InLevel()) {
+      LevelSession::Options options;
+      options.levelFile = level_;
+      session_ = std::make_unique<LevelSession>(options);
+      if (!session_->Load(error)) return false;
+      session_->Start();
+      for (long i = 0; i < kStartFrames; ++i) {
+        SyncLevelState state;
+        if (EventManager::SyncBroadcast(state).active) return true;
+        engine_.Frame(kFrame);
+      }
+      error = "the level did not start";
+      return false;
+    }
+    bool menu = false;
+    EventManager::Subscribe<EvMilestoneAchieved>(this, this, [&menu](const EvMilestoneAchieved& ev) {
+      if (ev.name == "main_menu_opened") menu = true;
+    });
+    if (!platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
+      error = "the application scene cannot be loaded";
+      return false;
+    }
+    for (long i = 0; i < kStartFrames && !menu; ++i) engine_.Frame(kFrame);
+    EventManager::Unsubscribe<EvMilestoneAchieved>(this, this);
+    if (!menu) error = "the main menu did not open";
+    return menu;
+  }
+
+  WindowsManager* Manager() const {
+    return platform::FindObjectOfType<WindowsManager>();
+  }
+
+  void Tap(const platform::GameObject& object) {
+    platform::Vector2 point;
+    if (!platform::EventSystem::ScreenPointOf(object, point)) return;
+    engine_.Input().PointerDown(0, point);
+    engine_.Frame(kFrame);
+    engine_.Input().PointerUp(0, point);
+    engine_.Frame(kFrame);
+  }
+
+  void Back() {
+    if (InLevel()) {
+      // A level played on its own has no application object to turn the key into the back key.
+      EventManager::Broadcast(EvButtonUp{kBackKeyCode});
+      engine_.Frame(kFrame);
+      return;
+    }
+    engine_.Input().KeyDown(platform::Input::kEscape);
+    engine_.Frame(kFrame);
+    engine_.Input().KeyUp(platform::Input::kEscape);
+    engine_.Frame(kFrame);
+  }
+
+  bool Screenshot(const std::filesystem::path& path) {
+    auto renderer = platform::SdlRenderer::Offscreen(540, 960);
+    if (!renderer) return false;
+    presenter_.SetRenderer(renderer.get());
+    presenter_.DrawNow();
+    presenter_.SetRenderer(nullptr);
+    return renderer->SavePng(path.string());
+  }
+
+ private:
+  platform::Random random_;
+  platform::Random* previousRandom_;
+  NimbrelServerTimeSource serverTime_;
+  IServerTimeSource* previousTime_;
+  platform::Engine engine_;
+  platform::Presenter presenter_;
+  std::filesystem::path level_;
+  std::unique_ptr<LevelSession> session_;
+};
+
+// What a picture shows of the window, and what breaks the one window look.
+void Describe(platform::GameObject& root, Line& texts, Line& buttons, Line& problems) {
+  platform::CanvasLayout::Update();
+  for (platform::Text* text : root.GetComponentsInChildren<platform::Text>()) {
+    if (!text->IsActiveAndEnabled() || text->GetText().empty()) continue;
+    const std::string path = PathBelow(text->GetGameObject(), root);
+    texts.push_back(text->GetText());
+    const float minimum = EndsWith(text->GetGameObject().Name(), "Caption") ? kMinCaptionSize
+                                                                             : kMinTextSize;
+    if (text->fontSize < minimum) {
+      problems.push_back(path + ": text of " + std::to_string(text->fontSize) + " under " +
+                         std::to_string(minimum));
+    }
+    if (const auto* rect = text->GetRectTransform()) {
+      const platform::Vector2 box = rect->Size();
+      const platform::Vector2 need = text->PreferredSize(text->wrap ? box.x : 1e6f);
+      if (need.y > box.y + 1.f || need.x > box.x + 1.f) {
+        problems.push_back(path + ": text overflows its rectangle");
+      }
+    }
+  }
+  for (platform::Selectable* s : root.GetComponentsInChildren<platform::Selectable>()) {
+    if (!s->GetGameObject().ActiveInHierarchy()) continue;
+    const std::string path = PathBelow(s->GetGameObject(), root);
+    buttons.push_back({{"path", path}, {"interactable", s->IsInteractable()}});
+    if (const auto* rect = s->GetComponent<platform::RectTransform>()) {
+      const platform::Vector2 size = rect->Size();
+      if (size.x < kMinTapSide || size.y < kMinTapSide) {
+        problems.push_back(path + ": tap area under 64 x 64");
+      }
+    }
+  }
+}
+
+WindowID ParseWindowName(const std::string& name) {
+  const std::optional<WindowID> id = EnumUtils::TryParse<WindowID>(name);
+  if (!id || *id == WindowID::None) {
+    throw UsageError{"unknown window '" + name + "' (see --list-windows)"};
+  }
+  return *id;
+}
+
+// Opens one window and prints its line; the exit code.
+int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions& options,
+            const std::filesystem::path& screenshot, const std::filesystem::path& dataDir,
+            std::ostream& out, bool strict) {
+  const std::string name(ToString(id));
+  Json context;
+  if (!contextText.empty()) {
+    context = Json::parse(contextText, nullptr, false);
+    if (context.is_discarded()) throw UsageError{"--context for " + name + " is not JSON"};
+  }
+  ShowRun run(dataDir, options.level);
+  std::string error;
+  if (!run.Start(error)) throw UsageError{error};
+  WindowsManager* manager = run.Manager();
+  if (!manager || !manager->FindTemplate(id)) throw UsageError{"window " + name + " has no template"};
+  SyncOpenWindow request;
+  request.id = id;
+  Window* window = EventManager::SyncBroadcast(request).window;
+  Line line = {{"window", name}, {"opened", false}};
+  if (!window) {
+    line["stack"] = Line::array();
+    out << Print(line) << "\n";
+    return 1;
+  }
+  const platform::WeakRef<Window> ref(window);
+  const std::string className = WindowContexts::ClassOf(*window);
+  if (!context.is_null()) {
+    const WindowContexts::Entry* entry = WindowContexts::Find(className);
+    if (!entry) throw UsageError{"window " + name + " (" + className + ") takes no context"};
+    if (!entry->init(*window, context, error)) {
+      throw UsageError{"bad context for " + name + ": " + error};
+    }
+  }
+  long frames = 0;
+  for (; frames < kOpenFrames && ref.Get() && !ref.Get()->Opened(); ++frames) run.Frames(1);
+  const bool opened = ref.Get() && ref.Get()->Opened();
+  for (const std::string& path : options.taps) {
+    Window* w = ref.Get();
+    platform::Transform* target = w ? w->GetTransform().Find(path) : nullptr;
+    if (!target) throw UsageError{"no object '" + path + "' in window " + name};
+    run.Tap(target->GetGameObject());
+  }
+  if (options.back) run.Back();
+  run.Frames(options.frames);
+  line["opened"] = opened;
+  line["frames"] = frames;
+  Line stack = Line::array();
+  for (Window* w : manager->Stacked()) stack.push_back(ToString(w->id));
+  line["stack"] = stack;
+  Line texts = Line::array();
+  Line buttons = Line::array();
+  Line problems = Line::array();
+  if (!opened) problems.push_back("not opened within " + std::to_string(kOpenFrames) + " frames");
+  if (Window* w = ref.Get()) Describe(w->GetGameObject(), texts, buttons, problems);
+  line["texts"] = texts;
+  line["buttons"] = buttons;
+  line["problems"] = problems;
+  int code = 0;
+  if (!screenshot.empty() && !run.Screenshot(screenshot)) code = 1;
+  out << Print(line) << "\n";
+  if (strict && !problems.empty()) code = 1;
+  return code;
+}
+
+// The catalogue of window templates, as the window manager reads it.
+struct Catalog {
+  std::vector<std::pair<WindowID, std::string>> templates;  // id, template path
+  std::vector<std::pair<std::string, std::string>> classes;  // template path, class
+};
+
+Catalog ReadCatalog(const std::filesystem::path& dataDir) {
+  platform::Engine engine(dataDir);
+  WindowsManager* manager =
+      platform::GameObject::Create("Windows")->AddComponent<WindowsManager>();
+  manager->LoadCatalog(WindowsManager::kCatalog);
+  Catalog catalog;
+  for (const auto& ref : manager->windows) {
+    const auto data = ref.Get();
+    if (!data || data->Roots().empty()) continue;
+    for (const auto& component : data->Roots().front().components) {
+      const auto it = component.settings.find("id");
+      if (it == component.settings.end() || !it->is_number_integer()) continue;
+      catalog.templates.emplace_back(static_cast<WindowID>(it->get<int32_t>()), ref.Path());
+      catalog.classes.emplace_back(ref.Path(), component.type->Name());
+      break;
+    }
+  }
+  return catalog;
+}
+
+}  // namespace
+
+int WindowCommands::ListWindows(const std::filesystem::path& dataDir, std::ostream& out,
+                                std::ostream&) {
+  RegisterAppComponents();
+  const Catalog catalog = ReadCatalog(dataDir);
+  for (const auto& entry : kWindowIDNames) {
+    if (entry.value == WindowID::None) continue;
+    Line line = {{"id", static_cast<int32_t>(entry.value)},
+                 {"name", entry.name},
+                 {"template", nullptr},
+                 {"class", nullptr},
+                 {"context", nullptr}};
+    for (size_t i = 0; i < catalog.templates.size(); ++i) {
+      if (catalog.templates[i].first != entry.value) continue;
+      const std::string& className = catalog.classes[i].second;
+      line["template"] = "templates/" + catalog.templates[i].second + ".json";
+      line["class"] = className;
+      if (const auto* c = WindowContexts::Find(className)) line["context"] = c->contextName;
+      break;
+    }
+    out << Print(line) << "\n";
+  }
+  return 0;
+}
+
+int WindowCommands::Show(const WindowShowOptions& options, const std::filesystem::path& dataDir,
+                         std::ostream& out, std::ostream& err) {
+  RegisterAppComponents();
+  try {
+    if (options.screenshot.empty()) throw UsageError{"--show needs --screenshot"};
+    if (options.show != "all") {
+      return ShowOne(ParseWindowName(options.show), options.context, options, options.screenshot,
+                     dataDir, out, false);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(options.screenshot, ec);
+    Json samples = Json::object();
+    {
+      platform::Engine engine(dataDir);
+      std::string error;
+      if (const auto text = engine.ReadData("windows/samples.json", &error)) {
+        samples = Json::parse(*text, nullptr, false);
+        if (!samples.is_object()) throw UsageError{"windows/samples.json is not a JSON object"};
+      }
+    }
+    int code = 0;
+    for (const auto& [id, path] : ReadCatalog(dataDir).templates) {
+      const std::string name(ToString(id));
+      std::string context;
+      if (const auto it = samples.find(name); it != samples.end() && it->contains("context")) {
+        context = (*it)["context"].dump();
+      }
+      const int one = ShowOne(id, context, options, options.screenshot / (name + ".png"), dataDir,
+                              out, true);
+      if (one != 0) code = one;
+    }
+    return code;
+  } catch (const UsageError& e) {
+    err << "tilecase: " << e.message << "\n";
+    return 2;
+  }
+}
+
+}  // namespace tc

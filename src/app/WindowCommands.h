@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace tc {
+
+// The headless window pictures of `tilecase`:
+//   --headless --list-windows                      a JSON line per window id
+//   --headless --show NAME [--context JSON] [--level FILE] [--tap PATH]... [--back]
+//              [--frames N] --screenshot FILE      one window opened, pictured and described
+//   --headless --show all --screenshot DIR         every window with a template
+struct WindowShowOptions {
+  bool listWindows = false;
+  std::string show;
+  std::string context;  // JSON; empty: none (the sample's with "all")
+  std::filesystem::path level;
+  std::vector<std::string> taps;
+  bool back = false;
+  long frames = 0;  // after the window opened (and the taps)
+  std::filesystem::path screenshot;
+};
+
+class WindowCommands {
+ public:
+  static int ListWindows(const std::filesystem::path& dataDir, std::ostream& out,
+                         std::ostream& err);
+  static int Show(const WindowShowOptions& options, const std::filesystem::path& dataDir,
+                  std::ostream& out, std::ostream& err);
+};
+
+}  // namespace tc
