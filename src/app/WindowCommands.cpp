@@ -6,6 +6,7 @@
 #include "app/AppComponents.h"
 #include "events/EventManager.h"
 #include "gameplay/level/LevelSession.h"
+#include "platform/engine/Archive.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
@@ -220,8 +221,10 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   const std::string name(ToString(id));
   Json context;
   if (!contextText.empty()) {
-    context = Json::parse(contextText, nullptr, false);
-    if (context.is_discarded()) throw UsageError{"--context for " + name + " is not JSON"};
+    std::string why;
+    if (!platform::TryParseJson(contextText, "--context for " + name, context, why)) {
+      throw UsageError{why};
+    }
   }
   ShowRun run(dataDir, options.level);
   std::string error;
@@ -294,8 +297,9 @@ Catalog ReadCatalog(const std::filesystem::path& dataDir) {
     if (!data || data->Roots().empty()) continue;
     for (const auto& component : data->Roots().front().components) {
       const auto it = component.settings.find("id");
-      if (it == component.settings.end() || !it->is_number_integer()) continue;
-      catalog.templates.emplace_back(static_cast<WindowID>(it->get<int32_t>()), ref.Path());
+      int32_t windowId = 0;
+      if (it == component.settings.end() || !platform::ToNumber(*it, windowId).empty()) continue;
+      catalog.templates.emplace_back(static_cast<WindowID>(windowId), ref.Path());
       catalog.classes.emplace_back(ref.Path(), component.type->Name());
       break;
     }
@@ -345,7 +349,10 @@ int WindowCommands::Show(const WindowShowOptions& options, const std::filesystem
       platform::Engine engine(dataDir);
       std::string error;
       if (const auto text = engine.ReadData("windows/samples.json", &error)) {
-        samples = Json::parse(*text, nullptr, false);
+        std::string why;
+        if (!platform::TryParseJson(*text, "windows/samples.json", samples, why)) {
+          throw UsageError{why};
+        }
         if (!samples.is_object()) throw UsageError{"windows/samples.json is not a JSON object"};
       }
     }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+
+#include "platform/engine/Archive.h"
 
 namespace tc {
 
@@ -68,7 +71,7 @@ std::vector<std::string> CsvReader::SplitCsvLine(std::string_view line) {
   return fields;
 }
 
-CsvReader::Grid CsvReader::SplitCsvGrid(std::string_view csvText) {
+CsvReader::Grid CsvReader::SplitCsvGrid(std::string_view csvText, std::string_view source) {
   std::vector<std::vector<std::string>> lines;
   size_t start = 0;
   for (;;) {
@@ -79,6 +82,11 @@ CsvReader::Grid CsvReader::SplitCsvGrid(std::string_view csvText) {
   }
   size_t width = 0;
   for (const auto& fields : lines) width = std::max(width, fields.size());
+  if ((width + 1) > kMaxGridCells / (lines.size() + 1)) {
+    throw platform::DataError(std::string(source) + ": " + std::to_string(width) + " columns by " +
+                              std::to_string(lines.size()) + " lines is more than the " +
+                              std::to_string(kMaxGridCells) + " cells a table may have");
+  }
 
   Grid grid(width + 1, std::vector<std::optional<std::string>>(lines.size() + 1));
   for (size_t y = 0; y < lines.size(); ++y) {

@@ -15,7 +15,12 @@ class CsvReader {
   // cell the text does not fill is absent.
   using Grid = std::vector<std::vector<std::optional<std::string>>>;
 
-  static Grid SplitCsvGrid(std::string_view csvText);
+  // The grid is as wide as the longest line for every line, so a short text can ask for a
+  // huge one: past this many cells it is refused.
+  static constexpr size_t kMaxGridCells = size_t{1} << 20;
+
+  // Throws platform::DataError naming `source` when the grid would exceed kMaxGridCells.
+  static Grid SplitCsvGrid(std::string_view csvText, std::string_view source = "CSV text");
   static std::vector<std::string> SplitCsvLine(std::string_view line);
 
   // Appends content to the file, creating it; false on any failure.

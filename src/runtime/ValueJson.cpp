@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "platform/engine/Archive.h"
 #include "runtime/Size3.h"
 #include "runtime/SizeInt3.h"
 #include "runtime/VectorInt2.h"
@@ -16,6 +17,13 @@ namespace {
 
 using nlohmann::json;
 
+template <class T>
+void Read(const json& j, std::string_view key, T& out) {
+  if (std::string why = platform::ToNumber(j, out); !why.empty()) {
+    throw json::type_error::create(302, std::string(key) + ": " + why, &j);
+  }
+}
+
 // Reads N numbers from [a, b, ...] or from an object keyed by `keys`.
 template <class T, size_t N>
 void ReadFields(const json& j, const std::array<std::string_view, N>& keys,
@@ -24,13 +32,13 @@ void ReadFields(const json& j, const std::array<std::string_view, N>& keys,
     if (j.size() != N) {
       throw json::type_error::create(302, std::string("expected ") + what, &j);
     }
-    for (size_t i = 0; i < N; ++i) j[i].get_to(*fields[i]);
+    for (size_t i = 0; i < N; ++i) Read(j[i], keys[i], *fields[i]);
     return;
   }
   if (!j.is_object()) throw json::type_error::create(302, std::string("expected ") + what, &j);
   for (size_t i = 0; i < N; ++i) {
     const auto it = j.find(keys[i]);
-    if (it != j.end()) it->get_to(*fields[i]);
+    if (it != j.end()) Read(*it, keys[i], *fields[i]);
   }
 }
 

@@ -19,6 +19,8 @@ enum class ErrorCode : int32_t {
   BundleLoadingFromStreamingAssetsWasNotStarted = 8,
   AssetBundleRequestCreateonError = 9,
   AssetErrorGettingManifest = 10,
+  // A level whose layout no deal can make playable: nothing can be played in its place.
+  LevelCannotBeDealt = 11,
 };
 
 inline constexpr EnumName<ErrorCode> kErrorCodeNames[] = {
@@ -34,6 +36,7 @@ inline constexpr EnumName<ErrorCode> kErrorCodeNames[] = {
      "BundleLoadingFromStreamingAssetsWasNotStarted"},
     {ErrorCode::AssetBundleRequestCreateonError, "AssetBundleRequestCreateonError"},
     {ErrorCode::AssetErrorGettingManifest, "AssetErrorGettingManifest"},
+    {ErrorCode::LevelCannotBeDealt, "LevelCannotBeDealt"},
 };
 constexpr EnumTable<ErrorCode> EnumTableOf(ErrorCode) { return {"ErrorCode", kErrorCodeNames}; }
 

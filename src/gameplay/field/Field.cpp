@@ -154,7 +154,7 @@ void Field::FailActivation(const char* reason) {
   DropTiles();
   Cleanup();
   activated = false;
-  EventManager::Broadcast(EvFieldActivationFailed{failed});
+  EventManager::Broadcast(EvFieldActivationFailed{failed, reason});
 }
 
 void Field::DropTiles() {

@@ -57,12 +57,12 @@ std::optional<Deal> FieldDeal::Make(Level& level, const FieldContent& content, i
 
   Deal deal;
   deal.size = level.fieldGrid->fieldCellSize();
-  for (const TilePair& pair : *pairs) {
-    for (const Tile* t : {pair.Item1(), pair.Item2()}) {
-      if (!t->tileOption) {
-        error = "the tile at " + ToString(t->CellCoord) + " got no symbol";
-        return std::nullopt;
-      }
+  // Every tile of the layout, paired or not: a deal never hands out a tile without a face.
+  for (const Tile* t : level.Tiles()) {
+    if (!t->tileOption || !t->pairingInfo.PairNumber()) {
+      error = "the tile at " + ToString(t->CellCoord) +
+              (t->tileOption ? " was left without a pair" : " got no symbol");
+      return std::nullopt;
     }
   }
   for (const Tile* t : level.Tiles()) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "events/EventManager.h"
 #include "gameplay/field/ScreenArea.h"
@@ -35,6 +36,7 @@ struct EvFieldActivationStarted {
 // cannot be played.
 struct EvFieldActivationFailed {
   Level* level = nullptr;
+  std::string reason;
 };
 
 // The tiles have landed and the field's rule handlers listen.

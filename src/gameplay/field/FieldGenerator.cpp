@@ -200,6 +200,34 @@ void FieldGenerator::AddNewOpenTiles(const FieldGrid& fieldGrid, const Element& 
   }
 }
 
+std::optional<TilePair> FieldGenerator::FirstStuckPair(const FieldGrid& fieldGrid,
+                                                       std::span<const TilePair> pairs) {
+  FieldGrid grid = fieldGrid;
+  std::vector<TilePair> left(pairs.begin(), pairs.end());
+  for (bool progress = true; progress && !left.empty();) {
+    progress = false;
+    std::vector<TilePair> still;
+    for (const TilePair& pair : left) {
+      const Tile& a = *pair.Item1();
+      const Tile& b = *pair.Item2();
+      if (grid.CanGetTile(a) && grid.CanGetTile(b)) {
+        for (const Tile* t : {&a, &b}) {
+          FieldGrid::ForEachCell(t->CellCoord, t->Size(), [&](const VectorInt3& c) {
+            grid.SetFieldObject(nullptr, c);
+            return true;
+          });
+        }
+        progress = true;
+      } else {
+        still.push_back(pair);
+      }
+    }
+    left = std::move(still);
+  }
+  if (left.empty()) return std::nullopt;
+  return left.front();
+}
+
 bool FieldGenerator::IsClearable(const FieldGrid& fieldGrid, std::span<const TilePair> pairs) {
   FieldGrid grid = fieldGrid;
   auto take = [&grid](const Tile& t) {

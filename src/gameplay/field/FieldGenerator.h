@@ -47,6 +47,12 @@ class FieldGenerator {
 
   // Whether taking the pairs in order, both tiles free at once each time, clears them.
   static bool IsClearable(const FieldGrid& fieldGrid, std::span<const TilePair> pairs);
+  // Whether the pairs can be taken in some order, both tiles free at once each time. Taking
+  // tiles away never blocks another, so taking any free pair never spoils the rest: playing
+  // every free pair until none is left decides it. Nothing when they can; otherwise the
+  // first pair left that was never free.
+  static std::optional<TilePair> FirstStuckPair(const FieldGrid& fieldGrid,
+                                                std::span<const TilePair> pairs);
 
   static bool IsNewOpenTile(const FieldGrid& fieldGrid, const Tile* tile);
   static bool CanBeSpecial(const Tile& tile, TileType tileType);

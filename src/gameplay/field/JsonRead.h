@@ -13,6 +13,7 @@
 #include "platform/engine/Color.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/Vector.h"
+#include "runtime/EnumUtils.h"
 #include "runtime/TrajectoryParameters.h"
 
 namespace tc::fieldjson {
@@ -23,23 +24,29 @@ namespace tc::fieldjson {
 template <class T>
 void ReadValue(const nlohmann::json& j, T& out);
 
+// A number through the one checked reader every outside reader shares.
+template <class T>
+void ReadNumber(const nlohmann::json& j, T& out) {
+  if (std::string why = platform::ToNumber(j, out); !why.empty()) throw std::invalid_argument(why);
+}
+
 inline void ReadValue(const nlohmann::json& j, platform::Vector3& out) {
   if (!j.is_array() || j.size() != 3) {
     throw nlohmann::json::type_error::create(302, "a vector must be [x, y, z]", &j);
   }
-  out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+  platform::Vector3 v;
+  ReadNumber(j[0], v.x);
+  ReadNumber(j[1], v.y);
+  ReadNumber(j[2], v.z);
+  out = v;
 }
 
 inline void ReadValue(const nlohmann::json& j, platform::Color& out) { out = ColorFromJson(j); }
 
 inline void ReadValue(const nlohmann::json& j, TrajectoryParameters& out) {
-  if (j.contains("duration")) j["duration"].get_to(out.duration);
-  if (j.contains("positionEase")) {
-    out.positionEase = static_cast<EasingFunction::Ease>(j["positionEase"].get<int32_t>());
-  }
-  if (j.contains("scaleEase")) {
-    out.scaleEase = static_cast<EasingFunction::Ease>(j["scaleEase"].get<int32_t>());
-  }
+  if (j.contains("duration")) ReadNumber(j["duration"], out.duration);
+  if (j.contains("positionEase")) ReadValue(j["positionEase"], out.positionEase);
+  if (j.contains("scaleEase")) ReadValue(j["scaleEase"], out.scaleEase);
 }
 
 // A prepared object, by its path under templates/.
@@ -65,8 +72,23 @@ void ReadValue(const nlohmann::json& j, std::vector<T>& out) {
 
 template <class T>
 void ReadValue(const nlohmann::json& j, T& out) {
-  if constexpr (std::is_enum_v<T>) {
-    out = static_cast<T>(j.get<std::underlying_type_t<T>>());
+  if constexpr (std::is_same_v<T, bool>) {
+    if (!j.is_boolean()) throw std::invalid_argument("expected true or false");
+    out = j.get<bool>();
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    ReadNumber(j, out);
+  } else if constexpr (std::is_enum_v<T>) {
+    std::underlying_type_t<T> n{};
+    ReadNumber(j, n);
+    // A kind the game has names for is one of them: an unknown number would pick no
+    // behaviour, or the wrong one.
+    if constexpr (NamedEnum<T>) {
+      if (!EnumNameOf(static_cast<T>(n))) {
+        throw std::invalid_argument("unknown " + std::string(EnumTableFor<T>().typeName) + " " +
+                                    std::to_string(n));
+      }
+    }
+    out = static_cast<T>(n);
   } else {
     j.get_to(out);
   }

@@ -164,6 +164,19 @@ std::optional<std::vector<TilePair>> Level::SelectPredefinedPairs(std::span<Tile
                " tiles";
     }
   }
+  std::vector<TilePair> pairs;
+  if (broken.empty()) {
+    pairs.reserve(groups.size());
+    for (const auto& group : groups) pairs.emplace_back(group.tiles[0], group.tiles[1]);
+    // Authored by hand, so checked as play would take it: some order must clear it.
+    const auto stuck = fieldGrid ? FieldGenerator::FirstStuckPair(*fieldGrid, pairs) : std::nullopt;
+    if (stuck) {
+      broken = "it cannot be cleared: pair " +
+               std::to_string(stuck->Item1()->pairingInfo.PairNumber().value_or(-1)) + " at " +
+               ToString(stuck->Item1()->CellCoord) + " and " + ToString(stuck->Item2()->CellCoord) +
+               " is never free";
+    }
+  }
   if (!broken.empty()) {
     LogUtils::LogErrorFormat(
         "Level.SelectPredefinedPairs: hand-made pairing {0} of {1} is broken ({2}); generating one",
@@ -178,9 +191,6 @@ std::optional<std::vector<TilePair>> Level::SelectPredefinedPairs(std::span<Tile
   }
 
   InitTutorialTiles(tiles, index);
-  std::vector<TilePair> pairs;
-  pairs.reserve(groups.size());
-  for (const auto& group : groups) pairs.emplace_back(group.tiles[0], group.tiles[1]);
   return pairs;
 }
 

@@ -1,6 +1,7 @@
 #include "gameplay/field/LevelFile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 #include "gameplay/field/FieldObject.h"
 #include "gameplay/field/FieldTemplatesCheck.h"
 #include "gameplay/field/JsonRead.h"
+#include "gameplay/field/LevelFlags.h"
 #include "runtime/ValueJson.h"
 
 namespace tc {
@@ -68,6 +70,10 @@ std::unique_ptr<FieldObject> ReadFeature(const json& j) {
     auto embedded = type == "HiddenItem" ? std::make_unique<HiddenItem>()
                                          : std::make_unique<EmbeddedFieldObject>();
     ReadKey(j, "size", embedded->size);
+    const SizeInt3& s = embedded->size;
+    if (s.width < 0 || s.height < 0 || s.depth < 0) {
+      throw std::invalid_argument("size: " + ToString(VectorInt3(s)) + " has a negative side");
+    }
     ReadKey(j, "fixedZCoord", embedded->fixedZCoord);
     obj = std::move(embedded);
   } else if (type == "FieldBounds") {
@@ -115,31 +121,101 @@ constexpr std::string_view kKeys[] = {
     "difficultyModificator",
 };
 
-// Every footprint inside the grid and no cell claimed twice.
-void CheckFootprints(const LevelData& level) {
-  const SizeInt3 size = level.fieldCellSize;
+void CheckGridSize(const SizeInt3& size) {
   if (size.width <= 0 || size.height <= 0 || size.depth <= 0) {
     throw FieldError("fieldCellSize: every side must be at least one cell");
   }
-  std::set<std::tuple<int, int, int>> taken;
+  if (size.width > LevelFile::kMaxWidth || size.height > LevelFile::kMaxHeight ||
+      size.depth > LevelFile::kMaxDepth) {
+    throw FieldError("fieldCellSize: " + ToString(VectorInt3(size)) + " is larger than " +
+                     ToString(VectorInt3(LevelFile::kMaxWidth, LevelFile::kMaxHeight,
+                                         LevelFile::kMaxDepth)) +
+                     ", the largest grid a level may have");
+  }
+}
+
+void CheckCounts(const json& j) {
+  auto count = [&](const char* key) -> size_t {
+    const auto it = j.find(key);
+    return it != j.end() && it->is_array() ? it->size() : 0;
+  };
+  const size_t tiles = count("layout");
+  if (tiles > LevelFile::kMaxTiles) {
+    throw FieldError("layout: " + std::to_string(tiles) + " tiles, more than the " +
+                     std::to_string(LevelFile::kMaxTiles) + " a level may have");
+  }
+  if (count("features") > LevelFile::kMaxFeatures) {
+    throw FieldError("features: more than the " + std::to_string(LevelFile::kMaxFeatures) +
+                     " a level may have");
+  }
+}
+
+// Every footprint inside the grid and no cell claimed twice. Each footprint is checked against
+// the grid's sides before its cells are visited, so no authored number makes this run long.
+void CheckFootprints(const LevelData& level) {
+  const SizeInt3 size = level.fieldCellSize;
+  std::vector<bool> taken(static_cast<size_t>(size.width) * static_cast<size_t>(size.height) *
+                          static_cast<size_t>(size.depth));
   auto claim = [&](const std::string& what, const VectorInt3& corner, const SizeInt3& footprint) {
+    if (footprint.width == 0 || footprint.height == 0 || footprint.depth == 0) return;
+    // The footprint runs from corner - footprint + 1 up to the corner, on every axis.
+    const auto inside = [](int64_t c, int64_t extent, int64_t side) {
+      return c < side && c - extent + 1 >= 0;
+    };
+    if (!inside(corner.x, footprint.width, size.width) ||
+        !inside(corner.y, footprint.height, size.height) ||
+        !inside(corner.z, footprint.depth, size.depth)) {
+      throw FieldError(what + ": cell " + ToString(corner) + " lies outside fieldCellSize");
+    }
     FieldGrid::ForEachCell(corner, footprint, [&](const VectorInt3& c) {
-      if (c.x < 0 || c.y < 0 || c.z < 0 || c.x >= size.width || c.y >= size.height ||
-          c.z >= size.depth) {
-        throw FieldError(what + ": cell " + ToString(c) + " lies outside fieldCellSize");
-      }
-      if (!taken.insert({c.x, c.y, c.z}).second) {
-        throw FieldError(what + ": cell " + ToString(c) + " is already taken");
-      }
+      const size_t index = static_cast<size_t>(c.x) +
+                           static_cast<size_t>(size.width) *
+                               (static_cast<size_t>(c.y) +
+                                static_cast<size_t>(size.height) * static_cast<size_t>(c.z));
+      if (taken[index]) throw FieldError(what + ": cell " + ToString(c) + " is already taken");
+      taken[index] = true;
       return true;
     });
   };
   for (size_t i = 0; i < level.features.size(); ++i) {
     const FieldObject& f = *level.features[i];
-    claim("features" + IndexKey(i), f.CellCoord, f.Size());
+    const VectorInt3& c = f.CellCoord;
+    // A bounds marker takes no cell, but its cell still places it.
+    if (std::abs(int64_t{c.x}) > LevelFile::kMaxWidth ||
+        std::abs(int64_t{c.y}) > LevelFile::kMaxHeight ||
+        std::abs(int64_t{c.z}) > LevelFile::kMaxDepth) {
+      throw FieldError("features" + IndexKey(i) + ": cell " + ToString(c) +
+                       " lies far outside any grid");
+    }
+    claim("features" + IndexKey(i), c, f.Size());
   }
   for (size_t i = 0; i < level.layout.size(); ++i) {
     claim("layout" + IndexKey(i), level.layout[i].cell, SizeInt3(2, 2, 1));
+  }
+}
+
+void CheckPairs(const LevelData& level) {
+  if (level.layout.empty()) throw FieldError("layout: no tiles");
+  if (level.layout.size() % 2 != 0) {
+    throw FieldError("layout: " + std::to_string(level.layout.size()) +
+                     " tiles; tiles leave in pairs, so a layout needs an even number");
+  }
+}
+
+void CheckStartFlags(const LevelData& level) {
+  const std::vector<LevelFlags::Flags> rule = LevelFlags::Compute(level);
+  for (size_t i = 0; i < rule.size(); ++i) {
+    const TileInfo& t = level.layout[i];
+    const LevelFlags::Flags stored{t.blocked, t.topBlocked, t.topOverlapped};
+    if (stored == rule[i]) continue;
+    auto text = [](const LevelFlags::Flags& f) {
+      return std::string("blocked ") + (f.blocked ? "true" : "false") + ", topBlocked " +
+             (f.topBlocked ? "true" : "false") + ", topOverlapped " +
+             (f.topOverlapped ? "true" : "false");
+    };
+    throw FieldError("layout" + IndexKey(i) + ": the tile at " + ToString(t.cell) +
+                     " starts with " + text(stored) + " but the free-tile rule gives " +
+                     text(rule[i]) + " (tilecase level-flags FILE writes them)");
   }
 }
 
@@ -245,16 +321,72 @@ std::optional<fs::path> LevelFile::AssetPath(const fs::path& dataDir, const std:
   return dataDir / (name + ".json");
 }
 
-bool LevelFile::ReadJsonFile(const fs::path& file, json& out, std::string& error) {
-  std::ifstream in(file);
+bool LevelFile::ReadTextFile(const fs::path& file, std::string& out, std::string& error) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(file, ec);
+  if (ec || !fs::exists(status)) {
+    error = file.string() + ": no such file";
+    return false;
+  }
+  if (fs::is_directory(status)) {
+    error = file.string() + ": is a folder, not a file";
+    return false;
+  }
+  // A device or a pipe could feed the reader for ever.
+  if (!fs::is_regular_file(status)) {
+    error = file.string() + ": is not a plain file";
+    return false;
+  }
+  const std::uintmax_t bytes = fs::file_size(file, ec);
+  if (ec || bytes > kMaxFileBytes) {
+    error = file.string() + ": " + (ec ? "its size cannot be read" :
+                                    std::to_string(bytes) + " bytes, more than the " +
+                                        std::to_string(kMaxFileBytes) + " a data file may have");
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
     error = file.string() + ": cannot be opened";
     return false;
   }
+  std::string text(static_cast<size_t>(bytes), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad() || static_cast<std::uintmax_t>(in.gcount()) != bytes) {
+    error = file.string() + ": cannot be read";
+    return false;
+  }
+  out = std::move(text);
+  return true;
+}
+
+bool LevelFile::ReadJsonFile(const fs::path& file, json& out, std::string& error) {
+  std::string text;
+  return ReadTextFile(file, text, error) && ParseText(text, file.string(), out, error);
+}
+
+bool LevelFile::ParseText(std::string_view text, const std::string& source, json& out,
+                          std::string& error) {
+  // Entries past the limits are refused while parsing, before the tree holds them all.
+  std::string topKey;
+  size_t entries = 0;
+  const json::parser_callback_t limit = [&](int depth, json::parse_event_t event, json& value) {
+    if (depth == 1 && event == json::parse_event_t::key) {
+      topKey = value.is_string() ? value.get<std::string>() : std::string();
+      entries = 0;
+    } else if (depth == 2 && event != json::parse_event_t::key &&
+               event != json::parse_event_t::object_end && event != json::parse_event_t::array_end) {
+      const size_t most = topKey == "layout" ? kMaxTiles : topKey == "features" ? kMaxFeatures : 0;
+      if (most && ++entries > most) {
+        throw platform::DataError(source + ": " + topKey + ": more than the " +
+                                  std::to_string(most) + " entries a level may have");
+      }
+    }
+    return true;
+  };
   try {
-    out = json::parse(in);
-  } catch (const json::exception& e) {
-    error = file.string() + ": " + e.what();
+    out = platform::ParseJsonAs<json>(text, source, limit);
+  } catch (const platform::DataError& e) {
+    error = e.what();
     return false;
   }
   return true;
@@ -277,7 +409,8 @@ void LevelFile::RegisterFeatureKind(const std::string& type, FeatureReader reade
   FeatureKinds()[type] = std::move(reader);
 }
 
-bool LevelFile::Read(const json& j, const fs::path& dataDir, LevelData& out, std::string& error) {
+bool LevelFile::Read(const json& j, const fs::path& dataDir, LevelData& out, std::string& error,
+                     StartFlags flags) {
   LevelData level;
   try {
     if (!j.is_object()) throw FieldError("a level file holds one object");
@@ -304,6 +437,8 @@ bool LevelFile::Read(const json& j, const fs::path& dataDir, LevelData& out, std
     Key(j, "overrideMusicThemeOnTilesLeft", level.overrideMusicThemeOnTilesLeft);
     Key(j, "percentageOfTilesLeftForMusicSwitch", level.percentageOfTilesLeftForMusicSwitch);
     Key(j, "fieldCellSize", level.fieldCellSize);
+    CheckGridSize(level.fieldCellSize);
+    CheckCounts(j);
     Field("layout", [&] {
       if (!j.contains("layout")) return;
       const json& entries = j["layout"];
@@ -314,6 +449,7 @@ bool LevelFile::Read(const json& j, const fs::path& dataDir, LevelData& out, std
     });
     Field("features", [&] {
       if (!j.contains("features")) return;
+      if (!j["features"].is_array()) throw std::invalid_argument("expected an array");
       for (size_t i = 0; i < j["features"].size(); ++i) {
         Field(IndexKey(i), [&] { level.features.push_back(ReadFeature(j["features"][i])); });
       }
@@ -334,6 +470,8 @@ bool LevelFile::Read(const json& j, const fs::path& dataDir, LevelData& out, std
     Key(j, "levelFeatureView", level.levelFeatureView);
     Key(j, "difficultyModificator", level.difficultyModificator);
     CheckFootprints(level);
+    CheckPairs(level);
+    if (flags == StartFlags::Checked) CheckStartFlags(level);
   } catch (const std::exception& e) {
     error = e.what();
     return false;
@@ -343,10 +481,10 @@ bool LevelFile::Read(const json& j, const fs::path& dataDir, LevelData& out, std
 }
 
 bool LevelFile::Load(const fs::path& file, const fs::path& dataDir, Level& out,
-                     std::string& error) {
+                     std::string& error, StartFlags flags) {
   json j;
   if (!ReadJsonFile(file, j, error)) return false;
-  if (!Read(j, dataDir, out, error)) {
+  if (!Read(j, dataDir, out, error, flags)) {
     error = file.string() + ": " + error;
     return false;
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,10 +25,24 @@ namespace tc {
 // left as it was and the message names the file and the field.
 class LevelFile {
  public:
+  // Far above every shipped layout (22 x 16 x 5 cells and 144 tiles at most) and the benchmark's
+  // synthetic one (24 x 24 x 6, 500 tiles), and small enough that a grid stays within 2 MB.
+  static constexpr int32_t kMaxWidth = 128;
+  static constexpr int32_t kMaxHeight = 128;
+  static constexpr int32_t kMaxDepth = 16;
+  static constexpr size_t kMaxTiles = 2048;
+  static constexpr size_t kMaxFeatures = 256;
+  // Level and settings files; the largest shipped one has 13 kB.
+  static constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+
+  // Whether the layout's start flags must be the free-tile rule's: the flags tool reads files
+  // whose flags it is about to work out.
+  enum class StartFlags { Checked, Unchecked };
+
   static bool Load(const std::filesystem::path& file, const std::filesystem::path& dataDir,
-                   Level& out, std::string& error);
+                   Level& out, std::string& error, StartFlags flags = StartFlags::Checked);
   static bool Read(const nlohmann::json& j, const std::filesystem::path& dataDir, LevelData& out,
-                   std::string& error);
+                   std::string& error, StartFlags flags = StartFlags::Checked);
   // The keys a level file may hold, in the level's field order.
   static std::span<const std::string_view> Keys();
 
@@ -39,8 +55,16 @@ class LevelFile {
   // folder or is not made of letters, digits, '_', '-' and '/' between parts.
   static std::optional<std::filesystem::path> AssetPath(const std::filesystem::path& dataDir,
                                                         const std::string& name);
+  // A data file as text; refused with a message naming it when it is missing, a folder, no
+  // plain file, larger than kMaxFileBytes or unreadable.
+  static bool ReadTextFile(const std::filesystem::path& file, std::string& out, std::string& error);
+  // A data file as JSON, through the shared checked parser; a layout or feature list past its
+  // limit is refused while the text is parsed.
   static bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out,
                            std::string& error);
+  // The same for text already read; `source` names it in messages.
+  static bool ParseText(std::string_view text, const std::string& source, nlohmann::json& out,
+                        std::string& error);
   // A settings record in place, or read from the asset a text names.
   static nlohmann::json ResolveAsset(const nlohmann::json& value,
                                      const std::filesystem::path& dataDir);

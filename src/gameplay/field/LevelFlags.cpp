@@ -8,6 +8,7 @@
 #include "gameplay/field/Level.h"
 #include "gameplay/field/LevelFile.h"
 #include "gameplay/field/Tile.h"
+#include "platform/engine/Archive.h"
 
 namespace tc {
 
@@ -18,7 +19,7 @@ class Footprint : public EmbeddedFieldObject {};
 
 }  // namespace
 
-std::vector<LevelFlags::Flags> LevelFlags::Compute(const Level& level) {
+std::vector<LevelFlags::Flags> LevelFlags::Compute(const LevelData& level) {
   FieldGrid grid(level.fieldCellSize);
   std::vector<std::unique_ptr<FieldObject>> objects;
   for (const auto& f : level.features) {
@@ -50,12 +51,20 @@ bool LevelFlags::Fix(const std::filesystem::path& file, const std::filesystem::p
                      bool checkOnly, std::ostream& report) {
   std::string error;
   Level level;
-  if (!LevelFile::Load(file, dataDir, level, error)) {
+  if (!LevelFile::Load(file, dataDir, level, error, LevelFile::StartFlags::Unchecked)) {
     report << error << '\n';
     return false;
   }
-  std::ifstream in(file);
-  nlohmann::ordered_json j = nlohmann::ordered_json::parse(in);
+  // Read again keeping the key order, to write the file back as it was.
+  std::string text;
+  nlohmann::ordered_json j;
+  try {
+    if (!LevelFile::ReadTextFile(file, text, error)) throw platform::DataError(error);
+    j = platform::ParseJsonAs<nlohmann::ordered_json>(text, file.string());
+  } catch (const platform::DataError& e) {
+    report << e.what() << '\n';
+    return false;
+  }
   const std::vector<Flags> flags = Compute(level);
 
   int wrong = 0;
@@ -77,13 +86,10 @@ bool LevelFlags::Fix(const std::filesystem::path& file, const std::filesystem::p
     }
   }
   if (checkOnly) return wrong == 0;
-  const std::string text = LevelFile::Format(j);
-  std::ifstream again(file, std::ios::binary);
-  const std::string before((std::istreambuf_iterator<char>(again)),
-                           std::istreambuf_iterator<char>());
-  if (text != before) {
+  const std::string formatted = LevelFile::Format(j);
+  if (formatted != text) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
+    out << formatted;
     if (!out) {
       report << file.string() << ": cannot be written\n";
       return false;

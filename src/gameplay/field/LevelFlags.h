@@ -7,6 +7,7 @@
 namespace tc {
 
 class Level;
+struct LevelData;
 
 // The start flags of a layout are the free-tile rule's result for the complete layout. They
 // are stored in the level files so a level can be set up without evaluating the rule for
@@ -21,7 +22,7 @@ class LevelFlags {
   };
 
   // One entry per layout spot, in layout order.
-  static std::vector<Flags> Compute(const Level& level);
+  static std::vector<Flags> Compute(const LevelData& level);
 
   // Checks (or, unless checkOnly, rewrites) the flags of a level file. Returns false when the
   // file cannot be read or, when checking, a flag disagrees; every finding goes to `report`.

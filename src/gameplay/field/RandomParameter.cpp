@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "gameplay/field/JsonRead.h"
+
 namespace tc {
 
 void RandomParameter::InitScale(int length) {
@@ -49,7 +51,7 @@ void to_json(nlohmann::json& j, const RandomParameter& p) {
 
 void from_json(const nlohmann::json& j, RandomParameter& p) {
   if (j.contains("curve")) j["curve"].get_to(p.curve);
-  if (j.contains("dispersion")) j["dispersion"].get_to(p.dispersion);
+  if (j.contains("dispersion")) fieldjson::ReadNumber(j["dispersion"], p.dispersion);
   p.values.clear();
 }
 

@@ -50,8 +50,9 @@ platform::Color ColorFromJson(const nlohmann::json& j) {
             text.size() == 9 ? Channel(text, 7) : 1.f};
   }
   if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
-            j.size() == 4 ? j[3].get<float>() : 1.f};
+    float c[4] = {0.f, 0.f, 0.f, 1.f};
+    for (size_t i = 0; i < j.size(); ++i) fieldjson::ReadNumber(j[i], c[i]);
+    return {c[0], c[1], c[2], c[3]};
   }
   throw std::invalid_argument("colour must be a text or an array of 3 or 4 channels");
 }

@@ -100,17 +100,18 @@ std::unique_ptr<LevelTemplate> LevelTemplate::Load(const std::filesystem::path& 
                                                    std::string& error) {
   nlohmann::json j;
   if (!LevelFile::ReadJsonFile(file, j, error)) return nullptr;
-  return FromJson(file.stem().string(), std::move(j), dataDir, error);
+  return FromJson(file.stem().string(), std::move(j), dataDir, error, file.string());
 }
 
 std::unique_ptr<LevelTemplate> LevelTemplate::FromJson(std::string name, nlohmann::json data,
                                                        const std::filesystem::path& dataDir,
-                                                       std::string& error) {
+                                                       std::string& error,
+                                                       std::string_view source) {
   std::unique_ptr<LevelTemplate> t(new LevelTemplate());
   t->data_ = std::make_unique<Level>();
   if (!LevelFile::Read(data, dataDir, *t->data_, error) ||
       !CheckLevelObjective(*t->data_, dataDir, error)) {
-    error = name + ": " + error;
+    error = std::string(source.empty() ? std::string_view(name) : source) + ": " + error;
     return nullptr;
   }
   t->data_->name = name;

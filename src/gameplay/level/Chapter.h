@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gameplay/level/LevelEvents.h"
@@ -21,9 +22,11 @@ class LevelTemplate {
   static std::unique_ptr<LevelTemplate> Load(const std::filesystem::path& file,
                                              const std::filesystem::path& dataDir,
                                              std::string& error);
+  // `source` names the data in an error (the level's name when empty).
   static std::unique_ptr<LevelTemplate> FromJson(std::string name, nlohmann::json data,
                                                  const std::filesystem::path& dataDir,
-                                                 std::string& error);
+                                                 std::string& error,
+                                                 std::string_view source = {});
   ~LevelTemplate();
 
   const std::string& Name() const { return name_; }

@@ -63,8 +63,15 @@ int PlayHeadless(const LevelArgs& args, const std::filesystem::path& dataDir, st
     return 1;
   }
   session.Start();
-  for (long frame = 0; frame < frames && !(session.FirstResult() && !picture); ++frame) {
+  for (long frame = 0; frame < frames && !(session.FirstResult() && !picture) &&
+                      session.DealError().empty();
+       ++frame) {
     engine.Frame(1.f / 60.f);
+  }
+  if (!session.DealError().empty()) {
+    err << "tilecase: " << args.level.string() << ": the level cannot be dealt: "
+        << session.DealError() << "\n";
+    return 1;
   }
   int code = 0;
   if (picture) {
@@ -119,6 +126,11 @@ int PlayInWindow(const LevelArgs& args, const std::filesystem::path& dataDir, st
   session.Start();
   while (window->PumpEvents(engine.Input())) {
     engine.Tick();
+    if (!session.DealError().empty()) {
+      err << "tilecase: " << args.level.string() << ": the level cannot be dealt: "
+          << session.DealError() << "\n";
+      return 1;
+    }
     window->WaitForNextFrame(clock, 60);
   }
   return 0;

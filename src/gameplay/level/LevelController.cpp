@@ -30,6 +30,7 @@
 #include "runtime/MusicTheme.h"
 #include "runtime/TimerInfo.h"
 #include "ui/CmdWindow.h"
+#include "ui/ErrorCode.h"
 #include "ui/UIGroup.h"
 
 namespace tc {
@@ -428,20 +429,20 @@ void LevelController::OnOutOfMoves(const EvOutOfMoves&) {
   }
 }
 
-void LevelController::OnFieldActivationFailed(const EvFieldActivationFailed&) {
+void LevelController::OnFieldActivationFailed(const EvFieldActivationFailed& ev) {
   RetireScope scope;
   if (!settingUp_) return;
-  LogUtils::LogErrorFormat("LevelController: no playable deal for {0}; the level ends", id_);
+  LogUtils::LogErrorFormat("LevelController: no playable deal for {0} ({1}); the level cannot be played",
+                           id_, ev.reason);
   settingUp_ = false;
   setupAborted_ = true;
   executor_.ClearCommands();
   // The set-up would have released the input lock the game controller took.
   EventManager::Broadcast(EvToggleMode{Mode::PlayerInputLocked, false});
-  levelFailed_ = true;
-  levelFailReason_ = LevelFailReason::OutOfMoves;
   DisposeMechanicController();
-  levelCompletionScheduled_ = true;
-  CompleteLevel(false);
+  // Not a lost level: no result is counted, and playing it again would fail the same way.
+  // The error window leads back to the main menu.
+  EventManager::Broadcast(EvFatalErrorHappened{ErrorCode::LevelCannotBeDealt});
 }
 
 void LevelController::OnLastMatchAnimationStarted(const EvLastMatchAnimationStarted&) {

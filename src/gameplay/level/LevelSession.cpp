@@ -26,6 +26,7 @@ LevelSession::LevelSession(Options options)
   EventManager::Subscribe<&LevelSession::OnPairsAdded>(this);
   EventManager::Subscribe<&LevelSession::OnTileFreezed>(this);
   EventManager::Subscribe<&LevelSession::OnRefillTimer>(this);
+  EventManager::Subscribe<&LevelSession::OnFieldActivationFailed>(this);
   cache_ = std::make_unique<GlobalCache>();
   timer_ = std::make_unique<GlobalTimer>();
   // What the application object does for the whole game: the ticks every part runs on.
@@ -62,6 +63,7 @@ LevelSession::~LevelSession() {
   EventManager::Unsubscribe<&LevelSession::OnPairsAdded>(this);
   EventManager::Unsubscribe<&LevelSession::OnTileFreezed>(this);
   EventManager::Unsubscribe<&LevelSession::OnRefillTimer>(this);
+  EventManager::Unsubscribe<&LevelSession::OnFieldActivationFailed>(this);
   timer_->Dispose();
   cache_->Dispose();
 }
@@ -116,6 +118,10 @@ void LevelSession::OnLevelCompleted(const EvLevelCompleted& ev) {
     counts_.changed += handler->ChangedPairsCount();
   }
   firstCounts_ = counts_;
+}
+
+void LevelSession::OnFieldActivationFailed(const EvFieldActivationFailed& ev) {
+  if (dealError_.empty()) dealError_ = ev.reason.empty() ? "no playable deal" : ev.reason;
 }
 
 void LevelSession::OnPairsAdded(const EvPairsAdded& ev) {

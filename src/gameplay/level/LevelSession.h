@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gameplay/field/SpecialTileEvents.h"
+#include "gameplay/field/FieldEvents.h"
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/level/ObjectiveEvents.h"
 #include "platform/engine/WeakRef.h"
@@ -66,6 +67,8 @@ class LevelSession {
   // Starts the game: the game controller goes straight into the level.
   void Start();
 
+  // Why the level could not be dealt (its layout can never be played); empty until then.
+  const std::string& DealError() const { return dealError_; }
   // The first level result, once there is one.
   const std::optional<EvLevelCompleted>& FirstResult() const { return firstResult_; }
   int LevelsCompleted() const { return levelsCompleted_; }
@@ -93,6 +96,7 @@ class LevelSession {
   void OnPairsAdded(const EvPairsAdded& ev);
   void OnTileFreezed(const EvTileFreezed& ev);
   void OnRefillTimer(const EvRefillTimer& ev);
+  void OnFieldActivationFailed(const EvFieldActivationFailed& ev);
 
   Options options_;
   platform::Engine* engine_;
@@ -103,6 +107,7 @@ class LevelSession {
   ObjectiveProgress firstObjective_;
   SpecialCounts counts_;
   SpecialCounts firstCounts_;
+  std::string dealError_;
   int levelsCompleted_ = 0;
   long startFrame_ = 0;
   long framesToFirstResult_ = 0;

@@ -4,6 +4,7 @@
 
 #include "app/ShellEvents.h"
 #include "gameplay/level/GameConfig.h"
+#include "platform/engine/Archive.h"
 #include "platform/sdk/Nimbrel.h"
 #include "runtime/Format.h"
 #include "runtime/GlobalTimer.h"
@@ -133,8 +134,8 @@ std::optional<PrivateGameState> PrivateGameStateController::Decode(const std::st
     for (const std::string& candidate : {text, "\"" + text + "\""}) {
       nlohmann::json j;
       try {
-        j = nlohmann::json::parse(candidate);
-      } catch (const nlohmann::json::exception&) {
+        j = platform::ParseJson(candidate, "the saved record");
+      } catch (const platform::DataError&) {
         continue;
       }
       if (!j.is_string()) continue;

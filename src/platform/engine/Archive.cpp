@@ -82,13 +82,42 @@ void WriteEvent(Json& j, const BindableEventBase& event) {
   }
 }
 
-Json ParseJson(std::string_view text, std::string_view source) {
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw DataError(std::string(source) + ": not valid JSON (byte " + std::to_string(e.byte) +
-                    "): " + e.what());
+void CheckJsonDepth(std::string_view text, std::string_view source) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) {
+        throw DataError(std::string(source) + ": nested deeper than " +
+                        std::to_string(kMaxJsonDepth) + " levels (byte " + std::to_string(i + 1) +
+                        ")");
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
   }
+}
+
+bool TryParseJson(std::string_view text, std::string_view source, Json& out, std::string& error) {
+  try {
+    out = ParseJson(text, source);
+  } catch (const DataError& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tc::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -95,6 +96,54 @@ void ReadValue(const Json& j, T& v, const ReadSite& site);
 template <class T>
 void WriteValue(Json& j, T& v);
 
+// Every number read from outside data goes through here: a whole number in T's range for an
+// integer field (a fraction, or a value past the type, is refused, never cut or wrapped), a
+// finite number in T's range for a floating-point one. Empty when `out` holds the value,
+// otherwise why it cannot (the value is quoted).
+template <class T>
+std::string ToNumber(const Json& j, T& out) {
+  static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+  if constexpr (std::is_integral_v<T>) {
+    using Limits = std::numeric_limits<T>;
+    if (j.is_number_unsigned()) {
+      const auto u = j.get<uint64_t>();
+      if (u > static_cast<uint64_t>(Limits::max())) return "number out of range: " + j.dump();
+      out = static_cast<T>(u);
+      return {};
+    }
+    if (j.is_number_integer()) {
+      const auto s = j.get<int64_t>();
+      const bool below = std::is_signed_v<T> ? s < static_cast<int64_t>(Limits::min()) : s < 0;
+      if (below || (s > 0 && static_cast<uint64_t>(s) > static_cast<uint64_t>(Limits::max()))) {
+        return "number out of range: " + j.dump();
+      }
+      out = static_cast<T>(s);
+      return {};
+    }
+    if (j.is_number_float()) {
+      const double d = j.get<double>();
+      if (d != std::trunc(d)) return "expected a whole number, not " + j.dump();
+      // Exact powers of two: [-2^digits, 2^digits) is the signed range, [0, 2^digits) the
+      // unsigned one, and a double holds both ends exactly.
+      const double top = std::ldexp(1.0, Limits::digits);
+      if (!(d >= (std::is_signed_v<T> ? -top : 0.0) && d < top)) {
+        return "number out of range: " + j.dump();
+      }
+      out = static_cast<T>(d);
+      return {};
+    }
+    return "expected a whole number";
+  } else {
+    if (!j.is_number()) return "expected a number";
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max())) {
+      return "number out of range: " + j.dump();
+    }
+    out = static_cast<T>(d);
+    return {};
+  }
+}
+
 // Reads or writes a record's fields, keyed by their names. Reading: an absent key keeps the
 // field's default, an unknown key is ignored, a value of the wrong kind throws DataError.
 class Archive {
@@ -137,29 +186,8 @@ void ReadValue(const Json& j, T& v, const ReadSite& site) {
   if constexpr (std::is_same_v<T, bool>) {
     if (!j.is_boolean()) site.Fail("expected true or false");
     v = j.get<bool>();
-  } else if constexpr (std::is_integral_v<T>) {
-    if (!j.is_number_integer()) site.Fail("expected a whole number");
-    if (j.is_number_unsigned()) {
-      const auto u = j.get<uint64_t>();
-      if (u > static_cast<uint64_t>(std::numeric_limits<T>::max()))
-        site.Fail("number out of range");
-      v = static_cast<T>(u);
-    } else {
-      const auto s = j.get<int64_t>();
-      if constexpr (std::is_signed_v<T>) {
-        if (s < std::numeric_limits<T>::min() || s > std::numeric_limits<T>::max()) {
-          site.Fail("number out of range");
-        }
-      } else {
-        if (s < 0 || static_cast<uint64_t>(s) > std::numeric_limits<T>::max()) {
-          site.Fail("number out of range");
-        }
-      }
-      v = static_cast<T>(s);
-    }
-  } else if constexpr (std::is_floating_point_v<T>) {
-    if (!j.is_number()) site.Fail("expected a number");
-    v = static_cast<T>(j.get<double>());
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    if (std::string why = ToNumber(j, v); !why.empty()) site.Fail(why);
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!j.is_string()) site.Fail("expected a text");
     v = j.get_ref<const std::string&>();
@@ -278,7 +306,37 @@ Json ToJson(T& v) {
   return j;
 }
 
-// Parses text; throws DataError naming `source` when it is not JSON.
-Json ParseJson(std::string_view text, std::string_view source);
+// How deep outside JSON may nest. Copying, comparing and writing a value recurse once per
+// level, so a deeper text would overflow the stack long after it was read.
+inline constexpr int kMaxJsonDepth = 200;
+
+// Throws DataError naming `source` and the byte when the text nests deeper than kMaxJsonDepth.
+// Looks only at brackets outside strings; whether the text is JSON at all is the parser's part.
+void CheckJsonDepth(std::string_view text, std::string_view source);
+
+// Every reader of outside JSON parses through here: text that is not JSON, a number past a
+// double or nesting past kMaxJsonDepth throws DataError naming `source`, never anything else.
+// `callback` is the parser's own (it may throw DataError to refuse what it sees).
+template <class J = Json>
+J ParseJsonAs(std::string_view text, std::string_view source,
+              const typename J::parser_callback_t& callback = nullptr) {
+  CheckJsonDepth(text, source);
+  try {
+    return J::parse(text, callback);
+  } catch (const typename J::parse_error& e) {
+    throw DataError(std::string(source) + ": not valid JSON (byte " + std::to_string(e.byte) +
+                    "): " + e.what());
+  } catch (const typename J::exception& e) {
+    // Out of range: a number no double holds.
+    throw DataError(std::string(source) + ": not usable JSON: " + e.what());
+  }
+}
+
+inline Json ParseJson(std::string_view text, std::string_view source) {
+  return ParseJsonAs<Json>(text, source);
+}
+
+// The same without throwing: false, with the message in `error`, when the text is refused.
+bool TryParseJson(std::string_view text, std::string_view source, Json& out, std::string& error);
 
 }  // namespace tc::platform

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/engine/Archive.h"
 #include "platform/engine/Log.h"
 
 namespace tc::platform {
@@ -37,31 +37,26 @@ bool ReadValues(const std::string& text,
                 std::map<std::string, MemoryPreferences::Value, std::less<>>& out,
                 std::string& why) {
   Json j;
-  try {
-    j = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    why = e.what();
-    return false;
-  }
+  if (!TryParseJson(text, "the file", j, why)) return false;
   if (!j.is_object()) {
     why = "the file does not hold a JSON object";
     return false;
   }
   for (const auto& [key, value] : j.items()) {
     if (value.is_number_integer()) {
-      const auto n = value.get<int64_t>();
-      if (n < INT32_MIN || n > INT32_MAX) {
-        why = "\"" + key + "\" is out of range";
+      int n = 0;
+      if (const std::string bad = ToNumber(value, n); !bad.empty()) {
+        why = "\"" + key + "\": " + bad;
         return false;
       }
-      out.emplace(key, static_cast<int>(n));
+      out.emplace(key, n);
     } else if (value.is_number_float()) {
-      const double d = value.get<double>();
-      if (!(std::fabs(d) <= FLT_MAX)) {
-        why = "\"" + key + "\" is out of range";
+      float f = 0.f;
+      if (const std::string bad = ToNumber(value, f); !bad.empty()) {
+        why = "\"" + key + "\": " + bad;
         return false;
       }
-      out.emplace(key, static_cast<float>(d));
+      out.emplace(key, f);
     } else if (value.is_string()) {
       out.emplace(key, value.get<std::string>());
     } else {
@@ -70,6 +65,21 @@ bool ReadValues(const std::string& text,
     }
   }
   return true;
+}
+
+bool IsUtf8(const std::string& text) {
+  try {
+    (void)Json(text).dump();
+  } catch (const Json::type_error&) {
+    return false;
+  }
+  return true;
+}
+
+// The key as the log can show it: bytes that are no UTF-8 become the replacement sign.
+std::string Printable(const std::string& text) {
+  const std::string quoted = Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return quoted.substr(1, quoted.size() - 2);
 }
 
 }  // namespace
@@ -119,6 +129,12 @@ bool FilePreferences::Save() {
     if (const float* f = std::get_if<float>(&value); f && !std::isfinite(*f)) {
       // JSON has no such number; writing one would spoil the whole file.
       Log::Error("Preferences: \"" + key + "\" is not a finite number; not saved");
+      continue;
+    }
+    const std::string* text = std::get_if<std::string>(&value);
+    if (!IsUtf8(key) || (text && !IsUtf8(*text))) {
+      // JSON text is UTF-8; one stray byte would make the whole file unwritable.
+      Log::Error("Preferences: \"" + Printable(key) + "\" is not UTF-8 text; not saved");
       continue;
     }
     std::visit([&](const auto& v) { j[key] = v; }, value);

@@ -257,7 +257,8 @@ Json SaveObject(GameObject& object) {
   Json components = Json::array();
   for (const auto& c : object.Components()) {
     if (!c->IsAlive()) continue;
-    const ComponentType* type = ComponentRegistry::Instance().FindByType(typeid(*c));
+    const Component& component = *c;
+    const ComponentType* type = ComponentRegistry::Instance().FindByType(typeid(component));
     if (!type) continue;  // made in code; data could not name it anyway
     Json entry = Json::object();
     entry["type"] = type->Name();

@@ -176,8 +176,13 @@ BundleCache* BundleCache::SetCurrent(BundleCache* cache) {
 }
 
 std::optional<AssetBundle> AssetBundle::Parse(std::string_view bytes) {
-  const Json j = Json::parse(bytes, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  Json j;
+  std::string error;
+  if (!TryParseJson(bytes, "bundle", j, error)) {
+    Log::Error("AssetBundle: " + error);
+    return std::nullopt;
+  }
+  if (!j.is_object()) return std::nullopt;
   const auto scenes = j.find("scenes");
   if (scenes == j.end() || !scenes->is_array()) return std::nullopt;
   AssetBundle bundle;

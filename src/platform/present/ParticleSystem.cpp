@@ -25,7 +25,8 @@ float Draw(Random& r, const FloatRange& range) { return r.Range(range.min, range
 
 void FloatRange::ReadFrom(const Json& j, const ReadSite& site) {
   if (j.is_number()) {
-    min = max = j.get<float>();
+    ReadValue(j, min, site);
+    max = min;
     return;
   }
   std::vector<float> v;

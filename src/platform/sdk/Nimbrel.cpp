@@ -7,6 +7,8 @@
 #include <ctime>
 #include <exception>
 
+#include "platform/engine/Archive.h"
+#include "platform/engine/DeviceClock.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
@@ -40,7 +42,7 @@ void WireSink(INimbrelNative& native) {
 
 json ParseObject(const std::string& payload) {
   if (payload.empty()) return json::object();
-  json j = json::parse(payload);
+  json j = ParseJson(payload, "a message");
   if (!j.is_object()) throw std::runtime_error("expected a JSON object");
   return j;
 }
@@ -65,21 +67,25 @@ bool BoolOf(const json& j, const char* key) {
 NimbrelErrorMessage ErrorFrom(const json& j) {
   if (!j.is_object()) throw std::runtime_error("an error record must be a JSON object");
   NimbrelErrorMessage e;
-  if (const auto it = j.find("id"); it != j.end() && it->is_number_integer()) e.id = it->get<int32_t>();
+  if (const auto it = j.find("id"); it != j.end() && it->is_number_integer()) {
+    if (const std::string why = ToNumber(*it, e.id); !why.empty()) {
+      throw std::runtime_error("an error record's id: " + why);
+    }
+  }
   e.name = TextOf(j, "name");
   e.message = TextOf(j, "message");
   if (const auto it = j.find("errorContext"); it != j.end()) e.errorContext = *it;
   return e;
 }
 
-NimbrelErrorMessage ParseError(const std::string& payload) { return ErrorFrom(json::parse(payload)); }
+NimbrelErrorMessage ParseError(const std::string& payload) { return ErrorFrom(ParseJson(payload, "an error record")); }
 
 // A list member given as JSON, or as a text holding JSON.
 template <class T>
 bool ReadList(const json& j, const char* key, std::vector<T>& out) {
   const auto it = j.find(key);
   if (it == j.end() || it->is_null()) return false;
-  const json list = it->is_string() ? json::parse(it->get<std::string>()) : *it;
+  const json list = it->is_string() ? ParseJson(it->get<std::string>(), "a list") : *it;
   std::vector<T> items;
   FromJson(list, items, key);
   out = std::move(items);
@@ -563,7 +569,7 @@ void Nimbrel::Dispatch(const std::string& method, const std::string& payload) {
     ServerTimeCallbacks.OnServerTimeRequestFailed.Raise(ParseError(payload));
   } else if (method == "PackagesAvailable") {
     std::vector<Package> packages;
-    FromJson(payload.empty() ? json::array() : json::parse(payload), packages, "packages");
+    FromJson(payload.empty() ? json::array() : ParseJson(payload, "packages"), packages, "packages");
     PackagesObject.Packages = std::move(packages);
     PackagesCallbacks.OnPackagesAvailable.Raise();
   } else if (method == "PackagesNotAvailable") {

@@ -68,11 +68,16 @@ TEST_F(LevelTest, ABrokenHandMadePairingFallsBackToTheGenerator) {
   struct Case {
     const char* name;
     std::vector<int> indices;
+    const char* why;
   };
   const Case cases[] = {
-      {"a tile without an index", {0, 1, 2, -1}},
-      {"a group of three and one of one", {0, 1, 0, 2}},
-      {"groups of one", {0, 2, 4, 6}},
+      {"a tile without an index", {0, 1, 2, -1}, "has no pair"},
+      {"a group of three and one of one", {0, 1, 0, 2}, "has 3 tiles"},
+      {"groups of one", {0, 2, 4, 6}, "has 1 tiles"},
+      // Each pair holds an outer tile and the inner one beside it: the inner one is never
+      // free while its partner lies next to it.
+      {"pairs that can never be taken", {0, 1, 2, 3},
+       "it cannot be cleared: pair 0 at (1, 1, 0) and (3, 1, 0) is never free"},
   };
   for (const Case& c : cases) {
     log.Clear();
@@ -80,6 +85,7 @@ TEST_F(LevelTest, ABrokenHandMadePairingFallsBackToTheGenerator) {
     const auto pairs = level.InstantiateTiles(TileTemplate{}, settings, {}, 0, 0, false);
     ASSERT_TRUE(pairs.has_value()) << c.name;
     EXPECT_TRUE(log.Contains("hand-made pairing 0 of Test is broken")) << c.name;
+    EXPECT_TRUE(log.Contains(c.why)) << c.name;
     EXPECT_TRUE(log.Contains("Generate layout")) << c.name;
     ASSERT_EQ(pairs->size(), 2u);
     std::vector<int> seen;
@@ -94,7 +100,7 @@ TEST_F(LevelTest, ABrokenHandMadePairingFallsBackToTheGenerator) {
 }
 
 TEST_F(LevelTest, TheAttemptPicksTheHandMadePairingUnlessTheLevelFixesOne) {
-  Level& level = HandMade({0, 1, 2, 3});
+  Level& level = HandMade({0, 2, 3, 1});
   EXPECT_TRUE(level.InstantiateTiles(TileTemplate{}, settings, {}, 0, 1, false).has_value());
   EXPECT_TRUE(log.Contains("Generate layout")) << "no pairing 1: generated";
   log.Clear();
@@ -223,9 +229,10 @@ TEST_F(LevelFileTest, ReadsEveryKeyAndResolvesSharedSettings) {
   const fs::path file = Write("level.json", R"({
     "timeToCompleteInSeconds": 120, "scoresForStars": [10, 20, 30],
     "specialTiles": {"lockedTilesCount": 2}, "type": 2, "levelGoal": "goal_text",
-    "fieldCellSize": [6, 2, 1],
+    "fieldCellSize": [8, 2, 1],
     "layout": [{"cell": [1, 1, 0], "origin": true}, {"cell": [3, 1, 0], "blocked": true,
-                "predefinedInfos": [{"pairingIndex": 0, "IsPuzzle": true}]}, {"cell": [5, 1, 0]}],
+                "predefinedInfos": [{"pairingIndex": 0, "IsPuzzle": true}]},
+               {"cell": [5, 1, 0], "blocked": true}, {"cell": [7, 1, 0]}],
     "features": [{"type": "FieldBounds", "CellCoord": [5, 1, 0]},
                  {"type": "HiddenItem", "CellCoord": [1, 1, 0], "size": [4, 2, 1]}],
     "fieldGenerationSettings": "field/shared",
@@ -239,7 +246,7 @@ TEST_F(LevelFileTest, ReadsEveryKeyAndResolvesSharedSettings) {
   EXPECT_EQ(level.scoresForStars, (std::vector<int32_t>{10, 20, 30}));
   EXPECT_EQ(level.specialTiles.lockedTilesCount, 2);
   EXPECT_EQ(level.type, Level::LevelType::CollectPuzzle);
-  ASSERT_EQ(level.layout.size(), 3u);
+  ASSERT_EQ(level.layout.size(), 4u);
   EXPECT_TRUE(level.layout[0].origin);
   EXPECT_TRUE(level.layout[1].blocked);
   EXPECT_TRUE(level.layout[1].predefinedInfos.at(0).IsPuzzle);

@@ -174,7 +174,7 @@ TEST_F(ShippedLevelsTest, TheDealCommandPrintsTheDeal) {
       {{"deal", "--level", file, "--seed", "-3"}, 2, "wants a whole number from 0, not '-3'"},
       {{"deal", "--level", file, "--seed", "1", "--fast"}, 2, "not expected: --fast"},
       {{"deal", "--level", file, "--seed", "1", "extra"}, 2, "usage: tilecase deal [OPTIONS]"},
-      {{"deal", "--level", "nowhere.json", "--seed", "1"}, 1, "nowhere.json: cannot be opened"},
+      {{"deal", "--level", "nowhere.json", "--seed", "1"}, 1, "nowhere.json: no such file"},
   };
   for (const Bad& b : bad) {
     std::ostringstream o, e;

@@ -22,6 +22,7 @@
 #include "platform/present/Screen.h"
 #include "platform/present/SdlRenderer.h"
 #include "services/TrackingEvents.h"
+#include "ui/ErrorCode.h"
 
 namespace tc {
 namespace {
@@ -287,8 +288,9 @@ TEST_F(LevelFlowTest, OutOfMovesWithoutTheWindowLosesTheLevel) {
   EXPECT_EQ(completed.back().failReason, LevelFailReason::OutOfMoves);
 }
 
-TEST_F(LevelFlowTest, ALevelThatCannotBeDealtEndsInsteadOfHanging) {
+TEST_F(LevelFlowTest, ALevelThatCannotBeDealtIsAnErrorNotALostLevel) {
   Recorder<EvShowTiles> shown;
+  Recorder<EvFatalErrorHappened> fatal;
   // Two tiles, one on the other: no order clears them.
   Play({{"fieldCellSize", {2, 2, 2}},
         {"layout",
@@ -298,13 +300,12 @@ TEST_F(LevelFlowTest, ALevelThatCannotBeDealtEndsInsteadOfHanging) {
         {"tileSetSettings", "field/symbols/starter"}},
        true);
   Frames(5);
-  ASSERT_EQ(completed.size(), 1u);
-  EXPECT_TRUE(completed.back().stats.levelFailed);
-  EXPECT_EQ(completed.back().failReason, LevelFailReason::OutOfMoves);
+  EXPECT_EQ(completed.size(), 0u) << "no result is counted";
+  ASSERT_EQ(fatal.events.size(), 1u) << "the error window is asked for, once";
+  EXPECT_EQ(fatal.events[0].code, ErrorCode::LevelCannotBeDealt);
+  EXPECT_EQ(session->DealError(), "no clearable pairing");
   EXPECT_TRUE(levelStarted.events.empty());
   EXPECT_TRUE(shown.events.empty()) << "nothing of the set-up runs on";
-  EXPECT_EQ(completed.back().stats.moves, 0);
-  EXPECT_EQ(completed.back().stats.movesLeft, 1);
   EXPECT_FALSE(ModeOn(Mode::PlayerInputLocked)) << "every lock taken was given back";
   EXPECT_TRUE(log.Contains("cannot be played")) << "and it is not tried again and again";
 }
