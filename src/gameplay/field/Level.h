@@ -12,6 +12,7 @@
 #include "gameplay/field/FieldGenerator.h"
 #include "gameplay/field/FieldGrid.h"
 #include "gameplay/field/FieldObject.h"
+#include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/field/SpecialTilesGameConfig.h"
 #include "gameplay/field/TileSetSettings.h"
 #include "gameplay/field/TileTypes.h"
@@ -242,14 +243,6 @@ struct LevelTypeDesc {
 struct SyncLevelTypeDesc : Request {
   LevelType type = LevelType::Classic;
   LevelTypeDesc desc;
-};
-
-// Answered by the player's saved record: whether that reward of that level was handed out.
-// The level id is a plain value type of level play, read here only.
-struct SyncRewardForLevelReceived : Request {
-  LevelId levelId;
-  LevelRewardType type = LevelRewardType::None;
-  bool received = false;
 };
 
 }  // namespace tc

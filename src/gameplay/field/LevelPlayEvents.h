@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "events/EventManager.h"
+#include "gameplay/level/LevelId.h"
 #include "platform/engine/Vector.h"
 #include "runtime/ConsumableType.h"
 #include "runtime/EnumUtils.h"
 #include "runtime/LevelStateEvents.h"
+#include "runtime/RewardDesc.h"
 
 // Notifications and requests of level play, the player profile and the interface that the
 // field sends or listens for. They are declared here, below those libraries, because the
@@ -137,6 +139,14 @@ struct EvSetMinCombo {
 // The player's tile set; the first tile set of the game when nobody answers.
 struct SyncCurrentTileSetType : Request {
   ConsumableType tileSetType = static_cast<ConsumableType>(9);
+};
+
+// Answered by the player's saved record: whether that reward of that level was handed out.
+// The level id is a plain value type of level play, read here only.
+struct SyncRewardForLevelReceived : Request {
+  LevelId levelId;
+  LevelRewardType type = LevelRewardType::None;
+  bool received = false;
 };
 
 }  // namespace tc

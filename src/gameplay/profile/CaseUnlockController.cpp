@@ -15,8 +15,7 @@ CaseId CaseUnlockController::ShouldShowNewCaseNotification() {
     SyncFeatureIsLocked locked;
     locked.type = c->type;
     EventManager::SyncBroadcast(locked);
-    SyncConsumable held;
-    held.type = c->type;
+    SyncConsumable held(c->type);
     EventManager::SyncBroadcast(held);
     SyncViewedCaseNotification shown;
     shown.caseId = c->id;

@@ -330,8 +330,7 @@ void PrivateGameStateController::OnSyncCurrentTileSetType(SyncCurrentTileSetType
   r.tileSetType = kTileSet01;
   const ConsumableType stored = state_.CurrentTileSetType();
   if (!IsTileSet(stored)) return;
-  SyncConsumable held;
-  held.type = stored;
+  SyncConsumable held(stored);
   EventManager::SyncBroadcast(held);
   SyncBundleDesc bundle;
   bundle.bundleName = TileSetName(stored);

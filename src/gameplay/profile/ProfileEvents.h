@@ -5,6 +5,7 @@
 #include <string>
 
 #include "events/EventManager.h"
+#include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/level/CaseId.h"
 #include "gameplay/level/LevelId.h"
@@ -35,13 +36,6 @@ struct EvCheatsChanged {};
 
 // --- Consumables the saved record asks about ---
 
-// The balance of a consumable and its display offset; 0 when nobody answers.
-struct SyncConsumable : Request {
-  ConsumableType type{};
-  int32_t count = 0;
-  int32_t localDetla = 0;
-};
-
 struct BundleDesc {
   int32_t bundleId = 0;
   int32_t price = 0;
@@ -57,12 +51,6 @@ struct SyncBundleDesc : Request {
 };
 
 // --- Levels, rewards and scores ---
-
-struct SyncRewardForLevelReceived : Request {
-  LevelId levelId;
-  LevelRewardType type = LevelRewardType::None;
-  bool received = false;
-};
 
 struct EvRewardForLevelReceived {
   LevelId levelId;

@@ -465,7 +465,6 @@ class NimbrelLocalService : public INimbrelNative {
   ServiceBehaviour behaviour_;
   std::unique_ptr<NimbrelStore> store_;
   bool triedDefault_ = false;
-  bool packagesRequested_ = false;
 };
 
 }  // namespace tc::platform
