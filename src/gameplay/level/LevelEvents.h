@@ -211,6 +211,9 @@ struct SyncGameState : Request {
 // Answered by the balancing bot from its settings.
 struct SyncEditorModeOptions : Request {
   bool ignoreSpecial = false;
+  // A tool (the balancing bot) drives the game: tutorials, story points and the way on after a
+  // win keep away.
+  bool enabled = false;
 };
 
 // A chapter's scenes are set up.
