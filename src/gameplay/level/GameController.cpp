@@ -186,6 +186,7 @@ void GameController::OnSyncCurrentChapter(SyncCurrentChapter& request) {
   }
   request.minLevelIndex = minIndex;
   request.maxLevelIndex = maxIndex;
+  request.success = true;
 }
 
 // --- Flows ---

@@ -202,6 +202,9 @@ struct SyncCurrentChapter : Request {
   int32_t chapterId = 0;
   int32_t minLevelIndex = 0;
   int32_t maxLevelIndex = 0;
+  // The range is known; false (with an error logged) when nobody answered or the chapter has
+  // no levels, and the range must not be read.
+  bool success = false;
 };
 
 struct SyncGameState : Request {
