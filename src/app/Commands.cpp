@@ -12,6 +12,7 @@
 #include "app/ProfileCommands.h"
 #include "app/WindowCommands.h"
 #include "gameplay/field/FieldCommands.h"
+#include "gameplay/level/BotCommands.h"
 #include "gameplay/level/LevelCommands.h"
 #include "runtime/CommandLine.h"
 
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
   RegisterRunModes(cli, dataDir);
   FieldCommands::Register(cli, dataDir);
+  BotCommands::Register(cli, dataDir);
   RegisterProfileCommand(cli, dataDir);
 }
 

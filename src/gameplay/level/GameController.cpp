@@ -186,6 +186,7 @@ void GameController::OnSyncCurrentChapter(SyncCurrentChapter& request) {
   }
   request.minLevelIndex = minIndex;
   request.maxLevelIndex = maxIndex;
+  request.success = true;
 }
 
 // --- Flows ---
@@ -300,8 +301,11 @@ void GameController::EnterLocationMode(bool /*startUpEnter*/, bool levelWasSucce
       currentLevelId_.index += 1;
     }
   }
-  if (!FeatureLocked(Features::EnterToGameModeOnStart)) {
-    // No map to stay on: straight on into the current level.
+  SyncEditorModeOptions tool;
+  EventManager::SyncBroadcast(tool);
+  if (!FeatureLocked(Features::EnterToGameModeOnStart) && !tool.enabled) {
+    // No map to stay on: straight on into the current level (a tool driving the game takes
+    // it on from the map itself).
     executor_.AddCommand(CmdToggleMode::UnlockInput());
     ExitLocationMode();
     EnterGameMode();

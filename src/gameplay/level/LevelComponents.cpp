@@ -5,6 +5,8 @@
 #include "gameplay/field/LevelFile.h"
 #include "gameplay/field/LevelLink.h"
 #include "gameplay/level/Chapter.h"
+#include "gameplay/level/LevelBot.h"
+#include "gameplay/level/LevelDifficultyController.h"
 #include "gameplay/level/ClueItemsView.h"
 #include "gameplay/level/CollectPuzzleViews.h"
 #include "gameplay/level/ComboController.h"
@@ -98,6 +100,8 @@ void RegisterLevelComponents() {
   registry.Register<TileTapInput>("TileTapInput");
   registry.Register<TileTapTarget>("TileTapTarget");
   registry.Register<Chapter>("Chapter");
+  registry.Register<LevelBot>("LevelBot");
+  registry.Register<LevelDifficultyController>("LevelDifficultyController");
   registry.Register<IntEasingEffect>("IntEasingEffect");
   registry.Register<VisibilityActivator>("VisibilityActivator")
       .Method<&VisibilityActivator::SetVisibility>("SetVisibility");

@@ -197,6 +197,9 @@ struct SyncCurrentChapter : Request {
   int32_t chapterId = 0;
   int32_t minLevelIndex = 0;
   int32_t maxLevelIndex = 0;
+  // The range is known; false (with an error logged) when nobody answered or the chapter has
+  // no levels, and the range must not be read.
+  bool success = false;
 };
 
 struct SyncGameState : Request {
@@ -206,6 +209,9 @@ struct SyncGameState : Request {
 // Answered by the balancing bot from its settings.
 struct SyncEditorModeOptions : Request {
   bool ignoreSpecial = false;
+  // A tool (the balancing bot) drives the game: tutorials, story points and the way on after a
+  // win keep away.
+  bool enabled = false;
 };
 
 // A chapter's scenes are set up.

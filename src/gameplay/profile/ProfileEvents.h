@@ -9,6 +9,7 @@
 #include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/level/CaseId.h"
 #include "gameplay/level/LevelId.h"
+#include "gameplay/level/SkillEvents.h"
 #include "gameplay/profile/PrivateGameState.h"
 #include "runtime/ConsumableType.h"
 #include "runtime/RewardDesc.h"
@@ -109,11 +110,6 @@ struct EvSetTileSetType {
   ConsumableType tileSetType{};
 };
 
-struct EvUserSkillChanged {
-  int32_t userSkill = 0;
-  LevelId levelId;
-  int32_t levelStars = 0;
-};
 
 // --- Tutorials, achievements, trails, offers, notifications ---
 

@@ -1,0 +1,477 @@
+#include "gameplay/level/BotCommands.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <thread>
+
+#include "gameplay/level/LevelComponents.h"
+#include "gameplay/level/LevelSession.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Preferences.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/Time.h"
+#include "runtime/CommandLine.h"
+
+namespace tc {
+
+namespace fs = std::filesystem;
+using Entry = BotCommands::Entry;
+using json = nlohmann::json;
+
+namespace {
+
+// A run that has not ended after this many fixed steps per attempt has stalled.
+constexpr long kStepsPerAttempt = 2'000'000;
+
+uint64_t SplitMix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// Every attempt deals from its own seed, so an attempt plays alike in whichever worker.
+uint64_t AttemptSeed(uint64_t seed, const LevelId& id, int64_t attempt) {
+  return SplitMix(SplitMix(SplitMix(seed) ^ static_cast<uint64_t>(id.Hash())) ^
+                  static_cast<uint64_t>(attempt + 1));
+}
+
+std::optional<json> ReadJson(const fs::path& file, std::string& error) {
+  std::ifstream in(file);
+  if (!in) {
+    error = file.string() + " cannot be read";
+    return std::nullopt;
+  }
+  json j = json::parse(in, nullptr, false);
+  if (j.is_discarded()) {
+    error = file.string() + " is not valid JSON";
+    return std::nullopt;
+  }
+  return j;
+}
+
+// The level list of a chapter's levels scene: its Chapter component's "levels".
+const json* ChapterLevels(const json& node) {
+  if (node.is_object()) {
+    if (node.value("type", "") == "Chapter" && node.contains("settings") &&
+        node["settings"].contains("levels")) {
+      return &node["settings"]["levels"];
+    }
+    for (const auto& [key, value] : node.items()) {
+      if (const json* found = ChapterLevels(value)) return found;
+    }
+  } else if (node.is_array()) {
+    for (const json& value : node) {
+      if (const json* found = ChapterLevels(value)) return found;
+    }
+  }
+  return nullptr;
+}
+
+json LevelFigures(const LevelResult& r) {
+  return {{"type", static_cast<int32_t>(r.levelObjectiveType)},
+          {"tiles", r.numberOfTiles},
+          {"free", r.numberOfFreeTiles},
+          {"size", {r.maxDepth, r.maxWidth, r.maxHeight}},
+          {"specials",
+           {r.specialTiles, r.flowerPairs, r.hiddenTiles, r.lockedTiles, r.rabbitTiles,
+            r.freezingTiles, r.timerBonusTiles}}};
+}
+
+void ReadLevelFigures(const json& j, LevelResult& r) {
+  r.levelObjectiveType = static_cast<LevelType>(j.at("type").get<int32_t>());
+  r.numberOfTiles = j.at("tiles");
+  r.numberOfFreeTiles = j.at("free");
+  const json& size = j.at("size");
+  r.maxDepth = size.at(0);
+  r.maxWidth = size.at(1);
+  r.maxHeight = size.at(2);
+  const json& s = j.at("specials");
+  r.specialTiles = s.at(0);
+  r.flowerPairs = s.at(1);
+  r.hiddenTiles = s.at(2);
+  r.lockedTiles = s.at(3);
+  r.rabbitTiles = s.at(4);
+  r.freezingTiles = s.at(5);
+  r.timerBonusTiles = s.at(6);
+}
+
+json AttemptsJson(const std::vector<BotAttempt>& attempts) {
+  json list = json::array();
+  for (const BotAttempt& a : attempts) {
+    list.push_back({a.won, a.outOfTime, a.outOfMoves, a.timeSpendInSec, a.score});
+  }
+  return list;
+}
+
+void ReadAttempts(const json& list, std::vector<BotAttempt>& attempts) {
+  for (const json& a : list) {
+    attempts.push_back({a.at(0).get<bool>(), a.at(1).get<bool>(), a.at(2).get<bool>(),
+                        a.at(3).get<int64_t>(), a.at(4).get<int32_t>()});
+  }
+}
+
+void SetUp(BotSettings& s, const BotCommands::Args& args, int32_t attempts) {
+  s.ignoreSpecialTiles = args.ignoreSpecial;
+  s.favoreSpecialTiles = args.favorSpecial;
+  s.disableChoreography = !args.choreography;
+  s.numberOfAttempts = attempts;
+  s.matchInterval = args.matchInterval;
+  s.botSkill = args.skill;
+}
+
+// The whole row of a level from every attempt, in attempt order.
+LevelResult MergeRow(const BotCommands::Args& args, const Entry& entry, const LevelResult& level,
+                     const std::vector<BotAttempt>& attempts) {
+  LevelResult row = level;
+  row.levelId = entry.id;
+  BotSettings settings;
+  SetUp(settings, args, args.attempts);
+  row.FillSettings(settings);
+  BotTally tally;
+  for (const BotAttempt& a : attempts) tally.Add(a);
+  row.FillOutcome(tally);
+  return row;
+}
+
+// A worker: attempts [first, first + count) of every level, one JSON line per level.
+std::string WorkerOutput(const BotCommands::Args& args, const std::vector<Entry>& entries,
+                         int32_t first, int32_t count) {
+  std::string out;
+  for (const Entry& entry : entries) {
+    LevelResult row;
+    std::vector<BotAttempt> attempts;
+    std::string error;
+    json line;
+    if (BotCommands::RunAttempts(args, entry, first, count, row, attempts, error)) {
+      line = {{"level", LevelFigures(row)}, {"attempts", AttemptsJson(attempts)}};
+    } else {
+      line = {{"error", error}};
+    }
+    out += line.dump() + "\n";
+  }
+  return out;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+struct Worker {
+  pid_t pid = -1;
+  int fd = -1;
+  std::string text;
+};
+
+}  // namespace
+
+std::vector<Entry> BotCommands::Levels(const Args& args, std::string& error) {
+  std::vector<Entry> entries;
+  if (!args.levelFile.empty()) {
+    if (!fs::exists(args.levelFile)) {
+      error = args.levelFile.string() + ": no such file";
+      return {};
+    }
+    entries.push_back({LevelId(LevelSession::kCase, 0), args.levelFile});
+    return entries;
+  }
+  const auto caseId = EnumUtils::TryParse<CaseId>(args.caseName);
+  if (!caseId) {
+    error = "no case is named \"" + args.caseName + "\"";
+    return {};
+  }
+  const auto config = ReadJson(args.dataDir / "config" / "game_config.json", error);
+  if (!config) return {};
+  json chapter;
+  const json cases = config->value("cases", json::array());
+  for (const json& c : cases) {
+    if (c.value("id", -1) != static_cast<int32_t>(*caseId)) continue;
+    const json chapters = c.value("chapters", json::array());
+    if (args.chapter < 0 || args.chapter >= static_cast<int32_t>(chapters.size())) {
+      error = args.caseName + " has no chapter " + std::to_string(args.chapter);
+      return {};
+    }
+    chapter = chapters[static_cast<size_t>(args.chapter)];
+  }
+  if (!chapter.is_object()) {
+    error = args.caseName + " is not in the game's configuration";
+    return {};
+  }
+  const int32_t start = chapter.value("startLevelIndex", 0);
+  const auto scene =
+      ReadJson(args.dataDir / "scenes" / (chapter.value("levelsScene", "") + ".json"), error);
+  if (!scene) return {};
+  const json* levels = ChapterLevels(*scene);
+  if (!levels || !levels->is_array()) {
+    error = "the levels scene of " + args.caseName + " lists no levels";
+    return {};
+  }
+  for (size_t i = 0; i < levels->size(); ++i) {
+    const LevelId id(*caseId, start + static_cast<int32_t>(i));
+    const std::string name = ToString(id);
+    if (!args.levels.empty() &&
+        std::find(args.levels.begin(), args.levels.end(), name) == args.levels.end()) {
+      continue;
+    }
+    entries.push_back({id, args.dataDir / ((*levels)[i].get<std::string>() + ".json")});
+  }
+  for (const std::string& wanted : args.levels) {
+    if (std::none_of(entries.begin(), entries.end(),
+                     [&](const Entry& e) { return ToString(e.id) == wanted; })) {
+      error = wanted + " is not a level of " + args.caseName + " chapter " +
+              std::to_string(args.chapter);
+      return {};
+    }
+  }
+  if (entries.empty()) error = args.caseName + " has no levels";
+  return entries;
+}
+
+bool BotCommands::RunAttempts(const Args& args, const Entry& entry, int32_t first, int32_t count,
+                              LevelResult& row, std::vector<BotAttempt>& attempts,
+                              std::string& error) {
+  // A throwaway profile: preferences in memory, no record, the player's files never opened.
+  platform::ScopedMemoryPreferences prefs;
+  platform::Random random(AttemptSeed(args.seed, entry.id, -1));
+  platform::Random* previousRandom = platform::Random::SetCurrent(&random);
+  const float foundStep = platform::Time::fixedDeltaTime;
+  bool ok = false;
+  {
+    platform::Engine engine(args.dataDir);
+    LevelSession::Options options;
+    options.levelFile = entry.file;
+    LevelSession session(options);
+    // The deal of each set-up after the first is that attempt's own.
+    static const char kKey = 0;
+    int setups = 0;
+    bool started = false;
+    EventManager::Subscribe<EvSetupLevel>(&kKey, &kKey, [&](const EvSetupLevel&) {
+      random.Seed(AttemptSeed(args.seed, entry.id, setups == 0 ? -1 : first + setups - 1));
+      ++setups;
+    });
+    EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey,
+                                            [&](const EvLevelStarted&) { started = true; });
+    LevelBot* bot = nullptr;
+    if (session.Load(error)) {
+      platform::GameObject* object = platform::GameObject::Create("LevelBot");
+      engine.DontDestroyOnLoad(object);
+      SetUp(*object->AddComponent<BotSettings>(), args, count);
+      bot = object->AddComponent<LevelBot>();
+      session.Start();
+      const long limit = kStepsPerAttempt * (count + 2);
+      long steps = 0;
+      for (; !started && steps < limit; ++steps) engine.Frame(platform::Time::fixedDeltaTime);
+      if (started) {
+        bot->RunForLevel();
+        for (; bot->IsRunning() && steps < limit; ++steps) {
+          engine.Frame(platform::Time::fixedDeltaTime);
+        }
+      }
+      if (!started) {
+        error = ToString(entry.id) + " never started";
+      } else if (bot->IsRunning()) {
+        error = ToString(entry.id) + ": the run did not end";
+      } else if (bot->levelResults.empty()) {
+        error = ToString(entry.id) + ": the run stored no row";
+      } else {
+        row = bot->levelResults.back();
+        attempts = bot->Attempts();
+        ok = true;
+      }
+    }
+    EventManager::Unsubscribe<EvSetupLevel>(&kKey, &kKey);
+    EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
+  }
+  platform::Time::fixedDeltaTime = foundStep;
+  platform::Random::SetCurrent(previousRandom);
+  return ok;
+}
+
+bool BotCommands::Run(const Args& args, std::vector<LevelResult>& rows, std::string& error) {
+  const std::vector<Entry> entries = Levels(args, error);
+  if (entries.empty()) return false;
+  RegisterLevelComponents();
+  int32_t jobs = args.jobs > 0 ? args.jobs : static_cast<int32_t>(std::thread::hardware_concurrency());
+  jobs = std::clamp(jobs, 1, std::max(1, args.attempts));
+
+  std::vector<Worker> workers(static_cast<size_t>(jobs));
+  if (jobs == 1) {
+    workers[0].text = WorkerOutput(args, entries, 0, args.attempts);
+  } else {
+    for (int32_t w = 0; w < jobs; ++w) {
+      const int32_t first = static_cast<int32_t>(int64_t{args.attempts} * w / jobs);
+      const int32_t last = static_cast<int32_t>(int64_t{args.attempts} * (w + 1) / jobs);
+      int fds[2];
+      if (::pipe(fds) != 0) {
+        error = std::string("no pipe for a worker: ") + std::strerror(errno);
+        return false;
+      }
+      const pid_t pid = ::fork();
+      if (pid < 0) {
+        error = std::string("no worker process: ") + std::strerror(errno);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+      }
+      if (pid == 0) {
+        ::close(fds[0]);
+        for (const Worker& other : workers) {
+          if (other.fd >= 0) ::close(other.fd);
+        }
+        const bool written = WriteAll(fds[1], WorkerOutput(args, entries, first, last - first));
+        ::close(fds[1]);
+        ::_exit(written ? 0 : 1);
+      }
+      ::close(fds[1]);
+      workers[static_cast<size_t>(w)].pid = pid;
+      workers[static_cast<size_t>(w)].fd = fds[0];
+    }
+    // Read every pipe as it fills, so no worker blocks on a full one.
+    size_t open = workers.size();
+    while (open > 0) {
+      std::vector<pollfd> polls;
+      for (const Worker& w : workers) {
+        if (w.fd >= 0) polls.push_back({w.fd, POLLIN, 0});
+      }
+      if (::poll(polls.data(), polls.size(), -1) < 0) {
+        if (errno == EINTR) continue;
+        error = std::string("waiting for the workers: ") + std::strerror(errno);
+        break;
+      }
+      for (const pollfd& p : polls) {
+        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        Worker& w = *std::find_if(workers.begin(), workers.end(),
+                                  [&](const Worker& x) { return x.fd == p.fd; });
+        char buffer[65536];
+        const ssize_t n = ::read(w.fd, buffer, sizeof buffer);
+        if (n > 0) {
+          w.text.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          ::close(w.fd);
+          w.fd = -1;
+          --open;
+        }
+      }
+    }
+    for (Worker& w : workers) {
+      int status = 0;
+      ::waitpid(w.pid, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = "a worker process failed";
+      }
+    }
+    if (!error.empty()) return false;
+  }
+
+  // Each worker's lines, one per level; the attempts join in worker order, which is attempt
+  // order.
+  std::vector<std::vector<std::string>> lines(workers.size());
+  for (size_t w = 0; w < workers.size(); ++w) {
+    size_t begin = 0;
+    for (size_t end; (end = workers[w].text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+      lines[w].push_back(workers[w].text.substr(begin, end - begin));
+    }
+    if (lines[w].size() != entries.size()) {
+      error = "a worker's results are incomplete";
+      return false;
+    }
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    LevelResult level;
+    std::vector<BotAttempt> attempts;
+    for (size_t w = 0; w < workers.size(); ++w) {
+      const json line = json::parse(lines[w][i], nullptr, false);
+      if (line.is_discarded()) {
+        error = "a worker's results cannot be read";
+        return false;
+      }
+      if (line.contains("error")) {
+        error = line["error"].get<std::string>();
+        return false;
+      }
+      if (w == 0) ReadLevelFigures(line.at("level"), level);
+      ReadAttempts(line.at("attempts"), attempts);
+    }
+    rows.push_back(MergeRow(args, entries[i], level, attempts));
+  }
+  return true;
+}
+
+void BotCommands::Register(CommandLine& cli, const fs::path& defaultDataDir) {
+  auto args = std::make_shared<Args>();
+  args->dataDir = defaultDataDir;
+  auto data = std::make_shared<std::string>(defaultDataDir.string());
+  auto levelFile = std::make_shared<std::string>();
+  CLI::App& bot = cli.AddCommand(
+      "bot", "play levels many times by auto-play and print the balancing table", [&cli, args,
+                                                                                 data, levelFile] {
+        args->dataDir = *data;
+        args->levelFile = *levelFile;
+        if (args->caseName.empty() && args->levelFile.empty()) {
+          cli.Err() << "tilecase bot: --case or --level-file is required\n";
+          return 2;
+        }
+        std::vector<LevelResult> rows;
+        std::string error;
+        if (!Run(*args, rows, error)) {
+          cli.Err() << "tilecase bot: " << error << "\n";
+          return 1;
+        }
+        if (args->json) {
+          for (const LevelResult& row : rows) cli.Out() << row.Json() << "\n";
+        } else {
+          cli.Out() << ResultTable(rows);
+        }
+        cli.Out().flush();
+        return 0;
+      });
+  bot.add_option("--case", args->caseName, "the case whose chapter is played (TUT)")
+      ->type_name("CASE");
+  bot.add_option("--chapter", args->chapter, "the chapter of the case, from 0")
+      ->type_name("N")
+      ->check(CLI::NonNegativeNumber);
+  bot.add_option("--level", args->levels, "only these levels of the chapter (TUT-003)")
+      ->type_name("LEVEL");
+  bot.add_option("--level-file", *levelFile, "a level file in place of a case")
+      ->type_name("FILE");
+  bot.add_option("--attempts", args->attempts, "runs per level")
+      ->type_name("N")
+      ->required()
+      ->check(CLI::NonNegativeNumber);
+  bot.add_option("--seed", args->seed, "the random seed")
+      ->type_name("S")
+      ->check(CommandLine::WholeNumber());
+  bot.add_option("--match-interval", args->matchInterval, "milliseconds between two matches")
+      ->type_name("MS")
+      ->check(CLI::NonNegativeNumber);
+  bot.add_option("--skill", args->skill, "the player skill of the run")->type_name("K");
+  bot.add_flag("--ignore-special", args->ignoreSpecial, "every tile is basic");
+  bot.add_flag("--favor-special", args->favorSpecial, "auto-play takes special tiles first");
+  bot.add_flag("--choreography", args->choreography, "play every animation (slow)");
+  bot.add_flag("--json", args->json, "one JSON object per row");
+  bot.add_option("--jobs", args->jobs, "worker processes (default: one per core)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  bot.add_option("--data", *data, "the game's data folder")->type_name("DIR")->capture_default_str();
+  bot.get_option("--case")->excludes(bot.get_option("--level-file"));
+}
+
+}  // namespace tc
