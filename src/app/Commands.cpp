@@ -11,6 +11,7 @@
 #include "app/WindowCommands.h"
 #include "gameplay/field/FieldCommands.h"
 #include "gameplay/level/LevelCommands.h"
+#include "gameplay/profile/ProfileComponents.h"
 #include "runtime/CommandLine.h"
 
 namespace tc {
@@ -18,6 +19,8 @@ namespace tc {
 namespace fs = std::filesystem;
 
 void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
+  // Every mode loads scenes that hold the profile's components.
+  RegisterProfileComponents();
   RegisterRunModes(cli, dataDir);
   FieldCommands::Register(cli, dataDir);
   RegisterProfileCommand(cli, dataDir);
