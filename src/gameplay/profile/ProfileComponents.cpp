@@ -2,6 +2,7 @@
 
 #include "gameplay/profile/ConditionController.h"
 #include "gameplay/profile/ContentUnlockController.h"
+#include "gameplay/profile/RewardUtils.h"
 #include "platform/engine/ComponentRegistry.h"
 
 namespace tc {
@@ -13,6 +14,7 @@ void RegisterProfileComponents() {
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<ContentUnlockController>("ContentUnlockController");
   registry.Register<ConditionController>("ConditionController");
+  registry.Register<ConsumableAutoPurchaser>("ConsumableAutoPurchaser");
 }
 
 }  // namespace tc
