@@ -14,6 +14,7 @@
 #include "app/SimpleSceneLoader.h"
 #include "app/SoundManager.h"
 #include "gameplay/level/LevelComponents.h"
+#include "gameplay/profile/ProfileComponents.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "runtime/RuntimeComponents.h"
 #include "services/ServicesComponents.h"
@@ -26,6 +27,7 @@ void RegisterAppComponents() {
   RegisterUiComponents();
   RegisterServicesComponents();
   RegisterLevelComponents();
+  RegisterProfileComponents();
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<LoadingView>("LoadingView");
   registry.Register<SimpleSceneLoader>("SimpleSceneLoader")

@@ -14,6 +14,7 @@
 #include "gameplay/field/FieldCommands.h"
 #include "gameplay/level/BotCommands.h"
 #include "gameplay/level/LevelCommands.h"
+#include "gameplay/profile/ProfileComponents.h"
 #include "runtime/CommandLine.h"
 
 namespace tc {
@@ -21,6 +22,8 @@ namespace tc {
 namespace fs = std::filesystem;
 
 void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
+  // Every mode loads scenes that hold the profile's components.
+  RegisterProfileComponents();
   RegisterRunModes(cli, dataDir);
   FieldCommands::Register(cli, dataDir);
   BotCommands::Register(cli, dataDir);

@@ -266,7 +266,25 @@ struct SyncUserSkill : Request {
 // The feature flags level play asks about.
 struct Features {
   static constexpr ConsumableType EnterToGameModeOnStart = static_cast<ConsumableType>(1000);
+  static constexpr ConsumableType AutoOpenNextWindow = static_cast<ConsumableType>(1001);
+  static constexpr ConsumableType InfinitePowerups = static_cast<ConsumableType>(1002);
   static constexpr ConsumableType OutOfMovesDialog = static_cast<ConsumableType>(1003);
+  static constexpr ConsumableType UnlockedPowerups = static_cast<ConsumableType>(1004);
+  static constexpr ConsumableType DailyBonus = static_cast<ConsumableType>(1005);
+  static constexpr ConsumableType BoosterForAd = static_cast<ConsumableType>(1006);
+};
+
+// What a locked feature waits for: a level to complete and the stars of its case.
+struct SyncFeatureUnlockRequirements : Request {
+  ConsumableType type{};
+  LevelId level{CaseId::RUV, 0};
+  int32_t starsForUnlock = 0;
+};
+
+// Every listed feature with a rule, announced whenever any rule may have changed.
+struct EvFeatureUnlockStateChanged {
+  ConsumableType type{};
+  bool unlocked = false;
 };
 
 // --- Asked of and told to the interface ---

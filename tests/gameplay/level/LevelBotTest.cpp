@@ -10,6 +10,7 @@
 #include "gameplay/level/BotCommands.h"
 #include "gameplay/level/LevelBot.h"
 #include "gameplay/level/LevelSession.h"
+#include "gameplay/profile/ProfileComponents.h"
 #include "platform/engine/Clipboard.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
@@ -178,6 +179,8 @@ TEST_F(LevelBotTest, WhileRunningItAnswersTheEditorOptions) {
 }
 
 TEST(BotCommand, TheTableIsTheSameForEveryNumberOfWorkers) {
+  // The game scene holds the feature rules, as in the game itself.
+  RegisterProfileComponents();
   BotCommands::Args args;
   args.caseName = "TUT";
   args.levels = {"TUT-001", "TUT-003"};

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "events/EventManager.h"
+#include "gameplay/profile/ProfileComponents.h"
 #include "platform/engine/Time.h"
 
 namespace tc {
@@ -21,6 +22,7 @@ namespace fs = std::filesystem;
 std::string PlayFile(const fs::path& file, uint64_t seed, const fs::path& picture) {
   EventManager::CleanUp();
   platform::Time::Reset();
+  RegisterProfileComponents();  // the tool's scenes hold them; tilecase registers them at start
   LevelCommands::Args args;
   args.level = file;
   args.headless = true;

@@ -12,6 +12,7 @@
 #include "gameplay/field/Tile.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelComponents.h"
+#include "gameplay/profile/ProfileComponents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
@@ -59,6 +60,7 @@ class GameDataWorld : public ::testing::Test {
     platform::Time::Reset();
     previousRandom_ = platform::Random::SetCurrent(&random);
     RegisterLevelComponents();
+    RegisterProfileComponents();
     engine = std::make_unique<platform::Engine>(TC_DATA_DIR);
     config = std::make_unique<ScopedGameConfig>(GameConfigController::LoadBuiltIn());
   }

@@ -1,0 +1,20 @@
+#include "gameplay/profile/ProfileComponents.h"
+
+#include "gameplay/profile/ConditionController.h"
+#include "gameplay/profile/ContentUnlockController.h"
+#include "gameplay/profile/RewardUtils.h"
+#include "platform/engine/ComponentRegistry.h"
+
+namespace tc {
+
+void RegisterProfileComponents() {
+  // Flows that wait for a condition build it through the profile's builder.
+  static ConditionBuilder conditionBuilder;
+  IConditionController::SetCurrent(&conditionBuilder);
+  auto& registry = platform::ComponentRegistry::Instance();
+  registry.Register<ContentUnlockController>("ContentUnlockController");
+  registry.Register<ConditionController>("ConditionController");
+  registry.Register<ConsumableAutoPurchaser>("ConsumableAutoPurchaser");
+}
+
+}  // namespace tc
