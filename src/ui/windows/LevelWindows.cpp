@@ -155,7 +155,16 @@ void StarsInfoWindow::Serialize(platform::Archive& a) {
 
 void NotEnoughKeysWindow::Init(const int32_t& keys) {
   keysCountNeeded = keys;
-  missingKeysCount.Invoke({FormatArg(keys)});
+  ShowCount();
+}
+
+void NotEnoughKeysWindow::Start() {
+  Window::Start();
+  ShowCount();
+}
+
+void NotEnoughKeysWindow::ShowCount() {
+  missingKeysCount.Invoke({FormatArg(keysCountNeeded)});
   updatePrice.Invoke(std::to_string(KeysPriceInCoins()));
 }
 

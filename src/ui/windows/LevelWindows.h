@@ -129,7 +129,12 @@ class NotEnoughKeysWindow : public Window, public IWindowContext<int32_t> {
 
   void Serialize(platform::Archive& a) override;
 
+ protected:
+  // Texts bound in the template exist from the first frame on.
+  void Start() override;
+
  private:
+  void ShowCount();
   bool bought_ = false;
 };
 
