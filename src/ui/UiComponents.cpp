@@ -10,6 +10,7 @@
 #include "ui/WindowContexts.h"
 #include "ui/WindowsManager.h"
 #include "ui/WindowsToggleGroup.h"
+#include "ui/windows/LevelRewardWindows.h"
 #include "ui/windows/LevelWindows.h"
 #include "ui/windows/UserActions.h"
 
@@ -74,6 +75,7 @@ void RegisterUiComponents() {
       .Method<&FormattedText::UpdateNumber>("UpdateNumber")
       .Method<&FormattedText::UpdateText>("UpdateText");
   RegisterLevelWindows();
+  RegisterLevelRewardWindows();
   platform::StateBehaviourRegistry::Register<WindowOpenState>("WindowOpenState");
   platform::StateBehaviourRegistry::Register<CloseWindowOnComplete>("CloseWindowOnComplete");
 

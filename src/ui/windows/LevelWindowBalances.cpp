@@ -17,3 +17,13 @@ bool UnlimitedLivesOn() {
 }
 
 }  // namespace tc
+
+#include "ui/windows/LevelRewardWindows.h"
+
+namespace tc {
+
+void RecordRewardForLevel(const LevelId& id, LevelRewardType type) {
+  EventManager::Broadcast(EvRewardForLevelReceived{id, type});
+}
+
+}  // namespace tc
