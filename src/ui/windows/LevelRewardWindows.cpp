@@ -207,6 +207,8 @@ void RegisterLevelRewardWindows() {
   RegisterWindow<RewardBoxWindow>("MysteryBoxController")
       .Method<&RewardBoxWindow::OpenMysteryBox>("OpenMysteryBox")
       .Method<&RewardBoxWindow::TakeReward>("TakeReward");
+  WindowContexts::Register<LevelResultsWindow, LevelResultsWindowContext>(
+      "LevelResultsWindow", "LevelResultsWindowContext");
   WindowContexts::Register<RewardBoxWindow, LevelWindowContext>("MysteryBoxController",
                                                                "LevelWindowContext");
 }

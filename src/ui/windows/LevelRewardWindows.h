@@ -25,6 +25,9 @@ struct LevelResultsWindowContext {
   LevelResultsWindowContext() = default;
   LevelResultsWindowContext(const LevelId& id, const LevelStats& stats, bool hasKey, bool needGrantKey)
       : id(id), stats(stats), needGrantKey(needGrantKey), hasKey(hasKey) {}
+  void Serialize(platform::Archive& a) {
+    a.Field("id", id).Field("stats", stats).Field("needGrantKey", needGrantKey).Field("hasKey", hasKey);
+  }
 };
 
 // Both legs of the earned key's flight to the HUD's keys icon.
