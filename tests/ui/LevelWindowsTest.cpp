@@ -11,6 +11,7 @@
 #include "gameplay/profile/ProfileEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
+#include "runtime/Format.h"
 #include "runtime/GlobalTimer.h"
 #include "runtime/TimeManager.h"
 #include "services/AdPayloads.h"
@@ -273,6 +274,47 @@ TEST_F(LevelWindowsTest, GoalNotificationClosesAfterAFewSecondsOrOnATap) {
   Frames();
   tapped->OnClick();
   EXPECT_TRUE(tapped->Closed());
+}
+
+TEST_F(LevelWindowsTest, StarsInfoShowsEarnedOverTheCaseTotal) {
+  const CaseId caseId = static_cast<CaseId>(3);
+  GameConfig withCase;
+  CaseDesc desc;
+  desc.id = caseId;
+  desc.totalStarsCount = 45;
+  withCase.cases.push_back(desc);
+  GameConfigController controller(withCase);
+  auto* previous = GameConfigController::SetCurrent(&controller);
+  EventManager::Subscribe<SyncCurrentChapter>(this, this,
+                                              [&](SyncCurrentChapter& r) { r.caseId = caseId; });
+  EventManager::Subscribe<SyncCaseStarsStats>(this, this, [&](SyncCaseStarsStats& r) {
+    r.starsCount = r.caseId == caseId ? 12 : 0;
+  });
+  auto* w = Make<StarsInfoWindow>();
+  std::string text;
+  w->updateStarsCount.AddListener([&](const std::vector<FormatArg>& a) { text = FormatSpan("{0}", a); });
+  Frames();
+  GameConfigController::SetCurrent(previous);
+  EXPECT_EQ(text, "12/45");
+}
+
+TEST_F(LevelWindowsTest, PauseShowsTheCurrentLevelAndItsGoal) {
+  EventManager::Subscribe<SyncCurrentLevel>(
+      this, this, [](SyncCurrentLevel& r) { r.levelId = LevelId(static_cast<CaseId>(1), 4); });
+  EventManager::Subscribe<SyncLevelGoal>(this, this, [](SyncLevelGoal& r) {
+    r.levelGoal = "Clear the board";
+    r.scoreForFirstStar = 900;
+  });
+  auto* w = Make<PauseWindow>();
+  std::string goal;
+  int64_t title = 0, score = 0;
+  w->levelGoal.AddListener([&](const std::string& g) { goal = g; });
+  w->levelTitle.AddListener([&](const std::vector<FormatArg>& a) { title = a.at(0).AsInt(); });
+  w->levelGoalArgs.AddListener([&](const std::vector<FormatArg>& a) { score = a.at(0).AsInt(); });
+  Frames();
+  EXPECT_EQ(goal, "Clear the board");
+  EXPECT_EQ(title, 5);
+  EXPECT_EQ(score, 900);
 }
 
 }  // namespace
