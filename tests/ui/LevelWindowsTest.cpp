@@ -264,16 +264,21 @@ TEST_F(LevelWindowsTest, FailedWindowDropsItsAdHandlersWhenDestroyedWithoutClosi
 }
 
 TEST_F(LevelWindowsTest, GoalNotificationClosesAfterAFewSecondsOrOnATap) {
+  std::vector<Window*> closed;
+  EventManager::Subscribe<EvWindowClosed>(this, &closed,
+                                          [&](const EvWindowClosed& e) { closed.push_back(e.window); });
   auto* w = Make<GoalNotification>();
   w->closeAfterSeconds = 0.1f;
   Frames();
-  EXPECT_FALSE(w->Closed());
+  EXPECT_TRUE(closed.empty());
   Frames(6);
-  EXPECT_TRUE(w->Closed());
+  ASSERT_EQ(closed.size(), 1u);
+  EXPECT_EQ(closed[0], w);
   auto* tapped = Make<GoalNotification>();
   Frames();
   tapped->OnClick();
-  EXPECT_TRUE(tapped->Closed());
+  ASSERT_EQ(closed.size(), 2u);
+  EXPECT_EQ(closed[1], tapped);
 }
 
 TEST_F(LevelWindowsTest, StarsInfoShowsEarnedOverTheCaseTotal) {
