@@ -10,22 +10,14 @@
 #include "ui/WindowContexts.h"
 #include "ui/WindowsManager.h"
 #include "ui/WindowsToggleGroup.h"
+#include "ui/windows/LevelRewardWindows.h"
+#include "ui/windows/LevelWindows.h"
 #include "ui/windows/UserActions.h"
 
 namespace tc {
 
 namespace {
 
-// The close operations every window's buttons bind to.
-template <class W>
-platform::ComponentType& RegisterWindow(const char* name) {
-  return platform::ComponentRegistry::Instance()
-      .Register<W>(name)
-      .template Method<static_cast<void (Window::*)()>(&Window::Close)>("Close")
-      .template Method<&Window::CloseWithForwardActions>("CloseWithForwardActions")
-      .template Method<&Window::CloseWithBackwardActions>("CloseWithBackwardActions")
-      .template Method<&Window::CloseWithBackwardActionsByX>("CloseWithBackwardActionsByX");
-}
 
 // The text pair an Info window shows.
 struct InfoMessage {
@@ -82,6 +74,8 @@ void RegisterUiComponents() {
       .Method<&FormattedText::UpdateValue>("UpdateValue")
       .Method<&FormattedText::UpdateNumber>("UpdateNumber")
       .Method<&FormattedText::UpdateText>("UpdateText");
+  RegisterLevelWindows();
+  RegisterLevelRewardWindows();
   platform::StateBehaviourRegistry::Register<WindowOpenState>("WindowOpenState");
   platform::StateBehaviourRegistry::Register<CloseWindowOnComplete>("CloseWindowOnComplete");
 

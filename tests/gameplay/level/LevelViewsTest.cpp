@@ -210,5 +210,11 @@ TEST_F(LevelViewsTest, TheTimerShowsWhileTheLevelHasOne) {
   EXPECT_EQ(EventManager::SyncBroadcast(shown).view, &timer->GetTransform());
 }
 
+TEST(LevelTimerViewText, TotalMinutesAndRoundedUpSeconds) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {59001, "1:00"}, {1, "0:01"}, {0, "0:00"}, {3690000, "61:30"}};
+  for (const auto& [ms, text] : cases) EXPECT_EQ(LevelTimerView::TimeText(ms), text) << ms;
+}
+
 }  // namespace
 }  // namespace tc

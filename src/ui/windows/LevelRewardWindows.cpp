@@ -1,0 +1,216 @@
+#include "ui/windows/LevelRewardWindows.h"
+
+#include "gameplay/field/Level.h"
+#include "gameplay/level/Chapter.h"
+#include "gameplay/profile/ConsumablePayloads.h"
+#include "platform/engine/Log.h"
+#include "runtime/GlobalCache.h"
+#include "runtime/LogUtils.h"
+#include "runtime/Ticks.h"
+#include "ui/UiComponents.h"
+#include "ui/WindowContexts.h"
+
+namespace tc {
+
+struct EvMysteryBoxOpened {};
+struct EvMysteryBoxChanged {};
+
+KeyFlightLeg FirstKeyLeg(int32_t screenHeight) {
+  const float half = static_cast<float>(screenHeight / 2);
+  return {{400.f, -half - 300.f, 0.f}, {75.f, -half - 200.f, 0.f}, 600, 0};
+}
+
+void LevelResultsWindow::Init(const LevelResultsWindowContext& context) { context_ = context; }
+
+void LevelResultsWindow::Start() {
+  Window::Start();
+  levelScore.Invoke(std::to_string(context_.stats.score));
+  titleArgs.Invoke({FormatArg(context_.id.index + 1)});
+  showKeyObject.Invoke(context_.hasKey);
+  // No leaderboard yet: nothing to share.
+  canShare.Invoke(false);
+}
+
+void LevelResultsWindow::OnOpened() {
+  Window::OnOpened();
+  stars.Invoke(context_.stats.stars);
+}
+
+void LevelResultsWindow::PlayKeyTrajectory() {
+  if (!context_.needGrantKey || flying_) return;
+  flying_ = true;
+}
+
+void LevelResultsWindow::OnKeyArrived() {
+  if (!flying_) return;
+  flying_ = false;
+  AccountKey();
+}
+
+void LevelResultsWindow::AccountKey() {
+  if (keyVisualWasAccounted_ || !context_.needGrantKey) return;
+  keyVisualWasAccounted_ = true;
+  EventManager::Broadcast(EvUpdateLocalDelta{kConsumableKeys, 1, {}});
+}
+
+void LevelResultsWindow::OnDestroy() {
+  flying_ = false;
+  AccountKey();
+  Window::OnDestroy();
+}
+
+void LevelResultsWindow::Serialize(platform::Archive& a) {
+  Window::Serialize(a);
+  a.Field("levelScore", levelScore)
+      .Field("titleArgs", titleArgs)
+      .Field("showKeyObject", showKeyObject)
+      .Field("canShare", canShare)
+      .Field("stars", stars);
+}
+
+std::string RewardBoxWindow::GetSkinName(int32_t boxType) const {
+  switch (boxType) {
+    case 1: return redBoxSkinName;
+    case 2: return silverBoxSkinName;
+    case 3: return goldenBoxSkinName;
+    default: return {};
+  }
+}
+
+std::pair<std::string, std::string> RewardBoxWindow::OpenAnimations(size_t n) {
+  switch (n) {
+    case 1: return {"opening", "open"};
+    case 2: return {"opening2", "open2"};
+    case 3: return {"opening3", "open3"};
+    case 4: return {"opening4", "open4"};
+    default:
+      LogUtils::LogErrorFormat("[RewardBox][GetOpenAnimations][Unsupported amount of rewards: {0}]",
+                               static_cast<int64_t>(n));
+      return {"opening4", "open4"};
+  }
+}
+
+std::vector<ItemUnit> RewardBoxWindow::Rewards() const {
+  const LevelTemplate* level = AskLevelObject(levelId_);
+  return level ? level->Data().mysteryBoxRewards : std::vector<ItemUnit>{};
+}
+
+void RewardBoxWindow::OnEnable() {
+  Window::OnEnable();
+  EventManager::Subscribe<&RewardBoxWindow::OnButtonUp>(this);
+}
+
+void RewardBoxWindow::OnDisable() {
+  EventManager::Unsubscribe<&RewardBoxWindow::OnButtonUp>(this);
+  Window::OnDisable();
+}
+
+void RewardBoxWindow::Start() {
+  Window::Start();
+  isBoxOpened.Invoke(false);
+  const LevelTemplate* level = AskLevelObject(levelId_);
+  if (!level) return;
+  const std::string skin = GetSkinName(level->Data().rewardBoxType);
+  if (!skin.empty()) updateBoxSkin.Invoke(skin);
+}
+
+void RewardBoxWindow::OnButtonUp(const EvButtonUp& ev) {
+  if (ev.code != kBackKeyCode) return;
+  if (state_ == State::Opened) TakeReward();
+  else if (state_ == State::Wait) OpenMysteryBox();
+}
+
+void RewardBoxWindow::OpenMysteryBox() {
+  if (state_ != State::Wait) return;
+  SyncModeState locked;
+  locked.mode = Mode::PlayerInputLocked;
+  if (EventManager::SyncBroadcast(locked).enabled) return;
+  const std::vector<ItemUnit> rewards = Rewards();
+  if (rewards.empty()) {
+    // Nothing to grant: the box opens empty and is not counted as received.
+    LogUtils::LogErrorFormat("Mystery box reward not found for {0}", ToString(levelId_));
+    state_ = State::Opened;
+    isBoxOpened.Invoke(true);
+    return;
+  }
+  state_ = State::Opened;
+  const TransactionInfo info{PlayerDataUpdateReason::LevelComplete,
+                             PlayerDataUpdateLocation::MysteryBox, {}, {}};
+  for (const ItemUnit& item : rewards) {
+    if (item.count <= 0) continue;
+    EventManager::Broadcast(EvAddConsumable{item.count, -item.count, item.type, info});
+    receivedRewards_.push_back(item);
+  }
+  const auto [once, loop] = OpenAnimations(receivedRewards_.size());
+  playOnce.Invoke(once);
+  playLoop.Invoke(loop);
+  EventManager::Broadcast(EvMysteryBoxChanged{});
+  // One view per bone: more rewards than bones are granted but not all drawn.
+  std::vector<FormatArg> texts;
+  for (size_t i = 0; i < receivedRewards_.size() && i < itemAtachments.size(); ++i) {
+    views_.emplace_back(receivedRewards_[i], itemAtachments[i]);
+    texts.emplace_back("+" + std::to_string(receivedRewards_[i].count));
+  }
+  rewardTexts.Invoke(texts);
+  RecordRewardForLevel(levelId_, LevelRewardType::MysteryBox);
+  EventManager::Broadcast(EvMysteryBoxOpened{});
+  isBoxOpened.Invoke(true);
+}
+
+void RewardBoxWindow::TakeReward() {
+  if (state_ != State::Opened) return;
+  state_ = State::Complete;
+  EventManager::Broadcast(EvToggleMode{Mode::PlayerInputLocked, true});
+  inputLocked_ = true;
+  ReleaseOffsets();
+  Close();
+  UnlockInput();
+}
+
+void RewardBoxWindow::ReleaseOffsets() {
+  for (const ItemUnit& item : receivedRewards_) {
+    EventManager::Broadcast(EvUpdateLocalDelta{item.type, item.count, {}});
+  }
+  receivedRewards_.clear();
+}
+
+void RewardBoxWindow::UnlockInput() {
+  if (!inputLocked_) return;
+  inputLocked_ = false;
+  EventManager::Broadcast(EvToggleMode{Mode::PlayerInputLocked, false});
+}
+
+void RewardBoxWindow::OnDestroy() {
+  // Closed another way (all windows at once, a fatal error): the HUD still gets its counts.
+  ReleaseOffsets();
+  UnlockInput();
+  Window::OnDestroy();
+}
+
+void RewardBoxWindow::Serialize(platform::Archive& a) {
+  Window::Serialize(a);
+  a.Field("updateBoxSkin", updateBoxSkin)
+      .Field("isBoxOpened", isBoxOpened)
+      .Field("playOnce", playOnce)
+      .Field("playLoop", playLoop)
+      .Field("rewardTexts", rewardTexts)
+      .Field("itemAtachments", itemAtachments)
+      .Field("redBoxSkinName", redBoxSkinName)
+      .Field("silverBoxSkinName", silverBoxSkinName)
+      .Field("goldenBoxSkinName", goldenBoxSkinName);
+}
+
+void RegisterLevelRewardWindows() {
+  RegisterWindow<LevelResultsWindow>("LevelResultsWindow")
+      .Method<&LevelResultsWindow::PlayKeyTrajectory>("PlayKeyTrajectory")
+      .Method<&LevelResultsWindow::OnKeyArrived>("OnKeyArrived");
+  RegisterWindow<RewardBoxWindow>("MysteryBoxController")
+      .Method<&RewardBoxWindow::OpenMysteryBox>("OpenMysteryBox")
+      .Method<&RewardBoxWindow::TakeReward>("TakeReward");
+  WindowContexts::Register<LevelResultsWindow, LevelResultsWindowContext>(
+      "LevelResultsWindow", "LevelResultsWindowContext");
+  WindowContexts::Register<RewardBoxWindow, LevelWindowContext>("MysteryBoxController",
+                                                               "LevelWindowContext");
+}
+
+}  // namespace tc

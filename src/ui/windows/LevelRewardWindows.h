@@ -1,0 +1,129 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gameplay/level/LevelStats.h"
+#include "runtime/ItemUnit.h"
+#include "runtime/OneArgumentEvents.h"
+#include "runtime/RewardDesc.h"
+#include "ui/windows/LevelWindows.h"
+
+namespace tc {
+
+struct EvButtonUp;
+
+// What the results window shows of a won level.
+struct LevelResultsWindowContext {
+  LevelId id;
+  LevelStats stats;
+  bool needGrantKey = false;  // the key was granted on this completion
+  bool hasKey = false;        // the level offered a key not received before
+
+  LevelResultsWindowContext() = default;
+  LevelResultsWindowContext(const LevelId& id, const LevelStats& stats, bool hasKey, bool needGrantKey)
+      : id(id), stats(stats), needGrantKey(needGrantKey), hasKey(hasKey) {}
+  void Serialize(platform::Archive& a) {
+    a.Field("id", id).Field("stats", stats).Field("needGrantKey", needGrantKey).Field("hasKey", hasKey);
+  }
+};
+
+// Both legs of the earned key's flight to the HUD's keys icon.
+struct KeyFlightLeg {
+  std::array<float, 3> control{};
+  std::array<float, 3> end{};
+  int32_t durationMs = 0;
+  int32_t delayMs = 0;
+};
+KeyFlightLeg FirstKeyLeg(int32_t screenHeight);
+
+// Releases the earned key's display offset once, when the key reaches the icon or when the
+// window goes first.
+class LevelResultsWindow : public Window, public IWindowContext<LevelResultsWindowContext> {
+ public:
+  StringEvent levelScore;
+  ObjectsArrayEvent titleArgs;
+  BoolEvent showKeyObject;
+  BoolEvent canShare;
+  // Set on the stars animator when the window has opened.
+  IntEvent stars;
+
+  void Init(const LevelResultsWindowContext& context) override;
+  void OnOpened() override;
+  // Started by the window's animation; flies the key when it was granted now.
+  void PlayKeyTrajectory();
+  // The key reached the keys icon.
+  void OnKeyArrived();
+  bool KeyAccounted() const { return keyVisualWasAccounted_; }
+
+  void Serialize(platform::Archive& a) override;
+
+ protected:
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  void AccountKey();
+
+  LevelResultsWindowContext context_;
+  bool flying_ = false;
+  bool keyVisualWasAccounted_ = false;
+};
+
+// The reward box: tapped open it grants the level's box with the HUD counters held back, and
+// its take button releases them.
+class RewardBoxWindow : public Window, public IWindowContext<LevelWindowContext> {
+ public:
+  enum class State : int32_t { Wait = 0, Opened = 1, Complete = 2 };
+
+  StringEvent updateBoxSkin;
+  BoolEvent isBoxOpened;
+  // The box view's animations, one-shot then looped, and one text per reward view.
+  StringEvent playOnce;
+  StringEvent playLoop;
+  ObjectsArrayEvent rewardTexts;
+  std::vector<std::string> itemAtachments{"item1", "item2", "item3", "item4"};
+  std::string redBoxSkinName = "red";
+  std::string silverBoxSkinName = "silver";
+  std::string goldenBoxSkinName = "golden";
+
+  void Init(const LevelWindowContext& context) override { levelId_ = context.levelId; }
+  void OpenMysteryBox();
+  void TakeReward();
+  State CurrentState() const { return state_; }
+  // The rewards views, one per bone at most.
+  const std::vector<std::pair<ItemUnit, std::string>>& Views() const { return views_; }
+  std::string GetSkinName(int32_t boxType) const;
+  // The opening pair for n rewards.
+  static std::pair<std::string, std::string> OpenAnimations(size_t n);
+
+  void Serialize(platform::Archive& a) override;
+
+ protected:
+  // The level's box contents.
+  virtual std::vector<ItemUnit> Rewards() const;
+  void OnEnable() override;
+  void OnDisable() override;
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  void OnButtonUp(const EvButtonUp& ev);
+  void ReleaseOffsets();
+  void UnlockInput();
+
+  LevelId levelId_;
+  State state_ = State::Wait;
+  std::vector<ItemUnit> receivedRewards_;
+  std::vector<std::pair<ItemUnit, std::string>> views_;
+  bool inputLocked_ = false;
+};
+
+// Records the level's reward as received (the saved record listens).
+void RecordRewardForLevel(const LevelId& id, LevelRewardType type);
+
+void RegisterLevelRewardWindows();
+
+}  // namespace tc

@@ -1,0 +1,417 @@
+#include "ui/windows/LevelWindows.h"
+
+#include "gameplay/field/Level.h"
+#include "gameplay/level/Chapter.h"
+#include "gameplay/level/GameConfig.h"
+#include "gameplay/field/LevelPlayEvents.h"
+#include "gameplay/profile/ConsumablePayloads.h"
+#include "platform/engine/Preferences.h"
+#include "platform/engine/Time.h"
+#include "runtime/EnumUtils.h"
+#include "runtime/GlobalTimer.h"
+#include "runtime/TimeManager.h"
+#include "services/AdPayloads.h"
+#include "ui/UiComponents.h"
+#include "ui/WindowContexts.h"
+
+namespace tc {
+
+namespace {
+
+const char* const kFailedScreen = "Failed Screen";
+const char* const kLifeReward = "Life";
+
+int64_t Now() {
+  auto* time = TimeManager::Instance();
+  return time ? time->RealTime() : 0;
+}
+
+void InvokeGoal(const LevelId& id, StringEvent& goal, ObjectsArrayEvent& goalArgs) {
+  const SyncLevelGoal g = AskLevelGoal(id);
+  goal.Invoke(g.levelGoal);
+  goalArgs.Invoke({FormatArg(g.scoreForFirstStar)});
+}
+
+}  // namespace
+
+SyncLevelGoal AskLevelGoal(const LevelId& id) {
+  SyncLevelGoal r;
+  r.levelId = id;
+  return EventManager::SyncBroadcast(r);
+}
+
+const LevelTemplate* AskLevelObject(const LevelId& id) {
+  SyncLevelObject r;
+  r.id = id;
+  return EventManager::SyncBroadcast(r).level;
+}
+
+void CheckLife(const std::function<void()>& then) {
+  if (UnlimitedLivesOn()) {
+    then();
+    return;
+  }
+  EventManager::Broadcast(EvCheckConsumable{kConsumableLife, 1, then});
+}
+
+StarsWidget::View StarsWidget::Compute(int32_t thresholds, int32_t earned) {
+  View v;
+  v.x3Shown = thresholds == 3;
+  v.x5Shown = thresholds == 5;
+  v.lit = earned < 0 ? 0 : earned;
+  return v;
+}
+
+void StarsWidget::Init(const LevelId& id, const LevelTemplate* level) {
+  if (!level) return;
+  SyncLevelStats stats;
+  stats.levelId = id;
+  EventManager::SyncBroadcast(stats);
+  const View v = Compute(static_cast<int32_t>(level->Data().scoresForStars.size()),
+                         stats.levelStats.stars);
+  showX3.Invoke(v.x3Shown);
+  showX5.Invoke(v.x5Shown);
+  litCount.Invoke(v.lit);
+}
+
+void StarsWidget::Serialize(platform::Archive& a) {
+  a.Field("showX3", showX3).Field("showX5", showX5).Field("litCount", litCount);
+}
+
+void PreLevelWindow::Init(const LevelWindowContext& context) {
+  levelId = context.levelId;
+  level_ = AskLevelObject(levelId);
+  hasKey = level_ && level_->Data().IsRewardAvailable(levelId, LevelRewardType::Key);
+}
+
+void PreLevelWindow::Start() {
+  Window::Start();
+  EventManager::Broadcast(EvSetCurrentLevel{levelId});
+  EventManager::Broadcast(EvPreLevelWindowOpened{level_});
+  titleArgs.Invoke({FormatArg(levelId.index + 1)});
+  InvokeGoal(levelId, levelGoal, levelGoalArgs);
+  if (level_) starsView.Init(levelId, level_);
+  showKey.Invoke(hasKey);
+  if (hasKey) EventManager::Broadcast(EvPreLevelWindowWithKeyOpened{});
+}
+
+void PreLevelWindow::StartLevel() {
+  // The window may go during the check: keep only what the action needs.
+  CheckLife([this, life = platform::WeakRef<PreLevelWindow>(this)] {
+    if (life) Close();
+    EventManager::Broadcast(EvSwitchToGameMode{});
+  });
+}
+
+void PreLevelWindow::Serialize(platform::Archive& a) {
+  Window::Serialize(a);
+  a.Field("starsView", starsView)
+      .Field("titleArgs", titleArgs)
+      .Field("levelGoal", levelGoal)
+      .Field("levelGoalArgs", levelGoalArgs)
+      .Field("showKey", showKey);
+}
+
+void GoalNotification::Start() {
+  Window::Start();
+  IsPreLevel.Invoke(info.preLevel);
+  levelIsComplete.Invoke(!info.preLevel);
+  InvokeGoal(info.levelId, levelGoal, levelGoalArgs);
+}
+
+void GoalNotification::Update() {
+  Window::Update();
+  if (Closed() || closeAfterSeconds <= 0.f) return;
+  shownSeconds_ += platform::Time::deltaTime;
+  if (shownSeconds_ >= closeAfterSeconds) Close();
+}
+
+void GoalNotification::Serialize(platform::Archive& a) {
+  Window::Serialize(a);
+  a.Field("IsPreLevel", IsPreLevel)
+      .Field("levelIsComplete", levelIsComplete)
+      .Field("levelGoal", levelGoal)
+      .Field("levelGoalArgs", levelGoalArgs)
+      .Field("closeAfterSeconds", closeAfterSeconds);
+}
+
+void StarsInfoWindow::Start() {
+  Window::Start();
+  SyncCurrentChapter chapter;
+  EventManager::SyncBroadcast(chapter);
+  SyncCaseStarsStats stars;
+  stars.caseId = chapter.caseId;
+  EventManager::SyncBroadcast(stars);
+  const int32_t total =
+      GameConfigController::Current().GetConfig().GetTotalStarCountForCase(chapter.caseId);
+  updateStarsCount.Invoke({FormatArg(std::to_string(stars.starsCount) + "/" + std::to_string(total))});
+  isChallengeTrails.Invoke(isChallengeTrailsMode);
+}
+
+void StarsInfoWindow::Serialize(platform::Archive& a) {
+  Window::Serialize(a);
+  a.Field("updateStarsCount", updateStarsCount).Field("isChallengeTrails", isChallengeTrails);
+}
+
+void NotEnoughKeysWindow::Init(const int32_t& keys) {
+  keysCountNeeded = keys;
+  ShowCount();
+}
+
+void NotEnoughKeysWindow::Start() {
+  Window::Start();
+  ShowCount();
+}
+
+void NotEnoughKeysWindow::ShowCount() {
+  missingKeysCount.Invoke({FormatArg(keysCountNeeded)});
+  updatePrice.Invoke(std::to_string(KeysPriceInCoins()));
+}
+
+int32_t NotEnoughKeysWindow::KeysPriceInCoins() const {
+  return keysCountNeeded * GameConfigController::Current().GetConfig().keyPriceInCoins;
+}
+
+void NotEnoughKeysWindow::Buy() {
+  if (bought_) return;
+  const TransactionInfo info{PlayerDataUpdateReason::ItemBought,
+                             PlayerDataUpdateLocation::UnlockChapter, {}, {}};
+  EvSpendConsumable spend;
+  spend.type = kConsumableCoins;
+  spend.count = KeysPriceInCoins();
+  spend.info = info;
+  spend.showNotEnoughWindow = true;
+  spend.onSpendConsumable = [this, info, life = platform::WeakRef<NotEnoughKeysWindow>(this)] {
+    if (!life) return;
+    bought_ = true;
+    EventManager::Broadcast(EvAddConsumable{keysCountNeeded, 0, kConsumableKeys, info});
+    actionOnComplete.Invoke();
+  };
+  EventManager::Broadcast(std::move(spend));
+}
+
+void NotEnoughKeysWindow::Serialize(platform::Archive& a) {
+  Window::Serialize(a);
+  a.Field("missingKeysCount", missingKeysCount)
+      .Field("updatePrice", updatePrice)
+      .Field("actionOnComplete", actionOnComplete);
+}
+
+void GameClockPausingWindow::OnEnable() {
+  Window::OnEnable();
+  EventManager::Broadcast(EvToggleGameTimer{false, true});
+}
+
+void GameClockPausingWindow::OnDisable() {
+  Window::OnDisable();
+  EventManager::Broadcast(EvToggleGameTimer{true, true});
+}
+
+void PauseWindow::Start() {
+  Window::Start();
+  SyncCurrentLevel current;
+  EventManager::SyncBroadcast(current);
+  InvokeGoal(current.levelId, levelGoal, levelGoalArgs);
+  levelTitle.Invoke({FormatArg(current.levelId.index + 1)});
+}
+
+void PauseWindow::Serialize(platform::Archive& a) {
+  Window::Serialize(a);
+  a.Field("levelGoal", levelGoal).Field("levelGoalArgs", levelGoalArgs).Field("levelTitle", levelTitle);
+}
+
+void OutOfTimeWindow::Start() {
+  Window::Start();
+  const GameConfig& config = GameConfigController::Current().GetConfig();
+  refillCoinsPrice = config.refillTimerCoinsPrice;
+  secondsCountRefill = config.refillTimerSecondsCount;
+  secondsCount.Invoke({FormatArg(secondsCountRefill)});
+  coinsPrice.Invoke(std::to_string(refillCoinsPrice));
+}
+
+void OutOfTimeWindow::RefillTimer() {
+  if (spending_) return;
+  EvSpendConsumable spend;
+  spend.type = kConsumableCoins;
+  spend.count = refillCoinsPrice;
+  spend.info = {PlayerDataUpdateReason::ItemBought, PlayerDataUpdateLocation::RefillTimer, {}, {}};
+  spend.showNotEnoughWindow = true;
+  spend.onSpendConsumable = [this, life = platform::WeakRef<OutOfTimeWindow>(this)] {
+    if (!life) return;
+    spending_ = true;
+    Close();
+    EventManager::Broadcast(EvRefillTimer{RefillTimerReason::Purchase, secondsCountRefill});
+  };
+  EventManager::Broadcast(std::move(spend));
+}
+
+void OutOfTimeWindow::Serialize(platform::Archive& a) {
+  Window::Serialize(a);
+  a.Field("secondsCount", secondsCount).Field("coinsPrice", coinsPrice);
+}
+
+void OutOfMovesWindow::UsePowerUp() {
+  EvUsePowerUp use;
+  use.type = kConsumableShuffle;
+  use.reason = PowerUpUseReason::NoMoves;
+  use.shopType = ShopType::OutOfMoves;
+  use.onComplete = [life = platform::WeakRef<OutOfMovesWindow>(this)] {
+    if (life) life->Close();
+  };
+  use.showShop = true;
+  use.isAdAvailable = false;
+  EventManager::Broadcast(std::move(use));
+}
+
+bool LevelFailedWindow::IsLocked(int64_t now) const {
+  auto& prefs = platform::IPreferences::Current();
+  if (now >= prefs.GetInt(kWatchVideoIntervalTime, 0)) return false;
+  return prefs.GetInt(kVideosWatchCount, 0) >= maxVideoCount;
+}
+
+void LevelFailedWindow::Start() {
+  Window::Start();
+  titleArgs.Invoke({FormatArg(levelId.index + 1)});
+  InvokeGoal(levelId, levelGoal, levelGoalArgs);
+  auto& prefs = platform::IPreferences::Current();
+  const int64_t now = Now();
+  if (now > prefs.GetInt(kWatchVideoIntervalTime, 0)) prefs.SetInt(kVideosWatchCount, 0);
+  const int32_t lives = ConsumableCount(kConsumableLife);
+  if (trailRunPending) {
+    SetButtons(false, false, true);
+    showCloseButton.Invoke(false);
+  } else if (lives > 0 || IsLocked(now)) {
+    SetButtons(false, true, false);
+  } else {
+    SetButtons(true, false, false);
+    ListenToAds(true);
+    RequestVideo();
+  }
+}
+
+void LevelFailedWindow::SetButtons(bool video, bool restart, bool finish) {
+  showRewardAdButton = video;
+  restartShown_ = restart;
+  finishShown_ = finish;
+  videoInteractable_ = false;
+  showRewardAdButtonEvent.Invoke(video);
+  rewardAdInteractable.Invoke(false);
+  showRestartButton.Invoke(restart);
+  showFinishTimeTrialButton.Invoke(finish);
+}
+
+void LevelFailedWindow::RequestVideo() {
+  EventManager::Broadcast(EvAdRequestReward{kFailedScreen, kLifeReward});
+}
+
+void LevelFailedWindow::ListenToAds(bool on) {
+  if (on == listening_) return;
+  listening_ = on;
+  if (on) {
+    EventManager::Subscribe<&LevelFailedWindow::OnAdAvailability>(this);
+    EventManager::Subscribe<&LevelFailedWindow::OnAdDismissed>(this);
+  } else {
+    EventManager::Unsubscribe<&LevelFailedWindow::OnAdAvailability>(this);
+    EventManager::Unsubscribe<&LevelFailedWindow::OnAdDismissed>(this);
+  }
+}
+
+void LevelFailedWindow::OnAdAvailability(const EvAdAvailabilityChanged& ev) {
+  if (ev.available) {
+    if (!showRewardAdButton || videoRunning_) return;
+    videoInteractable_ = true;
+    rewardAdInteractable.Invoke(true);
+    return;
+  }
+  SetButtons(false, true, false);
+}
+
+void LevelFailedWindow::OnAdDismissed(const EvAdRewardDismissed&) { RequestVideo(); }
+
+void LevelFailedWindow::WatchAd() {
+  if (!showRewardAdButton || videoRunning_ || Closed()) return;
+  videoRunning_ = true;
+  videoInteractable_ = false;
+  rewardAdInteractable.Invoke(false);
+  auto life = platform::WeakRef<LevelFailedWindow>(this);
+  // Only this window's own video, watched to its end, grants the life.
+  EventManager::Broadcast(EvAdRewardStart{
+      kFailedScreen, kLifeReward,
+      [life] {
+        if (life && life->listening_) life->OnVideoWatched();
+      },
+      [life] {
+        if (!life || !life->listening_) return;
+        life->videoRunning_ = false;
+        life->RequestVideo();
+      }});
+}
+
+void LevelFailedWindow::OnVideoWatched() {
+  videoRunning_ = false;
+  auto& prefs = platform::IPreferences::Current();
+  const int64_t now = Now();
+  if (prefs.GetInt(kVideosWatchCount, 0) == 0) {
+    prefs.SetInt(kWatchVideoIntervalTime, static_cast<int>(now + kVideoPeriodSeconds));
+  }
+  prefs.SetInt(kVideosWatchCount, prefs.GetInt(kVideosWatchCount, 0) + 1);
+  EventManager::Broadcast(EvAddConsumable{
+      1, 0, kConsumableLife,
+      {PlayerDataUpdateReason::RewardAds, PlayerDataUpdateLocation::FailedScreen, {}, {}}});
+  Close();
+  EventManager::Broadcast(EvRestartLevel{});
+}
+
+void LevelFailedWindow::RestartLevel() {
+  CheckLife([life = platform::WeakRef<LevelFailedWindow>(this)] {
+    if (life) life->Close();
+    EventManager::Broadcast(EvRestartLevel{});
+  });
+}
+
+void LevelFailedWindow::ExitToLocation() { EventManager::Broadcast(EvSwitchToLocationSilently{}); }
+
+void LevelFailedWindow::Close() {
+  Window::Close();
+  ListenToAds(false);
+}
+
+void LevelFailedWindow::OnDestroy() {
+  // Closed by other means (all windows at once, a fatal error): the handlers go too.
+  ListenToAds(false);
+  Window::OnDestroy();
+}
+
+void LevelFailedWindow::Serialize(platform::Archive& a) {
+  Window::Serialize(a);
+  a.Field("titleArgs", titleArgs)
+      .Field("levelGoal", levelGoal)
+      .Field("levelGoalArgs", levelGoalArgs)
+      .Field("maxVideoCount", maxVideoCount)
+      .Field("showRestartButton", showRestartButton)
+      .Field("showRewardAdButton", showRewardAdButtonEvent)
+      .Field("rewardAdInteractable", rewardAdInteractable)
+      .Field("showFinishTimeTrialButton", showFinishTimeTrialButton)
+      .Field("showCloseButton", showCloseButton);
+}
+
+void RegisterLevelWindows() {
+  RegisterWindow<PreLevelWindow>("PreLevelWindow").Method<&PreLevelWindow::StartLevel>("StartLevel");
+  RegisterWindow<GoalNotification>("GoalNotification").Method<&GoalNotification::OnClick>("OnClick");
+  RegisterWindow<StarsInfoWindow>("StarsInfoWindow");
+  RegisterWindow<NotEnoughKeysWindow>("NotEnoughKeysWindow").Method<&NotEnoughKeysWindow::Buy>("Buy");
+  RegisterWindow<PauseWindow>("PauseWindow");
+  RegisterWindow<OutOfTimeWindow>("OutOfTimeWindow").Method<&OutOfTimeWindow::RefillTimer>("RefillTimer");
+  RegisterWindow<OutOfMovesWindow>("OutOfMovesWindow").Method<&OutOfMovesWindow::UsePowerUp>("UsePowerUp");
+  RegisterWindow<LevelFailedWindow>("LevelFailedWindow")
+      .Method<&LevelFailedWindow::RestartLevel>("RestartLevel")
+      .Method<&LevelFailedWindow::WatchAd>("WatchAd")
+      .Method<&LevelFailedWindow::ExitToLocation>("ExitToLocation");
+  WindowContexts::Register<PreLevelWindow, LevelWindowContext>("PreLevelWindow", "LevelWindowContext");
+  WindowContexts::Register<LevelFailedWindow, LevelWindowContext>("LevelFailedWindow",
+                                                                 "LevelWindowContext");
+  WindowContexts::Register<StarsInfoWindow, bool>("StarsInfoWindow", "bool");
+  WindowContexts::Register<NotEnoughKeysWindow, int32_t>("NotEnoughKeysWindow", "int");
+}
+
+}  // namespace tc
