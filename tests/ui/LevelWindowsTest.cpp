@@ -226,19 +226,19 @@ TEST_F(LevelWindowsTest, OnlyThisWindowsFinishedVideoGrantsOneLifeAndLocksForADa
   EXPECT_TRUE(balances.added.empty());
   w->WatchAd();
   ASSERT_EQ(videos.size(), 1u);
-  videos[0].onFailure();  // closed early
+  videos[0].onRewardedFailed();  // closed early
   EXPECT_TRUE(balances.added.empty());
   EXPECT_EQ(restarts, 0);
   w->WatchAd();
   ASSERT_EQ(videos.size(), 2u);
-  videos[1].onSuccess();
+  videos[1].onRewardedSuccess();
   ASSERT_EQ(balances.added.size(), 1u);
   EXPECT_EQ(balances.added[0].count, 1);
   EXPECT_EQ(balances.added[0].localDelta, 0);
   EXPECT_EQ(balances.added[0].type, kConsumableLife);
   EXPECT_EQ(restarts, 1);
   EXPECT_TRUE(w->Closed());
-  videos[1].onSuccess();  // a late second call
+  videos[1].onRewardedSuccess();  // a late second call
   EXPECT_EQ(balances.added.size(), 1u);
 
   auto* again = Make<LevelFailedWindow>();
@@ -257,7 +257,7 @@ TEST_F(LevelWindowsTest, FailedWindowDropsItsAdHandlersWhenDestroyedWithoutClosi
   ASSERT_EQ(videos.size(), 1u);
   platform::Destroy(&w->GetGameObject());
   Frames();
-  videos[0].onSuccess();
+  videos[0].onRewardedSuccess();
   EventManager::Broadcast(EvAdAvailabilityChanged{true});
   EXPECT_TRUE(balances.added.empty());
   EXPECT_EQ(restarts, 0);

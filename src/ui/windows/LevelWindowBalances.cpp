@@ -6,8 +6,7 @@
 namespace tc {
 
 int32_t ConsumableCount(ConsumableType type) {
-  SyncConsumable r;
-  r.type = type;
+  SyncConsumable r(type);
   return EventManager::SyncBroadcast(r).count;
 }
 

@@ -253,9 +253,9 @@ void OutOfTimeWindow::Serialize(platform::Archive& a) {
 void OutOfMovesWindow::UsePowerUp() {
   EvUsePowerUp use;
   use.type = kConsumableShuffle;
-  use.reason = PowerUpUseReason::NoMoves;
+  use.reason = PowerUpReason::NoMoves;
   use.shopType = ShopType::OutOfMoves;
-  use.onComplete = [life = platform::WeakRef<OutOfMovesWindow>(this)] {
+  use.onPowerUp = [life = platform::WeakRef<OutOfMovesWindow>(this)] {
     if (life) life->Close();
   };
   use.showShop = true;
