@@ -134,6 +134,7 @@ void NimbrelSDKController::ValidateNimbrelSDKState() {
     privateGameStateOrNull_ = std::make_unique<PrivateGameStateController>(
         GameConfigController::Current().GetConfig().segmentName);
   }
+  if (!playerDataOrNull_) playerDataOrNull_ = std::make_unique<NimbrelPlayerDataController>();
   auto& sdk = platform::Nimbrel::Instance();
   LogUtils::LogInfoFormat("NimbrelSDKController.NimbrelSDKInitialized. Nimbrel.social={0}",
                           sdk.IsLoggedIn());
@@ -169,6 +170,10 @@ void NimbrelSDKController::DisposeUserData(PrivateGameStateController::PendingCh
   if (privateGameStateOrNull_) {
     privateGameStateOrNull_->Dispose(pending);
     privateGameStateOrNull_.reset();
+  }
+  if (playerDataOrNull_) {
+    playerDataOrNull_->Dispose();
+    playerDataOrNull_.reset();
   }
   userDataAvailable_ = false;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "gameplay/profile/PrivateGameStateController.h"
+#include "services/NimbrelPlayerDataController.h"
 
 namespace tc {
 
@@ -38,6 +39,8 @@ class NimbrelSDKController : public platform::Component {
   bool WatchDogRunning() const { return watchDogTimerOrNull_.has_value(); }
   // The saved-record controller of the loaded user data; null while the gate is closed.
   PrivateGameStateController* PrivateGameStateOrNull() const { return privateGameStateOrNull_.get(); }
+  // The player-data bridge of the loaded user data; null while the gate is closed.
+  NimbrelPlayerDataController* PlayerDataOrNull() const { return playerDataOrNull_.get(); }
 
   void Serialize(platform::Archive& a) override;
 
@@ -71,6 +74,7 @@ class NimbrelSDKController : public platform::Component {
   bool gameDataUpdated_ = false;
   std::optional<Timer> watchDogTimerOrNull_;
   std::unique_ptr<PrivateGameStateController> privateGameStateOrNull_;
+  std::unique_ptr<NimbrelPlayerDataController> playerDataOrNull_;
 };
 
 }  // namespace tc

@@ -219,7 +219,7 @@ TEST_F(NimbrelSDKControllerTest, TheWaitCommandCompletesWhenTheGateIsOrBecomesOp
   EXPECT_TRUE(reached);
 }
 
-TEST_F(NimbrelSDKControllerTest, TheOpenGateMakesOneRecordControllerThatRestartDisposes) {
+TEST_F(NimbrelSDKControllerTest, TheOpenGateMakesOneRecordControllerAndBridgeThatRestartDisposes) {
   NimbrelSDKController* sdk = Make(true);
   SyncNimbrelLoginStatus status;
   EXPECT_FALSE(EventManager::SyncBroadcast(status).InitAndReady());
@@ -230,8 +230,11 @@ TEST_F(NimbrelSDKControllerTest, TheOpenGateMakesOneRecordControllerThatRestartD
   ASSERT_NE(record, nullptr);
   EXPECT_TRUE(EventManager::SyncBroadcast(status).InitAndReady());
   EXPECT_EQ(status.status, NimbrelLoginStatus::Guest);
+  NimbrelPlayerDataController* bridge = sdk->PlayerDataOrNull();
+  ASSERT_NE(bridge, nullptr);
   native.Send("ConfigUpdated");
   EXPECT_EQ(sdk->PrivateGameStateOrNull(), record);
+  EXPECT_EQ(sdk->PlayerDataOrNull(), bridge) << "one bridge per loaded user data";
 
   // The new record is written on a fixed step; a change made just before a restart is
   // handed over as the controller goes.
@@ -240,6 +243,7 @@ TEST_F(NimbrelSDKControllerTest, TheOpenGateMakesOneRecordControllerThatRestartD
   EventManager::Broadcast(EvRateTheApp{5});
   sdk->Restart();
   EXPECT_EQ(sdk->PrivateGameStateOrNull(), nullptr);
+  EXPECT_EQ(sdk->PlayerDataOrNull(), nullptr);
   EXPECT_EQ(native.CountOf("setPrivateGameState"), 2);
 
   // On quit the privacy bridge beside it may go first; the last change is written all the same.
