@@ -9,6 +9,7 @@
 #include "events/Liveness.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/ConsumableHelper.h"
+#include "gameplay/profile/ProfileEvents.h"
 
 namespace tc {
 

@@ -1,12 +1,14 @@
 #include "services/ServicesComponents.h"
 
 #include "platform/engine/ComponentRegistry.h"
+#include "services/FunnelController.h"
 #include "services/NimbrelSDKController.h"
 
 namespace tc {
 
 void RegisterServicesComponents() {
   platform::ComponentRegistry::Instance().Register<NimbrelSDKController>("NimbrelSDKController");
+  platform::ComponentRegistry::Instance().Register<FunnelController>("FunnelController");
 }
 
 }  // namespace tc

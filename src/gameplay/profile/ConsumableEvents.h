@@ -7,13 +7,12 @@
 
 #include "events/EventManager.h"
 #include "gameplay/profile/Consumables.h"
-#include "gameplay/profile/ProfileEvents.h"
 
 namespace tc {
 
 // Consumable payloads. The balances live in the publishing service; the player-data bridge
 // answers and carries out all of these. (SyncConsumable and SyncBundleDesc sit with the
-// record's requests.)
+// record's requests in ProfileEvents.h.)
 
 // Adds count to the balance; localDelta goes to the type's display offset.
 struct EvAddConsumable {

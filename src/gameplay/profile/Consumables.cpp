@@ -5,6 +5,7 @@
 #include "events/EventManager.h"
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/profile/ConsumableEvents.h"
+#include "gameplay/profile/ProfileEvents.h"
 #include "platform/sdk/Nimbrel.h"
 #include "runtime/Format.h"
 

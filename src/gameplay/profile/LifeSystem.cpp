@@ -4,6 +4,7 @@
 
 #include "gameplay/field/FieldEvents.h"
 #include "gameplay/level/LevelEvents.h"
+#include "gameplay/profile/ProfileEvents.h"
 #include "runtime/GlobalTimer.h"
 #include "runtime/LogUtils.h"
 

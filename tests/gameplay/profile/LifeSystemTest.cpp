@@ -7,6 +7,7 @@
 #include "gameplay/field/FieldEvents.h"
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/profile/LifeSystem.h"
+#include "gameplay/profile/ProfileEvents.h"
 #include "runtime/ClockWorld.h"
 
 namespace tc {
