@@ -2,6 +2,7 @@
 
 #include "platform/engine/ComponentRegistry.h"
 #include "services/FunnelController.h"
+#include "services/NimbrelConsumabledDescProvider.h"
 #include "services/NimbrelSDKController.h"
 
 namespace tc {
@@ -9,6 +10,8 @@ namespace tc {
 void RegisterServicesComponents() {
   platform::ComponentRegistry::Instance().Register<NimbrelSDKController>("NimbrelSDKController");
   platform::ComponentRegistry::Instance().Register<FunnelController>("FunnelController");
+  platform::ComponentRegistry::Instance().Register<NimbrelConsumabledDescProvider>(
+      "NimbrelConsumabledDescProvider");
 }
 
 }  // namespace tc

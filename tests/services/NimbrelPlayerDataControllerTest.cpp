@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -355,6 +358,25 @@ TEST_F(PlayerDataTest, BundleIsBoughtOnceWhenEveryPriceIsCoveredAndCompletesOnIt
 TEST_F(PlayerDataTest, DisposedBridgeAnswersNothing) {
   bridge->Dispose();
   EXPECT_EQ(Count(ConsumableType::Coins), 0);
+}
+
+}  // namespace
+}  // namespace tc
+
+namespace tc {
+namespace {
+
+TEST(ConsumableSettingsTest, TheShippedSettingsNameAWindowForEveryCurrencyAndLives) {
+  std::ifstream in(std::string(TC_DATA_DIR) + "/config/consumable_settings.json");
+  ASSERT_TRUE(in);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ConsumableSettings settings;
+  platform::FromJson(platform::ParseJson(text, "settings"), settings, "settings");
+  std::map<ConsumableType, WindowID> windows;
+  for (const auto& d : settings.consumableSettings) windows.emplace(d.type, d.notEnoughWindowID);
+  EXPECT_EQ(windows[ConsumableType::Coins], WindowID::NoCoins);
+  EXPECT_EQ(windows[ConsumableType::Keys], WindowID::NoKeys);
+  EXPECT_NE(windows[ConsumableType::Life], WindowID::None);
 }
 
 }  // namespace

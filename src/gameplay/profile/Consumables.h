@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gameplay/level/CaseId.h"
 #include "runtime/ConsumableType.h"
+#include "platform/engine/Archive.h"
 #include "runtime/EnumUtils.h"
 #include "ui/WindowID.h"
 
@@ -84,6 +86,17 @@ inline constexpr EnumName<ConsumableType> kConsumableTypeNames[] = {
 #undef TC_CT
 constexpr EnumTable<ConsumableType> EnumTableOf(ConsumableType) {
   return {"ConsumableType", kConsumableTypeNames};
+}
+// Data files name consumables and windows by name.
+inline bool EnumFromName(std::string_view name, ConsumableType& type) {
+  const auto parsed = EnumUtils::TryParse<ConsumableType>(name);
+  if (parsed) type = *parsed;
+  return parsed.has_value();
+}
+inline bool EnumFromName(std::string_view name, WindowID& id) {
+  const auto parsed = EnumUtils::TryParse<WindowID>(name);
+  if (parsed) id = *parsed;
+  return parsed.has_value();
 }
 
 enum class PlayerDataUpdateReason : int32_t {
@@ -198,6 +211,14 @@ struct ConsumableDesc {
 
   const std::string& GetIconByType(ConsumableIconType iconType) const;
 
+  void Serialize(platform::Archive& a) {
+    a.Field("type", type).Field("textTitle", textTitle).Field("textDesc", textDesc);
+    a.Field("tooltipLocked", tooltipLocked).Field("tooltipNotAvailable", tooltipNotAvailable);
+    a.Field("notEnoughWindowID", notEnoughWindowID).Field("milestoneName", milestoneName);
+    a.Field("icon92", icon92).Field("icon150", icon150).Field("icon180", icon180);
+    a.Field("icon300", icon300);
+  }
+
   // Keys and coins live in the service's wallet, everything else in its inventory.
   static bool IsCurrency(ConsumableType type) {
     return type == ConsumableType::Keys || type == ConsumableType::Coins;
@@ -210,6 +231,13 @@ struct ConsumableDesc {
   static ConsumableType GetConsumableType(int32_t sdkId);
   static ConsumableType GetConsumableType(const platform::PackageEntity& entity);
   static TileSetStats GetTileSetStats(ConsumableType type);
+};
+
+// The view settings of every consumable that can run short or be shown.
+struct ConsumableSettings {
+  std::vector<ConsumableDesc> consumableSettings;
+
+  void Serialize(platform::Archive& a) { a.Field("consumableSettings", consumableSettings); }
 };
 
 }  // namespace tc
