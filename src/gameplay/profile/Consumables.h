@@ -87,17 +87,6 @@ inline constexpr EnumName<ConsumableType> kConsumableTypeNames[] = {
 constexpr EnumTable<ConsumableType> EnumTableOf(ConsumableType) {
   return {"ConsumableType", kConsumableTypeNames};
 }
-// Data files name consumables and windows by name.
-inline bool EnumFromName(std::string_view name, ConsumableType& type) {
-  const auto parsed = EnumUtils::TryParse<ConsumableType>(name);
-  if (parsed) type = *parsed;
-  return parsed.has_value();
-}
-inline bool EnumFromName(std::string_view name, WindowID& id) {
-  const auto parsed = EnumUtils::TryParse<WindowID>(name);
-  if (parsed) id = *parsed;
-  return parsed.has_value();
-}
 
 enum class PlayerDataUpdateReason : int32_t {
   None = 0, RewardAds = 1, ItemBought = 2, ItemSold = 3, ItemUsed = 4, EventReward = 5,
