@@ -24,6 +24,8 @@ struct SyncNimbrelLoginStatus;
 class NimbrelSDKController : public platform::Component {
  public:
   int32_t watchDogDurationInSec = 30;
+  // A sync error asks again after 1, 2, 4, ... seconds; after this many it gives up.
+  static constexpr int32_t kMaxSyncRetries = 5;
 
   // The gate (logs the three flags each time it is asked).
   bool Initialized() const;
@@ -73,6 +75,8 @@ class NimbrelSDKController : public platform::Component {
   bool userDataAvailable_ = false;
   bool gameDataUpdated_ = false;
   std::optional<Timer> watchDogTimerOrNull_;
+  std::optional<Timer> syncRetryOrNull_;
+  int32_t syncErrors_ = 0;
   std::unique_ptr<PrivateGameStateController> privateGameStateOrNull_;
   std::unique_ptr<NimbrelPlayerDataController> playerDataOrNull_;
 };

@@ -297,3 +297,31 @@ TEST(NimbrelServerTimeSourceTest, TheServiceAnswerReachesTheClocks) {
 
 }  // namespace
 }  // namespace tc
+
+namespace tc {
+namespace {
+
+TEST_F(NimbrelSDKControllerTest, SyncErrorsAskAgainLaterAndThenGiveUp) {
+  Make(true);
+  native.Send("PrivacyPolicyStatus", "true");
+  native.Send("ConfigUpdated");
+  native.Send("NimbrelGameDataAvailable", "{}");
+  const int before = native.CountOf("requestUserData");
+  int64_t waitMs = 1000;
+  for (int i = 0; i < NimbrelSDKController::kMaxSyncRetries; ++i) {
+    native.Send("UserDataSyncError");
+    native.Send("UserDataSyncError");  // a second report waits for the same retry
+    EXPECT_EQ(native.CountOf("requestUserData"), before + i) << "not at once";
+    Run(static_cast<float>(waitMs) / 1000.f + 0.25f);
+    EXPECT_EQ(native.CountOf("requestUserData"), before + i + 1);
+    waitMs *= 2;
+  }
+  EXPECT_TRUE(fatal.empty() || fatal.size() == 1u);
+  fatal.clear();
+  native.Send("UserDataSyncError");
+  EXPECT_EQ(fatal, std::vector<ErrorCode>{ErrorCode::OnServerConnectionError});
+  EXPECT_EQ(native.CountOf("requestUserData"), before + NimbrelSDKController::kMaxSyncRetries);
+}
+
+}  // namespace
+}  // namespace tc
