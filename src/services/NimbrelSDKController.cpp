@@ -64,6 +64,7 @@ void NimbrelSDKController::OnDisable() {
   sdk.UserDataCallbacks.OnUserDataSyncError.Remove(this);
   sdk.InitializationCallbacks.OnInitializationCompleted.Remove(this);
   DisposeWatchDogTimer();
+  syncRetryOrNull_.reset();
 }
 
 void NimbrelSDKController::OnSyncNimbrelSdkInitilized(SyncNimbrelSdkInitilized& request) {
@@ -108,6 +109,8 @@ void NimbrelSDKController::OnNimbrelGameDataError(const platform::NimbrelErrorMe
 
 void NimbrelSDKController::OnUserDataAvailable() {
   LogUtils::LogInfo("NimbrelSDKController.OnUserDataAvailable");
+  syncErrors_ = 0;
+  syncRetryOrNull_.reset();
   userDataAvailable_ = true;
   ValidateNimbrelSDKState();
 }
@@ -119,7 +122,20 @@ void NimbrelSDKController::OnUserDataError(const platform::NimbrelErrorMessage& 
 void NimbrelSDKController::OnUserDataSyncError() {
   auto& sdk = platform::Nimbrel::Instance();
   LogUtils::LogErrorFormat("OnUserDataSyncError: Nimbrel.loggedIn = {0}", sdk.IsLoggedIn());
-  sdk.RequestUserData();
+  if (syncRetryOrNull_) return;  // a retry is already on its way
+  if (syncErrors_ >= kMaxSyncRetries) {
+    LogUtils::LogErrorFormat("OnUserDataSyncError: giving up after {0} tries", syncErrors_);
+    syncErrors_ = 0;
+    RetireScope scope;
+    EventManager::Broadcast(EvFatalErrorHappened{ErrorCode::OnServerConnectionError});
+    return;
+  }
+  const int64_t delayMs = int64_t{1000} << syncErrors_;
+  ++syncErrors_;
+  syncRetryOrNull_.emplace(TimerType::EngineLogic, delayMs, [this] {
+    syncRetryOrNull_.reset();
+    platform::Nimbrel::Instance().RequestUserData();
+  });
 }
 
 void NimbrelSDKController::OnInitializationCompleted() {
@@ -134,6 +150,7 @@ void NimbrelSDKController::ValidateNimbrelSDKState() {
     privateGameStateOrNull_ = std::make_unique<PrivateGameStateController>(
         GameConfigController::Current().GetConfig().segmentName);
   }
+  if (!playerDataOrNull_) playerDataOrNull_ = std::make_unique<NimbrelPlayerDataController>();
   auto& sdk = platform::Nimbrel::Instance();
   LogUtils::LogInfoFormat("NimbrelSDKController.NimbrelSDKInitialized. Nimbrel.social={0}",
                           sdk.IsLoggedIn());
@@ -169,6 +186,10 @@ void NimbrelSDKController::DisposeUserData(PrivateGameStateController::PendingCh
   if (privateGameStateOrNull_) {
     privateGameStateOrNull_->Dispose(pending);
     privateGameStateOrNull_.reset();
+  }
+  if (playerDataOrNull_) {
+    playerDataOrNull_->Dispose();
+    playerDataOrNull_.reset();
   }
   userDataAvailable_ = false;
 }

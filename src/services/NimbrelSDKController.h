@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "gameplay/profile/PrivateGameStateController.h"
+#include "services/NimbrelPlayerDataController.h"
 
 namespace tc {
 
@@ -23,6 +24,8 @@ struct SyncNimbrelLoginStatus;
 class NimbrelSDKController : public platform::Component {
  public:
   int32_t watchDogDurationInSec = 30;
+  // A sync error asks again after 1, 2, 4, ... seconds; after this many it gives up.
+  static constexpr int32_t kMaxSyncRetries = 5;
 
   // The gate (logs the three flags each time it is asked).
   bool Initialized() const;
@@ -38,6 +41,8 @@ class NimbrelSDKController : public platform::Component {
   bool WatchDogRunning() const { return watchDogTimerOrNull_.has_value(); }
   // The saved-record controller of the loaded user data; null while the gate is closed.
   PrivateGameStateController* PrivateGameStateOrNull() const { return privateGameStateOrNull_.get(); }
+  // The player-data bridge of the loaded user data; null while the gate is closed.
+  NimbrelPlayerDataController* PlayerDataOrNull() const { return playerDataOrNull_.get(); }
 
   void Serialize(platform::Archive& a) override;
 
@@ -70,7 +75,10 @@ class NimbrelSDKController : public platform::Component {
   bool userDataAvailable_ = false;
   bool gameDataUpdated_ = false;
   std::optional<Timer> watchDogTimerOrNull_;
+  std::optional<Timer> syncRetryOrNull_;
+  int32_t syncErrors_ = 0;
   std::unique_ptr<PrivateGameStateController> privateGameStateOrNull_;
+  std::unique_ptr<NimbrelPlayerDataController> playerDataOrNull_;
 };
 
 }  // namespace tc

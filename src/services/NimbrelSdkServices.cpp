@@ -22,6 +22,49 @@ CommandPtr CmdMilestoneComplete::LoadGameSceneCompleted(CaseId caseId, int32_t c
                             static_cast<int64_t>(chapterIndex) + 1));
 }
 
+CommandPtr CmdMilestoneComplete::ShowStoryPointStarted(const LevelId& levelId, StoryPointType type) {
+  return CustomEvent(Format("{0}_{1}_story_point_started", ToString(levelId), type));
+}
+
+CommandPtr CmdMilestoneComplete::ShowStoryPointCompleted(const LevelId& levelId,
+                                                         StoryPointType type) {
+  return CustomEvent(Format("{0}_{1}_story_point_completed", ToString(levelId), type));
+}
+
+CommandPtr CmdMilestoneComplete::LevelWindowOpened(const LevelId& levelId, WindowID windowId) {
+  return CustomEvent(Format("{0}_window_{1}_opened", ToString(levelId), windowId));
+}
+
+CommandPtr CmdMilestoneComplete::LevelWindowClosed(const LevelId& levelId, WindowID windowId) {
+  return CustomEvent(Format("{0}_window_{1}_closed", ToString(levelId), windowId));
+}
+
+void CmdMilestoneComplete::TrackLevelWindowOpened(WindowID windowId, const LevelId& levelId) {
+  EventManager::Broadcast(
+      EvMilestoneAchieved{Format("{0}_window_{1}_opened", ToString(levelId), windowId)});
+}
+
+void CmdMilestoneComplete::TrackLevelWindowClosed(WindowID windowId, const LevelId& levelId) {
+  EventManager::Broadcast(
+      EvMilestoneAchieved{Format("{0}_window_{1}_closed", ToString(levelId), windowId)});
+}
+
+CommandPtr CmdMilestoneComplete::LevelActivationStarted(const LevelId& levelId) {
+  return CustomEvent(Format("{0}_level_activation_started", ToString(levelId)));
+}
+
+CommandPtr CmdMilestoneComplete::LevelActivationCompleted(const LevelId& levelId) {
+  return CustomEvent(Format("{0}_level_activation_completed", ToString(levelId)));
+}
+
+CommandPtr CmdMilestoneComplete::LevelCompletionStarted(const LevelId& levelId) {
+  return CustomEvent(Format("{0}_level_completion_started", ToString(levelId)));
+}
+
+CommandPtr CmdMilestoneComplete::LevelCompletetionCompleted(const LevelId& levelId) {
+  return CustomEvent(Format("{0}_level_completion_completed", ToString(levelId)));
+}
+
 void CmdMilestoneComplete::Execute(Executor& executor) {
   EventManager::Broadcast(EvMilestoneAchieved{milestoneName_});
   completed_ = true;

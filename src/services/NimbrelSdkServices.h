@@ -6,6 +6,8 @@
 #include "app/NimbrelSdkEvents.h"
 #include "events/EventManager.h"
 #include "gameplay/level/CaseId.h"
+#include "gameplay/level/LevelId.h"
+#include "ui/WindowID.h"
 #include "runtime/EnumUtils.h"
 #include "runtime/ICommand.h"
 #include "runtime/ServerTimeSource.h"
@@ -62,6 +64,19 @@ class CmdMilestoneComplete : public ICommand {
   // "TUT01_game_scene_loading_started" for chapter index 0 of TUT.
   static CommandPtr LoadGameSceneStarted(CaseId caseId, int32_t chapterIndex);
   static CommandPtr LoadGameSceneCompleted(CaseId caseId, int32_t chapterIndex);
+  // "RUV-001_OnMapBeforeLevel_story_point_started".
+  static CommandPtr ShowStoryPointStarted(const LevelId& levelId, StoryPointType type);
+  static CommandPtr ShowStoryPointCompleted(const LevelId& levelId, StoryPointType type);
+  // "RUV-001_window_LevelResults_opened".
+  static CommandPtr LevelWindowOpened(const LevelId& levelId, WindowID windowId);
+  static CommandPtr LevelWindowClosed(const LevelId& levelId, WindowID windowId);
+  // The same names announced at once, for windows outside a command flow.
+  static void TrackLevelWindowOpened(WindowID windowId, const LevelId& levelId);
+  static void TrackLevelWindowClosed(WindowID windowId, const LevelId& levelId);
+  static CommandPtr LevelActivationStarted(const LevelId& levelId);
+  static CommandPtr LevelActivationCompleted(const LevelId& levelId);
+  static CommandPtr LevelCompletionStarted(const LevelId& levelId);
+  static CommandPtr LevelCompletetionCompleted(const LevelId& levelId);
 
   const std::string& MilestoneName() const { return milestoneName_; }
 

@@ -1,12 +1,17 @@
 #include "services/ServicesComponents.h"
 
 #include "platform/engine/ComponentRegistry.h"
+#include "services/FunnelController.h"
+#include "services/NimbrelConsumabledDescProvider.h"
 #include "services/NimbrelSDKController.h"
 
 namespace tc {
 
 void RegisterServicesComponents() {
   platform::ComponentRegistry::Instance().Register<NimbrelSDKController>("NimbrelSDKController");
+  platform::ComponentRegistry::Instance().Register<FunnelController>("FunnelController");
+  platform::ComponentRegistry::Instance().Register<NimbrelConsumabledDescProvider>(
+      "NimbrelConsumabledDescProvider");
 }
 
 }  // namespace tc

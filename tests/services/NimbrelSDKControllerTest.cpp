@@ -219,7 +219,7 @@ TEST_F(NimbrelSDKControllerTest, TheWaitCommandCompletesWhenTheGateIsOrBecomesOp
   EXPECT_TRUE(reached);
 }
 
-TEST_F(NimbrelSDKControllerTest, TheOpenGateMakesOneRecordControllerThatRestartDisposes) {
+TEST_F(NimbrelSDKControllerTest, TheOpenGateMakesOneRecordControllerAndBridgeThatRestartDisposes) {
   NimbrelSDKController* sdk = Make(true);
   SyncNimbrelLoginStatus status;
   EXPECT_FALSE(EventManager::SyncBroadcast(status).InitAndReady());
@@ -230,8 +230,11 @@ TEST_F(NimbrelSDKControllerTest, TheOpenGateMakesOneRecordControllerThatRestartD
   ASSERT_NE(record, nullptr);
   EXPECT_TRUE(EventManager::SyncBroadcast(status).InitAndReady());
   EXPECT_EQ(status.status, NimbrelLoginStatus::Guest);
+  NimbrelPlayerDataController* bridge = sdk->PlayerDataOrNull();
+  ASSERT_NE(bridge, nullptr);
   native.Send("ConfigUpdated");
   EXPECT_EQ(sdk->PrivateGameStateOrNull(), record);
+  EXPECT_EQ(sdk->PlayerDataOrNull(), bridge) << "one bridge per loaded user data";
 
   // The new record is written on a fixed step; a change made just before a restart is
   // handed over as the controller goes.
@@ -240,6 +243,7 @@ TEST_F(NimbrelSDKControllerTest, TheOpenGateMakesOneRecordControllerThatRestartD
   EventManager::Broadcast(EvRateTheApp{5});
   sdk->Restart();
   EXPECT_EQ(sdk->PrivateGameStateOrNull(), nullptr);
+  EXPECT_EQ(sdk->PlayerDataOrNull(), nullptr);
   EXPECT_EQ(native.CountOf("setPrivateGameState"), 2);
 
   // On quit the privacy bridge beside it may go first; the last change is written all the same.
@@ -289,6 +293,34 @@ TEST(NimbrelServerTimeSourceTest, TheServiceAnswerReachesTheClocks) {
   EXPECT_EQ(Nimbrel::Instance().ServerTimeCallbacks.OnServerTimeRequestSuccess.Count(), 0);
   Nimbrel::SetNative(previous);
   EventManager::CleanUp();
+}
+
+}  // namespace
+}  // namespace tc
+
+namespace tc {
+namespace {
+
+TEST_F(NimbrelSDKControllerTest, SyncErrorsAskAgainLaterAndThenGiveUp) {
+  Make(true);
+  native.Send("PrivacyPolicyStatus", "true");
+  native.Send("ConfigUpdated");
+  native.Send("NimbrelGameDataAvailable", "{}");
+  const int before = native.CountOf("requestUserData");
+  int64_t waitMs = 1000;
+  for (int i = 0; i < NimbrelSDKController::kMaxSyncRetries; ++i) {
+    native.Send("UserDataSyncError");
+    native.Send("UserDataSyncError");  // a second report waits for the same retry
+    EXPECT_EQ(native.CountOf("requestUserData"), before + i) << "not at once";
+    Run(static_cast<float>(waitMs) / 1000.f + 0.25f);
+    EXPECT_EQ(native.CountOf("requestUserData"), before + i + 1);
+    waitMs *= 2;
+  }
+  EXPECT_TRUE(fatal.empty() || fatal.size() == 1u);
+  fatal.clear();
+  native.Send("UserDataSyncError");
+  EXPECT_EQ(fatal, std::vector<ErrorCode>{ErrorCode::OnServerConnectionError});
+  EXPECT_EQ(native.CountOf("requestUserData"), before + NimbrelSDKController::kMaxSyncRetries);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "gameplay/level/Chapter.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelFlow.h"
+#include "gameplay/profile/LifeSystem.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
 #include "runtime/CmdIF.h"
@@ -58,8 +59,13 @@ std::string GameController::LastPlayedLevelKey(CaseId caseId, int32_t chapterInd
   return ToString(caseId) + " " + std::to_string(chapterIndex);
 }
 
+GameController::GameController() = default;
+GameController::~GameController() = default;
+
 void GameController::Awake() {
   settings_ = GetComponent<GameControllerSettings>();
+  // With the configuration in force now.
+  lifeSystemOrNull_ = std::make_unique<LifeSystem>(GameConfigController::Current().GetConfig());
   EventManager::Subscribe<&GameController::OnStartGame>(this);
   EventManager::Subscribe<&GameController::OnSetCurrentLevel>(this);
   EventManager::Subscribe<&GameController::OnSyncGameState>(this);
@@ -83,6 +89,10 @@ void GameController::Awake() {
 }
 
 void GameController::OnDestroy() {
+  if (lifeSystemOrNull_) {
+    lifeSystemOrNull_->Dispose();
+    lifeSystemOrNull_.reset();
+  }
   EventManager::Unsubscribe<&GameController::OnStartGame>(this);
   EventManager::Unsubscribe<&GameController::OnSetCurrentLevel>(this);
   EventManager::Unsubscribe<&GameController::OnSyncGameState>(this);

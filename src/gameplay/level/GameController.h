@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "runtime/Executor.h"
 
 namespace tc {
+
+class LifeSystem;
 
 class GameControllerSettings : public platform::Component {
  public:
@@ -39,6 +42,10 @@ class GameController : public platform::Component {
   bool UseTimeBoost() const { return useTimeBoost_; }
   bool UseComboBoost() const { return useComboBoost_; }
   Executor& GetExecutor() { return executor_; }
+  LifeSystem* LifeSystemOrNull() const { return lifeSystemOrNull_.get(); }
+
+  GameController();
+  ~GameController() override;
 
   // The stored key of the level last entered in a chapter: "DUD 2".
   static std::string LastPlayedLevelKey(CaseId caseId, int32_t chapterIndex);
@@ -48,6 +55,7 @@ class GameController : public platform::Component {
   void OnDestroy() override;
 
  private:
+  std::unique_ptr<LifeSystem> lifeSystemOrNull_;
   void OnStartGame(const EvStartGame& ev);
   void OnSetCurrentLevel(const EvSetCurrentLevel& ev);
   void OnSyncGameState(SyncGameState& request);

@@ -1,0 +1,347 @@
+#include "services/NimbrelPlayerDataController.h"
+
+#include <algorithm>
+
+#include "platform/engine/Log.h"
+#include "platform/sdk/Nimbrel.h"
+#include "runtime/Format.h"
+#include "runtime/LogUtils.h"
+#include "services/TrackingEvents.h"
+#include "ui/Window.h"
+
+namespace tc {
+
+namespace {
+
+platform::Nimbrel& Sdk() { return platform::Nimbrel::Instance(); }
+
+const platform::Tab* FindTab(ShopType shopType) {
+  const std::string name = ToString(shopType);
+  for (const auto& tab : Sdk().GameDataObject.Shop.Tabs) {
+    if (tab.Name == name) return &tab;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+template <auto Method>
+void NimbrelPlayerDataController::Listen() {
+  if constexpr (std::is_member_function_pointer_v<decltype(Method)>) {
+    EventManager::Subscribe<Method>(this);
+    unsubscribe_.push_back([this] { EventManager::Unsubscribe<Method>(this); });
+  } else {
+    EventManager::Subscribe<Method>();
+    unsubscribe_.push_back([] { EventManager::Unsubscribe<Method>(); });
+  }
+}
+
+NimbrelPlayerDataController::NimbrelPlayerDataController() {
+  Listen<&NimbrelPlayerDataController::OnSyncItemId>();
+  Listen<&NimbrelPlayerDataController::OnSyncConsumable>();
+  Listen<&NimbrelPlayerDataController::OnUpdateLocalDelta>();
+  Listen<&NimbrelPlayerDataController::OnAddConsumable>();
+  Listen<&NimbrelPlayerDataController::OnIapPurchased>();
+  Listen<&NimbrelPlayerDataController::OnSpendConsumable>();
+  Listen<&NimbrelPlayerDataController::OnCheckConsumable>();
+  Listen<&NimbrelPlayerDataController::OnBuyConsumableBundle>();
+  Listen<&NimbrelPlayerDataController::OnSyncBundleDesc>();
+  Listen<&NimbrelPlayerDataController::OnSyncShopEntries>();
+  Sdk().UserDataCallbacks.OnPlayerDataUpdated.Add(
+      this,
+      [this](const std::string& reason, const platform::PlayerDataUpdatedData&) {
+        OnNimbrelPlayerDataUpdated(reason);
+      },
+      Life());
+}
+
+NimbrelPlayerDataController::~NimbrelPlayerDataController() { Dispose(); }
+
+void NimbrelPlayerDataController::Dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  for (auto& off : unsubscribe_) off();
+  unsubscribe_.clear();
+  Sdk().UserDataCallbacks.OnPlayerDataUpdated.Remove(this);
+  consumableHelper.Reset();
+  MarkDead();  // answers still on their way find nobody
+}
+
+int32_t NimbrelPlayerDataController::FindItemIdByName(ConsumableType type) {
+  const std::string name = ToString(type);
+  const auto& data = Sdk().GameDataObject;
+  if (ConsumableDesc::IsCurrency(type)) {
+    if (const auto* c = data.GetCurrency(name)) return c->id;
+    LogTemplate::ErrorFormat(
+        "NimbrelPlayerDataController.FindItemIdByName: currency with name {0} not found in wallet",
+        name);
+    return 0;
+  }
+  if (const auto* i = data.GetItem(name)) return i->id;
+  LogTemplate::ErrorFormat(
+      "NimbrelPlayerDataController.FindItemIdByName: item with name {0} not found in inventory",
+      name);
+  return 0;
+}
+
+int32_t NimbrelPlayerDataController::RawCount(ConsumableType type) const {
+  const std::string name = ToString(type);
+  const auto& data = Sdk().GameDataObject;
+  const auto& player = Sdk().PlayerDataObject;
+  if (ConsumableDesc::IsCurrency(type)) {
+    const auto* c = data.GetCurrency(name);
+    return c ? player.Wallet.GetCurrencyBalance(c->id) : -1;
+  }
+  const auto* i = data.GetItem(name);
+  return i ? player.Inventory.GetItemAmount(i->id) : -1;
+}
+
+int32_t NimbrelPlayerDataController::GetItemCount(ConsumableType type) const {
+  int32_t count = std::max(0, RawCount(type));
+  if (const auto it = pending_.find(type); it != pending_.end()) count += it->second;
+  return std::max(0, count);
+}
+
+int32_t NimbrelPlayerDataController::LocalDelta(ConsumableType type) const {
+  const auto it = consumalesDelta.find(type);
+  return it == consumalesDelta.end() ? 0 : it->second;
+}
+
+void NimbrelPlayerDataController::OnSyncItemId(SyncItemId& r) { r.itemId = FindItemIdByName(r.type); }
+
+void NimbrelPlayerDataController::OnSyncConsumable(SyncConsumable& r) {
+  r.count = GetItemCount(r.type);
+  r.localDetla = LocalDelta(r.type);
+}
+
+void NimbrelPlayerDataController::OnUpdateLocalDelta(const EvUpdateLocalDelta& e) {
+  AddLocalDelta(e.type, e.localDelta, e.reason);
+}
+
+void NimbrelPlayerDataController::AddLocalDelta(ConsumableType type, int32_t localDelta,
+                                                const std::string& reason) {
+  consumalesDelta[type] += localDelta;
+  EventManager::Broadcast(EvConsumableChanged{reason});
+}
+
+std::function<void(bool)> NimbrelPlayerDataController::Answer(ConsumableType type, int32_t delta,
+                                                              std::string reason) {
+  pending_[type] += delta;
+  return [this, life = Life(), type, delta, reason = std::move(reason)](bool ok) {
+    if (!life.Alive()) return;
+    pending_[type] -= delta;
+    if (pending_[type] == 0) pending_.erase(type);
+    if (!ok) {
+      LogUtils::LogErrorFormat("NimbrelPlayerDataController: the service refused {0} of {1} ({2})",
+                               delta, ToString(type), reason);
+      // The balance is as it was: views show it again.
+      EventManager::Broadcast(EvConsumableChanged{reason});
+      return;
+    }
+    OnNimbrelPlayerDataUpdated(reason);
+  };
+}
+
+bool NimbrelPlayerDataController::AddItem(int32_t sdkId, ConsumableType type, int32_t count,
+                                          int32_t localDelta, const TransactionInfo& info) {
+  if (sdkId == 0 || type == ConsumableType::None) {
+    LogUtils::LogErrorFormat("NimbrelPlayerDataController.AddItem: {0} is unknown to the service, "
+                             "{1} not added",
+                             ToString(type), count);
+    return false;
+  }
+  const std::string reason = info.Reason();
+  const std::string location = info.Location();
+  auto answer = Answer(type, count, reason);
+  auto& player = Sdk().PlayerDataObject;
+  if (ConsumableDesc::IsCurrency(type)) {
+    player.Wallet.Add(sdkId, count, reason, location, info.reasonDetails, info.transactionId,
+                      std::move(answer));
+  } else {
+    player.Inventory.Add(sdkId, count, reason, location, info.reasonDetails, info.transactionId,
+                         std::move(answer));
+  }
+  AddLocalDelta(type, localDelta, reason);
+  EventManager::Broadcast(EvConsumableAdded{GetItemCount(type), type, info});
+  SyncConsumableDesc desc;
+  desc.type = type;
+  if (EventManager::SyncBroadcast(desc).desc && !desc.desc->milestoneName.empty()) {
+    EventManager::Broadcast(EvTrackMilestone{desc.desc->milestoneName, info.reasonDetails});
+  }
+  return true;
+}
+
+void NimbrelPlayerDataController::OnAddConsumable(const EvAddConsumable& e) {
+  if (e.count <= 0) return;
+  AddItem(FindItemIdByName(e.type), e.type, e.count, e.localDelta, e.info);
+}
+
+void NimbrelPlayerDataController::SpendConsumable(int32_t sdkId, ConsumableType type,
+                                                  int32_t count, int32_t localDelta,
+                                                  const TransactionInfo& info) {
+  const std::string reason = info.Reason();
+  const std::string location = info.Location();
+  auto answer = Answer(type, -count, reason);
+  auto& player = Sdk().PlayerDataObject;
+  if (ConsumableDesc::IsCurrency(type)) {
+    player.Wallet.Subtract(sdkId, count, reason, location, info.reasonDetails, "",
+                           std::move(answer));
+  } else {
+    player.Inventory.Subtract(sdkId, count, reason, location, info.reasonDetails, "",
+                              std::move(answer));
+  }
+  AddLocalDelta(type, localDelta, reason);
+  EventManager::Broadcast(EvConsumableSpent{type, count, info});
+}
+
+void NimbrelPlayerDataController::OnSpendConsumable(const EvSpendConsumable& e) {
+  const int32_t id = FindItemIdByName(e.type);
+  if (id != 0 && e.count > 0 && GetItemCount(e.type) >= e.count) {
+    if (e.onSpendConsumable) e.onSpendConsumable();
+    SpendConsumable(id, e.type, e.count, e.localDelta, e.info);
+  } else if (e.showNotEnoughWindow) {
+    ShowNotEnoughWindow(e.type);
+  }
+}
+
+void NimbrelPlayerDataController::OnCheckConsumable(const EvCheckConsumable& e) {
+  if (e.count < 1 || GetItemCount(e.type) < e.count) {
+    ShowNotEnoughWindow(e.type);
+  } else if (e.onConsumableChecked) {
+    e.onConsumableChecked();
+  }
+}
+
+void NimbrelPlayerDataController::ShowNotEnoughWindow(ConsumableType type) {
+  SyncConsumableDesc desc;
+  desc.type = type;
+  if (!EventManager::SyncBroadcast(desc).desc) {
+    LogUtils::LogErrorFormat("Consumable settings not found {0}", ToString(type));
+    return;
+  }
+  SyncOpenWindow open;
+  open.id = desc.desc->notEnoughWindowID;
+  EventManager::SyncBroadcast(open);
+}
+
+void NimbrelPlayerDataController::OnBuyConsumableBundle(const EvBuyConsumableBundle& e) {
+  const auto* bundle = Sdk().GameDataObject.GetBundle(e.bundleId);
+  if (!bundle) return;
+  // Every price must be covered; the bundle is then bought once.
+  for (const auto& price : bundle->Prices) {
+    const ConsumableType currency = ConsumableDesc::GetConsumableType(price.CurrencyId);
+    const int32_t balance = currency == ConsumableType::None
+                                ? Sdk().PlayerDataObject.Wallet.GetCurrencyBalance(price.CurrencyId)
+                                : GetItemCount(currency);
+    if (balance >= price.Value) continue;
+    SyncConsumableDesc desc;
+    desc.type = currency;
+    if (EventManager::SyncBroadcast(desc).desc) {
+      SyncOpenWindow open;
+      open.id = desc.desc->notEnoughWindowID;
+      EventManager::SyncBroadcast(open);
+    } else {
+      platform::Log::Warning(Format("Consumable settings not found {0}", price.CurrencyId));
+    }
+    return;
+  }
+  if (e.onBuyConsumableStarted) e.onBuyConsumableStarted();
+  // The prices count as spent until the service answers.
+  std::vector<std::pair<ConsumableType, int32_t>> held;
+  for (const auto& price : bundle->Prices) {
+    const ConsumableType currency = ConsumableDesc::GetConsumableType(price.CurrencyId);
+    if (currency == ConsumableType::None) continue;
+    pending_[currency] -= price.Value;
+    held.emplace_back(currency, price.Value);
+  }
+  const int32_t bundleId = e.bundleId;
+  const std::string reason = e.info.Reason();
+  Sdk().PlayerDataObject.BuyBundle(
+      bundleId, reason, e.info.Location(), "", "", nullptr,
+      [this, life = Life(), bundleId, reason, held](bool ok) {
+        if (!life.Alive()) return;
+        for (const auto& [type, value] : held) {
+          pending_[type] += value;
+          if (pending_[type] == 0) pending_.erase(type);
+        }
+        if (!ok) {
+          LogUtils::LogErrorFormat("NimbrelPlayerDataController: bundle {0} not bought", bundleId);
+          EventManager::Broadcast(EvConsumableChanged{reason});
+        } else {
+          OnNimbrelPlayerDataUpdated(reason);
+        }
+        EventManager::Broadcast(EvConsumableBundleBought{bundleId, ok});
+      });
+}
+
+void NimbrelPlayerDataController::OnIapPurchased(const EvIapPurchased& e) {
+  auto& sdk = Sdk();
+  const auto* package = sdk.PackagesObject.GetPackageByPackageId(e.productId);
+  if (!package) {
+    // Nothing to grant from: reported, never silent.
+    LogUtils::LogErrorFormat("Package helper not found: no package for product {0}", e.productId);
+    EventManager::Broadcast(EvTrackError{"IAP", "Package not found", e.productId});
+    return;
+  }
+  const auto* promotion = sdk.PromotionsObject.GetPackagePromotion(sdk.PackagesObject, package->packageId);
+  for (const auto& entity : package->Entities) {
+    int32_t extra = 0;
+    if (promotion) {
+      for (const auto& x : promotion->ExtraEntities) {
+        if (x.id == entity.id) {
+          extra = x.amount;
+          break;
+        }
+      }
+    }
+    // Under the store's transaction id the service applies a grant once, however often the
+    // purchase is reported.
+    const TransactionInfo info(PlayerDataUpdateReason::IAP, PlayerDataUpdateLocation::Shop_Coins,
+                               e.transactionId, "IAP");
+    AddItem(entity.id, ConsumableDesc::GetConsumableType(entity), entity.amount + extra, 0, info);
+  }
+}
+
+void NimbrelPlayerDataController::OnSyncBundleDesc(SyncBundleDesc& r) {
+  const auto* tab = FindTab(static_cast<ShopType>(r.shopType));
+  if (!tab) return;
+  const int32_t priceId = FindItemIdByName(r.priceType);
+  for (const auto& entry : tab->Entries) {
+    if (entry.Label != r.bundleName) continue;
+    const auto* bundle = Sdk().GameDataObject.GetBundle(entry.Id);
+    if (!bundle || bundle->Prices.empty() || bundle->Prices.front().CurrencyId != priceId) continue;
+    r.desc = BundleDesc{bundle->Id, bundle->Prices.front().Value,
+                        bundle->Entities.empty() ? 0 : bundle->Entities.front().Amount};
+    return;
+  }
+}
+
+void NimbrelPlayerDataController::OnSyncShopEntries(SyncShopEntries& r) {
+  const auto* tab = FindTab(r.shopType);
+  if (!tab) return;
+  std::vector<const platform::Entry*> entries;
+  for (const auto& entry : tab->Entries) entries.push_back(&entry);
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto* a, const auto* b) { return a->Position < b->Position; });
+  r.entries.clear();
+  for (const auto* entry : entries) r.entries.push_back(EnumUtils::Parse<ConsumableType>(entry->Label));
+}
+
+void NimbrelPlayerDataController::OnNimbrelPlayerDataUpdated(const std::string& reason) {
+  platform::Log::Info("OnNimbrelPlayerDataUpdated");
+  FixUpUserData();
+  EventManager::Broadcast(EvConsumableChanged{reason});
+}
+
+void NimbrelPlayerDataController::FixUpUserData() {
+  // Hints are no longer sold: whatever hints a player holds become gavels.
+  const int32_t hints = GetItemCount(ConsumableType::Hint);
+  if (hints <= 0) return;
+  const TransactionInfo info(PlayerDataUpdateReason::FixUpUserData, PlayerDataUpdateLocation::None);
+  consumableHelper.SpendConsumable(ConsumableType::Hint, hints, info, nullptr, [this, hints, info] {
+    consumableHelper.Reset();
+    ConsumableHelper::AddConsumable(ConsumableType::Gavel, hints, info);
+  });
+}
+
+}  // namespace tc
