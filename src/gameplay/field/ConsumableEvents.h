@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "events/EventManager.h"
 #include "runtime/ConsumableType.h"
@@ -184,16 +185,27 @@ inline constexpr EnumName<ShopType> kShopTypeNames[] = {
 };
 constexpr EnumTable<ShopType> EnumTableOf(ShopType) { return {"ShopType", kShopTypeNames}; }
 
-// Why and where a balance changed; sent with every change.
+// Why and where a balance changed; the service receives both as sentences (made by the
+// player-data side).
 struct TransactionInfo {
   PlayerDataUpdateReason reason = PlayerDataUpdateReason::None;
   PlayerDataUpdateLocation location = PlayerDataUpdateLocation::None;
   std::string transactionId;
   std::string reasonDetails;
+
+  TransactionInfo() = default;
+  TransactionInfo(PlayerDataUpdateReason r, PlayerDataUpdateLocation l, std::string id = {},
+                  std::string details = {})
+      : reason(r), location(l), transactionId(std::move(id)), reasonDetails(std::move(details)) {}
+
+  std::string Reason() const;
+  // Locations inside a level's screens name the current level after them.
+  std::string Location() const;
 };
 
 // The balance of a consumable (never below 0) and its display offset (spelled so).
 struct SyncConsumable : Request {
+  SyncConsumable() = default;
   explicit SyncConsumable(ConsumableType t) : type(t) {}
   ConsumableType type{};
   int32_t count = 0;

@@ -2,10 +2,21 @@
 
 #include <algorithm>
 
+#include "gameplay/profile/ConsumableEvents.h"
 #include "platform/engine/Log.h"
 #include "runtime/Format.h"
 
 namespace tc {
+
+namespace {
+// Once the publishing service keeps the balances (its player-data bridge knows the type's
+// id), this stand-in steps back, so nothing is answered or spent twice.
+bool ServiceKeepsBalance(ConsumableType type) {
+  SyncItemId id;
+  id.type = type;
+  return EventManager::SyncBroadcast(id).itemId != 0;
+}
+}  // namespace
 
 void LocalConsumables::Serialize(platform::Archive& a) {
   a.Field("startingInventory", startingInventory).Field("infinitePowerups", infinitePowerups);
@@ -39,10 +50,12 @@ int32_t LocalConsumables::Balance(ConsumableType type) const {
 }
 
 void LocalConsumables::OnSyncConsumable(SyncConsumable& request) {
+  if (ServiceKeepsBalance(request.type)) return;
   request.count = Balance(request.type);
 }
 
 void LocalConsumables::OnSpendConsumable(const EvSpendConsumable& ev) {
+  if (ServiceKeepsBalance(ev.type)) return;
   if (ev.count <= 0 || Balance(ev.type) < ev.count) {
     // The not-enough windows come with the shop; until then the refusal is only logged.
     if (ev.showNotEnoughWindow)
@@ -58,6 +71,7 @@ void LocalConsumables::OnSpendConsumable(const EvSpendConsumable& ev) {
 }
 
 void LocalConsumables::OnAddConsumable(const EvAddConsumable& ev) {
+  if (ServiceKeepsBalance(ev.type)) return;
   if (ev.count <= 0) return;
   balances_[ev.type] = Balance(ev.type) + ev.count;
   EventManager::Broadcast(EvConsumableChanged{EnumUtils::ConvertIdToSentence(ev.info.reason)});

@@ -6,31 +6,14 @@
 #include <vector>
 
 #include "events/EventManager.h"
+#include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
 
 namespace tc {
 
 // Consumable payloads. The balances live in the publishing service; the player-data bridge
-// answers and carries out all of these. (SyncConsumable and SyncBundleDesc sit with the
-// record's requests in ProfileEvents.h.)
-
-// Adds count to the balance; localDelta goes to the type's display offset.
-struct EvAddConsumable {
-  int32_t count = 0;
-  int32_t localDelta = 0;
-  ConsumableType type = ConsumableType::None;
-  TransactionInfo info;
-};
-
-// Spends count when the balance allows; onSpendConsumable runs before the balance drops.
-struct EvSpendConsumable {
-  ConsumableType type = ConsumableType::None;
-  int32_t count = 0;
-  int32_t localDelta = 0;
-  TransactionInfo info;
-  std::function<void()> onSpendConsumable;
-  bool showNotEnoughWindow = false;
-};
+// answers and carries out all of these. (SyncConsumable and the add, spend and change
+// payloads are declared with the field's consumable events, which the power-ups share.)
 
 // Buys a service bundle with in-game currency.
 struct EvBuyConsumableBundle {
@@ -51,18 +34,6 @@ struct EvConsumableAdded {
   int32_t count = 0;
   ConsumableType type = ConsumableType::None;
   TransactionInfo info;
-};
-
-// After a spend: count is the amount spent.
-struct EvConsumableSpent {
-  ConsumableType type = ConsumableType::None;
-  int32_t count = 0;
-  TransactionInfo info;
-};
-
-// Balances or display offsets changed; reason is the change's reason sentence.
-struct EvConsumableChanged {
-  std::string reason;
 };
 
 struct EvUpdateLocalDelta {

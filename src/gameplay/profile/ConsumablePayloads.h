@@ -7,6 +7,7 @@
 #include "events/EventManager.h"
 #include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/field/PowerUpEvents.h"
+#include "gameplay/profile/ConsumableEvents.h"
 #include "runtime/ConsumableType.h"
 
 namespace tc {
@@ -16,19 +17,5 @@ inline constexpr ConsumableType kConsumableKeys = static_cast<ConsumableType>(1)
 inline constexpr ConsumableType kConsumableCoins = static_cast<ConsumableType>(2);
 inline constexpr ConsumableType kConsumableShuffle = static_cast<ConsumableType>(4);
 inline constexpr ConsumableType kConsumableLife = static_cast<ConsumableType>(7);
-
-// Calls back, during the broadcast, when the balance holds count; else the not-enough window.
-struct EvCheckConsumable {
-  ConsumableType type{};
-  int32_t count = 0;
-  std::function<void()> onConsumableChecked;
-};
-
-// Moves a type's display offset.
-struct EvUpdateLocalDelta {
-  ConsumableType type{};
-  int32_t localDelta = 0;
-  std::string reason;
-};
 
 }  // namespace tc

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gameplay/level/CaseId.h"
+#include "gameplay/field/ConsumableEvents.h"
 #include "runtime/ConsumableType.h"
 #include "platform/engine/Archive.h"
 #include "runtime/EnumUtils.h"
@@ -87,85 +88,6 @@ inline constexpr EnumName<ConsumableType> kConsumableTypeNames[] = {
 constexpr EnumTable<ConsumableType> EnumTableOf(ConsumableType) {
   return {"ConsumableType", kConsumableTypeNames};
 }
-
-enum class PlayerDataUpdateReason : int32_t {
-  None = 0, RewardAds = 1, ItemBought = 2, ItemSold = 3, ItemUsed = 4, EventReward = 5,
-  LoginReward = 6, IAP = 7, PlayerLevelUp = 8, LevelComplete = 9, ItemUpgrade = 10,
-  BonusFeatures = 11, Trade = 12, ClientServerMismatch = 13, ItemPickedUp = 14,
-  ServerUpdate = 15, DailyBonus = 16, Rush = 17, Gift = 18, Cancel = 19, Collection = 20,
-  Reset = 21, InitialValue = 22, LevelFailed = 23, FixUpUserData = 24,
-  UnlimitedLivesActivated = 25, FriendGift = 26, AcceptLives = 27, ConditionComplete = 28,
-  MaxLife1 = 29,
-};
-
-#define TC_R(n) {PlayerDataUpdateReason::n, #n}
-inline constexpr EnumName<PlayerDataUpdateReason> kPlayerDataUpdateReasonNames[] = {
-    TC_R(None), TC_R(RewardAds), TC_R(ItemBought), TC_R(ItemSold), TC_R(ItemUsed),
-    TC_R(EventReward), TC_R(LoginReward), TC_R(IAP), TC_R(PlayerLevelUp), TC_R(LevelComplete),
-    TC_R(ItemUpgrade), TC_R(BonusFeatures), TC_R(Trade), TC_R(ClientServerMismatch),
-    TC_R(ItemPickedUp), TC_R(ServerUpdate), TC_R(DailyBonus), TC_R(Rush), TC_R(Gift),
-    TC_R(Cancel), TC_R(Collection), TC_R(Reset), TC_R(InitialValue), TC_R(LevelFailed),
-    TC_R(FixUpUserData), TC_R(UnlimitedLivesActivated), TC_R(FriendGift), TC_R(AcceptLives),
-    TC_R(ConditionComplete), TC_R(MaxLife1),
-};
-#undef TC_R
-constexpr EnumTable<PlayerDataUpdateReason> EnumTableOf(PlayerDataUpdateReason) {
-  return {"PlayerDataUpdateReason", kPlayerDataUpdateReasonNames};
-}
-
-enum class PlayerDataUpdateLocation : int32_t {
-  None = 0, PreLevelScreen = 1, RefillTimer = 2, RefillLifes = 3, InLevel = 4,
-  FailedScreen = 5, MysteryBox = 6, Shop_Tiles = 7, LifeTimer = 8, Cheat = 9, IAPScreen = 10,
-  SelectCaseScreen = 11, UnlockChapter = 12, PushNotification = 13, DialogScreen = 14,
-  LevelResultsScreen = 15, OutOfMovesScreen = 16, Shop_Bundles = 17, ChallengeTrails = 18,
-  Shop_Coins = 19, Shop_Lives = 20, Inbox = 21, Facebook = 22, Settings = 23,
-};
-
-#define TC_L(n) {PlayerDataUpdateLocation::n, #n}
-inline constexpr EnumName<PlayerDataUpdateLocation> kPlayerDataUpdateLocationNames[] = {
-    TC_L(None), TC_L(PreLevelScreen), TC_L(RefillTimer), TC_L(RefillLifes), TC_L(InLevel),
-    TC_L(FailedScreen), TC_L(MysteryBox), TC_L(Shop_Tiles), TC_L(LifeTimer), TC_L(Cheat),
-    TC_L(IAPScreen), TC_L(SelectCaseScreen), TC_L(UnlockChapter), TC_L(PushNotification),
-    TC_L(DialogScreen), TC_L(LevelResultsScreen), TC_L(OutOfMovesScreen), TC_L(Shop_Bundles),
-    TC_L(ChallengeTrails), TC_L(Shop_Coins), TC_L(Shop_Lives), TC_L(Inbox), TC_L(Facebook),
-    TC_L(Settings),
-};
-#undef TC_L
-constexpr EnumTable<PlayerDataUpdateLocation> EnumTableOf(PlayerDataUpdateLocation) {
-  return {"PlayerDataUpdateLocation", kPlayerDataUpdateLocationNames};
-}
-
-// The names are those of the service shop's tabs.
-enum class ShopType : int32_t {
-  Default = 0, PreLevelScreen = 1, FailedScreen = 2, InLevel = 3, TileSetShop = 4,
-  OutOfMoves = 5, LivesShop = 6, BundlesShop = 7, InAppShop = 8, None = 9999,
-};
-
-#define TC_S(n) {ShopType::n, #n}
-inline constexpr EnumName<ShopType> kShopTypeNames[] = {
-    TC_S(Default), TC_S(PreLevelScreen), TC_S(FailedScreen), TC_S(InLevel),
-    TC_S(TileSetShop), TC_S(OutOfMoves), TC_S(LivesShop), TC_S(BundlesShop), TC_S(InAppShop),
-    TC_S(None),
-};
-#undef TC_S
-constexpr EnumTable<ShopType> EnumTableOf(ShopType) { return {"ShopType", kShopTypeNames}; }
-
-// Why and where a balance changed; the service receives both as sentences.
-struct TransactionInfo {
-  PlayerDataUpdateReason reason = PlayerDataUpdateReason::None;
-  PlayerDataUpdateLocation location = PlayerDataUpdateLocation::None;
-  std::string transactionId;
-  std::string reasonDetails;
-
-  TransactionInfo() = default;
-  TransactionInfo(PlayerDataUpdateReason r, PlayerDataUpdateLocation l, std::string id = {},
-                  std::string details = {})
-      : reason(r), location(l), transactionId(std::move(id)), reasonDetails(std::move(details)) {}
-
-  std::string Reason() const;
-  // Locations inside a level's screens name the current level after them.
-  std::string Location() const;
-};
 
 enum class ConsumableIconType : int32_t { Icon92 = 0, Icon150 = 1, Icon180 = 2, Icon300 = 3 };
 
