@@ -11,7 +11,7 @@
 
 namespace tc {
 
-class ConsumableDesc;
+struct ConsumableDesc;
 
 // The one-argument events components hand values through; their handlers are bound in scene
 // and prepared-object data, or added in code.
