@@ -4,6 +4,7 @@
 
 #include "app/ShellEvents.h"
 #include "gameplay/level/GameConfig.h"
+#include "gameplay/profile/Consumables.h"
 #include "platform/engine/Archive.h"
 #include "platform/sdk/Nimbrel.h"
 #include "runtime/Format.h"
@@ -24,21 +25,7 @@ bool IsTileSet(ConsumableType type) {
 }
 
 // The value name of a consumable for the shop; only tile sets are asked for here.
-std::string TileSetName(ConsumableType type) {
-  switch (static_cast<int32_t>(type)) {
-    case 9: return "TileSet01";
-    case 10: return "TileSet02";
-    case 11: return "TileSet03";
-    case 12: return "TileSet04";
-    case 13: return "TileSet05";
-    case 14: return "TileSet06";
-    case 15: return "TileSetChristmas";
-    case 21: return "TileSetValentine";
-    case 22: return "TileSetKZQ";
-    case 23: return "TileSetEaster";
-    default: return std::to_string(static_cast<int32_t>(type));
-  }
-}
+std::string TileSetName(ConsumableType type) { return ToString(type); }
 
 bool CheatActive(CheatId id) {
   SyncCheatState cheat;

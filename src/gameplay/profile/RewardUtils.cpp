@@ -6,6 +6,7 @@
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/field/ConsumableEvents.h"
+#include "gameplay/profile/Consumables.h"
 #include "gameplay/profile/ProfileEvents.h"
 
 namespace tc {
@@ -13,19 +14,8 @@ namespace {
 
 // The tile sets' value names are also the names of their shop bundles.
 std::string_view TileSetBundleName(ConsumableType type) {
-  switch (static_cast<int32_t>(type)) {
-    case 9: return "TileSet01";
-    case 10: return "TileSet02";
-    case 11: return "TileSet03";
-    case 12: return "TileSet04";
-    case 13: return "TileSet05";
-    case 14: return "TileSet06";
-    case 15: return "TileSetChristmas";
-    case 21: return "TileSetValentine";
-    case 22: return "TileSetKZQ";
-    case 23: return "TileSetEaster";
-    default: return {};
-  }
+  if (!ConsumableDesc::IsTileSet(type)) return {};
+  return EnumNameOf(type).value_or(std::string_view());
 }
 
 constexpr ConsumableType kCoins = static_cast<ConsumableType>(2);
