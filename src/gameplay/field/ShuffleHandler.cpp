@@ -9,6 +9,7 @@
 #include "gameplay/field/FieldEffects.h"
 #include "gameplay/field/FieldSettings.h"
 #include "gameplay/field/Level.h"
+#include "gameplay/field/LockedTile.h"
 #include "gameplay/field/PowerUpLink.h"
 #include "gameplay/field/PowerUpTimers.h"
 #include "gameplay/field/PowerUpVideoCounters.h"
@@ -38,8 +39,13 @@ Tile* Take(std::vector<Tile*>& alive, std::vector<Tile*>::iterator it) {
   return t;
 }
 
-// A tile dealt onto a place of another kind than its own is unlocked.
-void Unlock(Tile& tile) { tile.Locked = false; }
+// A tile dealt onto a place of another kind than its own is unlocked: a locked behaviour runs
+// out of turns, so the shuffle hook then removes it.
+void Unlock(Tile& tile) {
+  tile.Locked = false;
+  if (!tile.TransformOrNull()) return;
+  if (auto* locked = tile.GetComponent<LockedTile>()) locked->SetTurnsLeft(0);
+}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "gameplay/field/HiddenTile.h"
 #include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/field/LockedTile.h"
+#include "gameplay/field/ShuffleHandler.h"
 #include "gameplay/field/SpecialTileEvents.h"
 #include "gameplay/field/SpecialTileWithTimer.h"
 #include "gameplay/field/TileMatchingController.h"
@@ -345,6 +346,26 @@ TEST_F(LockedTilesTest, WithNothingAroundItUnlocksAtActivationSilentlyAndForGood
   EXPECT_EQ(UnlockSounds(), 0);
   level.InstantiateTile(field->MakeTileTemplate(), VectorInt3(3, 1, 0), 40);
   EXPECT_FALSE(alone.Locked) << "never again";
+}
+
+TEST_F(LockedTilesTest, AShuffleOntoAnOrdinaryPlaceRunsItsTurnsOutAndRemovesIt) {
+  MakeField(true);
+  AddHandler<ShuffleHandler>();
+  Level& level = Block();
+  PlayAndLand(level);
+  Tile& middle = *At(*field, {3, 3, 0});
+  LockedTile& locked = Lock(middle, 3);
+  locked.InitState(true);
+  ASSERT_TRUE(middle.Locked);
+  // No place of the block is a locked one, so the tile lands on an ordinary place.
+  ASSERT_NE(middle.pairingInfo.tileType, TileType::Locked);
+  SyncShuffle request(PowerUpReason::None);
+  ASSERT_TRUE(EventManager::SyncBroadcast(request).executed);
+  Run(3000);
+  EXPECT_FALSE(middle.Locked);
+  EXPECT_EQ(middle.GetComponent<LockedTile>(), nullptr);
+  EXPECT_EQ(middle.tileType, TileType::None);
+  EXPECT_EQ(UnlockSounds(), 1);
 }
 
 class HiddenTilesTest : public TimedTilesTest {};
