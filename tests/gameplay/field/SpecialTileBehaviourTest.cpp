@@ -371,8 +371,15 @@ TEST_F(LockedTilesTest, AShuffleOntoAnOrdinaryPlaceRunsItsTurnsOutAndRemovesIt) 
 class HiddenTilesTest : public TimedTilesTest {};
 
 TEST_F(HiddenTilesTest, SelectingTurnsItUpAndDeselectingDownWithAFlipOnlyWhenFree) {
+  Heard<EvPlaySound> sounds;
+  const auto played = [&](const std::string& clip) {
+    int n = 0;
+    for (const auto& e : sounds.events) n += e.clip.Name() == clip;
+    return n;
+  };
   Tile& tile = MakeTile(TileType::Hidden);
   Run(500);
+  EXPECT_EQ(played("audio/sfx/tile_hide.wav"), 1) << "a free tile turns face down with a flip";
   EXPECT_TRUE(tile.Hidden()) << "face down from the start";
   EXPECT_FALSE(tile.IsEffectScheduled());
   tile.SetSelected(true);
@@ -387,6 +394,8 @@ TEST_F(HiddenTilesTest, SelectingTurnsItUpAndDeselectingDownWithAFlipOnlyWhenFre
   EXPECT_TRUE(tile.Hidden());
   Run(450);
   EXPECT_FALSE(tile.IsEffectScheduled());
+  EXPECT_EQ(played("audio/sfx/tile_reveal.wav"), 1) << "each flip sounds once";
+  EXPECT_EQ(played("audio/sfx/tile_hide.wav"), 2);
 
   tile.SetBlocked(true);
   Run(100);
@@ -394,6 +403,7 @@ TEST_F(HiddenTilesTest, SelectingTurnsItUpAndDeselectingDownWithAFlipOnlyWhenFre
   Run(20);
   EXPECT_TRUE(tile.view.visible) << "blocked: the face changes without an animation";
   EXPECT_FALSE(tile.IsEffectScheduled());
+  EXPECT_EQ(played("audio/sfx/tile_reveal.wav"), 1) << "no flip, no sound";
 }
 
 TEST_F(HiddenTilesTest, TakingAFaceDownTileWaitsForItsFlipUnlessChoreographiesAreSkipped) {
