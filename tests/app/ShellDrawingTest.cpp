@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,6 +232,48 @@ TEST_F(ShellDrawingTest, TheErrorWindowShowsItsCodesTextAndTryAgainRestarts) {
   EXPECT_EQ(restarts(), 2);
   EXPECT_EQ(platform::FindObjectOfType<ErrorWindow>(), nullptr);
   EXPECT_EQ(Loaded("MainMenu"), 1);
+}
+
+// The window look in pixels: the backdrop darkens as the window opens, a pressed button is
+// darker than a resting one and a button that takes no taps is greyed.
+TEST_F(ShellDrawingTest, TheBackdropDarkensWhileOpeningAndButtonsShowPressedAndDisabled) {
+  Start(true);
+  Frames(30);
+  const Rgba menu = Shot("").At(10, 10);
+  EventManager::Broadcast(EvFatalErrorHappened{ErrorCode::OnServerConnectionError});
+  Frames(3);
+  const Rgba opening = Shot("shell_window_opening").At(10, 10);
+  Frames(30);
+  const Rgba opened = Shot("").At(10, 10);
+  EXPECT_LT(opening.g, menu.g) << "the backdrop has begun to fade in";
+  EXPECT_GT(opening.g, opened.g + 10) << "mid-opening the backdrop is lighter";
+
+  GameObject* retry = Find("Windows/ErrorWindow/Panel/Retry");
+  ASSERT_NE(retry, nullptr);
+  const auto rect = retry->GetComponent<platform::RectTransform>()->WorldRect();
+  // A point on the button's face, clear of its label.
+  const platform::Vector2 probe{rect.x + rect.w * 0.1f, rect.Center().y};
+  // The canvas counts y upward, the picture downward.
+  const auto look = [&](const std::string& name) {
+    const Pixels f = Shot(name);
+    return f.At(static_cast<int>(probe.x), f.Height() - 1 - static_cast<int>(probe.y));
+  };
+  const auto brightness = [](const Rgba& p) { return p.r + p.g + p.b; };
+  const Rgba normal = look("shell_button_normal");
+
+  auto* button = retry->GetComponent<platform::Button>();
+  button->SetInteractable(false);
+  Frames(1);
+  const Rgba disabled = look("shell_button_disabled");
+  EXPECT_GT(std::abs(brightness(disabled) - brightness(normal)), 30) << "greyed out";
+  button->SetInteractable(true);
+  Frames(1);
+  EXPECT_EQ(brightness(look("")), brightness(normal));
+
+  engine->Input().PointerDown(0, probe);
+  Frames(1);
+  const Rgba pressed = look("shell_button_pressed");
+  EXPECT_LT(brightness(pressed), brightness(normal) - 30) << "darker while held";
 }
 
 TEST_F(ShellDrawingTest, TheUpdateWindowOffersLaterOnlyWhenTheUpdateIsOptional) {
