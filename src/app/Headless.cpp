@@ -186,6 +186,7 @@ int RunWindowed(const WindowOptions& options, std::ostream& err) {
           continue;
         }
         engine.Tick();
+        if (engine.QuitRequested()) break;
         window->WaitForNextFrame(clock, ApplicationController::kTargetFrameRate);
       }
     }

@@ -66,6 +66,9 @@ void RegisterUiComponents() {
       .Method<static_cast<void (UserActions::*)()>(&UserActions::CloseWindow)>("CloseWindow")
       .Method<&UserActions::CloseAllWindows>("CloseAllWindows")
       .Method<&UserActions::ReturnToCase>("ReturnToCase")
+      .Method<&UserActions::QuitFromApplication>("QuitFromApplication")
+      .Method<&UserActions::CopyUserIdToClipboard>("CopyUserIdToClipboard")
+      .Method<&UserActions::ChangeGRDPSettings>("ChangeGRDPSettings")
       .Method<&UserActions::RestartApplication>("RestartApplication")
       .Method<&UserActions::OpenLastLoadedStoryScene>("OpenLastLoadedStoryScene")
       .Method<&UserActions::OpenLastLoadedStoryScene>("LoadLastPlayedStoryScene");

@@ -98,6 +98,10 @@ class Engine {
 
   InputState& Input() { return input_; }
 
+  // The game asks to end; the loop that drives the engine stops at the end of the frame.
+  void Quit() { quitRequested_ = true; }
+  bool QuitRequested() const { return quitRequested_; }
+
   // A loaded scene (or the kept-objects scene) by handle; null when gone.
   detail::SceneData* FindScene(int handle) const;
 
@@ -205,6 +209,7 @@ class Engine {
   bool tearingDown_ = false;
 
   InputState input_;
+  bool quitRequested_ = false;
 };
 
 // The same operations on the current engine.

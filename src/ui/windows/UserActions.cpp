@@ -2,6 +2,9 @@
 
 #include "app/ShellEvents.h"
 #include "platform/engine/Archive.h"
+#include "platform/engine/Clipboard.h"
+#include "platform/engine/Engine.h"
+#include "platform/sdk/Nimbrel.h"
 #include "platform/http/UrlOpener.h"
 #include "runtime/LogUtils.h"
 
@@ -72,5 +75,15 @@ void UserActions::CloseWindow(WindowID id) {
 void UserActions::CloseAllWindows() { EventManager::Broadcast(EvCloseAllWindows{}); }
 
 void UserActions::ReturnToCase() { EventManager::Broadcast(EvReturnToCase{}); }
+
+void UserActions::QuitFromApplication() {
+  if (platform::Engine* engine = platform::Engine::CurrentOrNull()) engine->Quit();
+}
+
+void UserActions::CopyUserIdToClipboard() {
+  platform::IClipboard::Current().SetText(platform::Nimbrel::Instance().GetNimbrelUserId());
+}
+
+void UserActions::ChangeGRDPSettings() { platform::Nimbrel::Instance().ShowPrivacyPolicySettings(); }
 
 }  // namespace tc

@@ -47,6 +47,10 @@ class UserActions : public platform::Component {
   void CloseWindow(WindowID id);
   void CloseAllWindows();
   void ReturnToCase();
+  void QuitFromApplication();
+  // The publishing service's user id, for the player to paste into a support mail.
+  void CopyUserIdToClipboard();
+  void ChangeGRDPSettings();
 
   void Serialize(platform::Archive& a) override;
 };
