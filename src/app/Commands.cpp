@@ -10,6 +10,7 @@
 
 #include "app/Headless.h"
 #include "app/ProfileCommands.h"
+#include "app/StatisticsReceiver.h"
 #include "app/WindowCommands.h"
 #include "gameplay/field/FieldCommands.h"
 #include "gameplay/level/BotCommands.h"
@@ -28,6 +29,7 @@ void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
   FieldCommands::Register(cli, dataDir);
   BotCommands::Register(cli, dataDir);
   RegisterProfileCommand(cli, dataDir);
+  StatisticsReceiver::Register(cli);
 }
 
 std::string ProfileDirProblem(const fs::path& dir) {

@@ -4,6 +4,7 @@
 #include "services/FunnelController.h"
 #include "services/NimbrelConsumabledDescProvider.h"
 #include "services/NimbrelSDKController.h"
+#include "services/RemoteStatistics.h"
 
 namespace tc {
 
@@ -12,6 +13,7 @@ void RegisterServicesComponents() {
   platform::ComponentRegistry::Instance().Register<FunnelController>("FunnelController");
   platform::ComponentRegistry::Instance().Register<NimbrelConsumabledDescProvider>(
       "NimbrelConsumabledDescProvider");
+  platform::ComponentRegistry::Instance().Register<RemoteStatistics>("RemoteStatistics");
 }
 
 }  // namespace tc
