@@ -10,6 +10,7 @@
 #include "events/EventManager.h"
 #include "gameplay/level/BotCommands.h"
 #include "gameplay/level/LevelComponents.h"
+#include "gameplay/profile/ProfileComponents.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void BM_BotOverTutorialCase(benchmark::State& state) {
   QuietLog quiet;
   EventManager::CleanUp();
   RegisterLevelComponents();
+  RegisterProfileComponents();
   BotCommands::Args args;
   args.caseName = "TUT";
   args.attempts = kAttempts;
