@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "QuietLog.h"
+#include "app/AppComponents.h"
 #include "events/EventManager.h"
 #include "gameplay/level/BotCommands.h"
-#include "gameplay/level/LevelComponents.h"
-#include "gameplay/profile/ProfileComponents.h"
 
 namespace {
 
@@ -21,8 +20,7 @@ constexpr int kAttempts = 100;
 void BM_BotOverTutorialCase(benchmark::State& state) {
   QuietLog quiet;
   EventManager::CleanUp();
-  RegisterLevelComponents();
-  RegisterProfileComponents();
+  RegisterAppComponents();
   BotCommands::Args args;
   args.caseName = "TUT";
   args.attempts = kAttempts;

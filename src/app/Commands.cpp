@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/AppComponents.h"
 #include "app/Headless.h"
 #include "app/ProfileCommands.h"
 #include "app/StatisticsReceiver.h"
@@ -23,8 +24,8 @@ namespace tc {
 namespace fs = std::filesystem;
 
 void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
-  // Every mode loads scenes that hold the profile's components.
-  RegisterProfileComponents();
+  // Every mode and tool loads scenes and windows that hold the game's components.
+  RegisterAppComponents();
   RegisterRunModes(cli, dataDir);
   FieldCommands::Register(cli, dataDir);
   BotCommands::Register(cli, dataDir);

@@ -93,10 +93,13 @@ std::optional<std::string> Engine::ReadData(std::string_view path, std::string* 
 
 std::shared_ptr<const Template> Engine::LoadTemplate(std::string_view path, bool scene) {
   if (const auto it = templates_.find(path); it != templates_.end()) return it->second;
+  // A file that cannot be used is remembered as such, so it is read and reported once and not
+  // again at every instantiation (PutData forgets it).
   std::string error;
   const auto text = ReadData(path, &error);
   if (!text) {
     Log::Error(error);
+    templates_.emplace(std::string(path), nullptr);
     return nullptr;
   }
   try {
@@ -105,6 +108,7 @@ std::shared_ptr<const Template> Engine::LoadTemplate(std::string_view path, bool
     return data;
   } catch (const DataError& e) {
     Log::Error(e.what());
+    templates_.emplace(std::string(path), nullptr);
     return nullptr;
   }
 }

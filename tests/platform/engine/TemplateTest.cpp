@@ -217,6 +217,15 @@ TEST_F(TemplateTest, BadDataIsAnErrorNamingTheFileAndTheField) {
   EXPECT_EQ(Gauge::awakened, 0);
 }
 
+TEST_F(TemplateTest, AFileThatCannotBeUsedIsReportedOnceUntilItIsReplaced) {
+  EXPECT_EQ(Load("broken", R"({"components": [{"type": "Nonesuch"}]})"), nullptr);
+  EXPECT_EQ(Template::Load("broken"), nullptr);
+  EXPECT_EQ(Template::Load("missing"), nullptr);
+  EXPECT_EQ(Template::Load("missing"), nullptr);
+  EXPECT_EQ(log.Lines().size(), 2u) << "one error per file, not per load";
+  EXPECT_NE(Load("broken", R"({"name": "Mended"})"), nullptr) << "new data is read again";
+}
+
 TEST_F(TemplateTest, AnEventBindsToTheMethodTakingItsKindOfValue) {
   const auto data = Load("switch", R"({"components": [{"type": "Switch", "settings": {
       "onToggle": [{"component": "Switch", "method": "SetValue"}],
