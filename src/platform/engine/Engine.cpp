@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "platform/engine/Log.h"
@@ -91,6 +93,19 @@ std::optional<std::string> Engine::ReadData(std::string_view path, std::string* 
   return std::nullopt;
 }
 
+namespace {
+
+std::map<std::string, std::shared_ptr<const Template>>& ParsedFiles() {
+  static std::map<std::string, std::shared_ptr<const Template>> files;
+  return files;
+}
+std::mutex& ParsedFilesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
 std::shared_ptr<const Template> Engine::LoadTemplate(std::string_view path, bool scene) {
   if (const auto it = templates_.find(path); it != templates_.end()) return it->second;
   // A file that cannot be used is remembered as such, so it is read and reported once and not
@@ -102,9 +117,25 @@ std::shared_ptr<const Template> Engine::LoadTemplate(std::string_view path, bool
     templates_.emplace(std::string(path), nullptr);
     return nullptr;
   }
+  // Files from the data directory read the same in every engine of the process: a tool that
+  // starts an engine per run (the bot) parses each of them once.
+  const bool fromDisk = memoryData_.find(path) == memoryData_.end();
+  std::string key;
+  if (fromDisk) {
+    key = (dataDir_ / path).string() + (scene ? "\n1\n" : "\n0\n") + *text;
+    const std::lock_guard lock(ParsedFilesMutex());
+    if (const auto it = ParsedFiles().find(key); it != ParsedFiles().end()) {
+      templates_.emplace(std::string(path), it->second);
+      return it->second;
+    }
+  }
   try {
     auto data = Template::Parse(*text, std::string(path), scene);
     templates_.emplace(std::string(path), data);
+    if (fromDisk) {
+      const std::lock_guard lock(ParsedFilesMutex());
+      ParsedFiles().emplace(std::move(key), data);
+    }
     return data;
   } catch (const DataError& e) {
     Log::Error(e.what());
