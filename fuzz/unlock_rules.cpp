@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   controller.ApplyRemoteText(fuzz::Text(data, size));
   for (const UnlockRule& rule : ReadUnlockRules(controller.GetConfig())) {
     if (!rule.readError.empty()) continue;
-    ExpressionBuild built = ConditionBuilder::Build(rule.expression, rule.conditions, [] {});
+    ExpressionBuild built = ConditionBuilder::Build(rule.expression, rule.conditions, [](bool) {});
     if (!built.root) continue;
     (void)built.root->Completed();
     built.root->Dispose();
