@@ -67,7 +67,7 @@ tc_fuzz_seeds() {
     field_settings) echo "$TC_ROOT/data/field" ;;
     template) echo "$TC_ROOT/data/templates $TC_ROOT/data/scenes" ;;
     animator) echo "$TC_ROOT/data/animators" ;;
-    remote_config) echo "$TC_ROOT/data/config" ;;
+    remote_config|unlock_rules) echo "$TC_ROOT/data/config" ;;
     *) echo "$TC_ROOT/fuzz/corpus/$1" ;;
   esac
 }

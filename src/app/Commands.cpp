@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "app/FeaturesCommand.h"
 #include "app/Headless.h"
 #include "app/ProfileCommands.h"
 #include "app/StatisticsReceiver.h"
@@ -16,7 +17,6 @@
 #include "gameplay/field/FieldCommands.h"
 #include "gameplay/level/BotCommands.h"
 #include "gameplay/level/LevelCommands.h"
-#include "gameplay/profile/ProfileComponents.h"
 #include "runtime/CommandLine.h"
 
 namespace tc {
@@ -30,6 +30,7 @@ void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
   FieldCommands::Register(cli, dataDir);
   BotCommands::Register(cli, dataDir);
   RegisterProfileCommand(cli, dataDir);
+  RegisterFeaturesCommand(cli, dataDir);
   StatisticsReceiver::Register(cli);
 }
 
@@ -61,6 +62,8 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
     uint64_t seed = 1;
     int play = 0;
     std::string serverTime;
+    std::string deviceTime;
+    bool fail = false;
     std::vector<std::string> powerUps;
     int32_t matchInterval = -1;
   };
@@ -120,14 +123,17 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       root.add_option("--server-time", v->serverTime,
                       "the server's UTC time of a headless run, e.g. 2026-03-01T12:00:00Z")
           ->type_name("ISO")
-          ->check(CLI::Validator(
-              [](std::string& text) -> std::string {
-                return ParseIsoUtc(text) ? std::string()
-                                         : "wants a UTC time like 2026-03-01T12:00:00Z, not '" +
-                                               text + "'";
-              },
-              ""))
+          ->check(IsoUtcValidator())
           ->needs(headless);
+  CLI::Option* deviceTime =
+      root.add_option("--device-time", v->deviceTime,
+                      "the device clock's UTC time at the start of a headless run (lives come "
+                      "back by it), e.g. 2026-03-01T10:00:00Z")
+          ->type_name("ISO")
+          ->check(IsoUtcValidator())
+          ->needs(headless);
+  root.add_flag("--fail", v->fail, "with --play: give up each level, so N levels are lost")
+      ->needs(play);
   root.parse_complete_callback([seed, level, play] {
     if (seed->count() > 0 && level->count() == 0 && play->count() == 0) {
       throw CLI::RequiresError("--seed", "--level or --play");
@@ -136,6 +142,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   play->excludes(level);
   play->excludes(untilMenu);
   serverTime->excludes(level);
+  deviceTime->excludes(level);
   static const CLI::Validator kPowerUp(
       [](std::string& text) -> std::string {
         return PowerUpScript::Parse(text)
@@ -225,8 +232,10 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.frames = frames->count() > 0 ? v->frames : (v->untilMainMenu ? 3600 : 0);
       options.screenshot = v->screenshot;
       options.playLevels = v->play;
+      options.failLevels = v->fail;
       options.seed = v->seed;
       if (!v->serverTime.empty()) options.serverTimeMs = ParseIsoUtc(v->serverTime);
+      if (!v->deviceTime.empty()) options.deviceTimeMs = ParseIsoUtc(v->deviceTime);
       return RunHeadless(options);
     }
     return RunWindowed({dataDir, v->profile}, cli.Err());

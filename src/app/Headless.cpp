@@ -17,6 +17,7 @@
 #include "platform/sdk/Nimbrel.h"
 #include "platform/sdk/NimbrelStore.h"
 #include "app/HeadlessPlay.h"
+#include "app/RunContext.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/TimeSource.h"
 #include "platform/present/Presenter.h"
@@ -33,53 +34,6 @@ namespace {
 constexpr int kWindowLoadFrames = 30;
 constexpr int kWindowUnloadFrames = 6;
 
-// What every run installs for its length: file preferences when it has a profile, the
-// publishing service's stand-in (its store in the profile, or in memory), and the service as
-// the game clocks' source of server time.
-class RunContext {
- public:
-  RunContext(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,
-             std::optional<int64_t> serverTimeMs) {
-    if (!profileDir.empty()) {
-      prefs_ = std::make_unique<platform::FilePreferences>(profileDir);
-      previousPrefs_ = platform::IPreferences::SetCurrent(prefs_.get());
-    }
-    const std::string store = profileDir.empty()
-                                  ? std::string(platform::NimbrelStore::kMemory)
-                                  : (profileDir / platform::NimbrelLocalService::kDatabaseName).string();
-    if (!service_.Open(store, dataDir.string(), &error_)) return;
-    if (serverTimeMs) {
-      service_.Behaviour().serverTimeOffsetMs =
-          *serverTimeMs - platform::IDeviceClock::Current().UtcNowMs();
-    }
-    previousNative_ = platform::Nimbrel::SetNative(&service_);
-    installed_ = true;
-    previousTime_ = IServerTimeSource::SetCurrent(&serverTime_);
-  }
-  ~RunContext() {
-    if (installed_) {
-      IServerTimeSource::SetCurrent(previousTime_);
-      platform::Nimbrel::SetNative(previousNative_);
-    }
-    if (prefs_) platform::IPreferences::SetCurrent(previousPrefs_);
-  }
-  RunContext(const RunContext&) = delete;
-  RunContext& operator=(const RunContext&) = delete;
-
-  // Empty when the run can go on; else why the profile cannot be used.
-  const std::string& Error() const { return error_; }
-
- private:
-  std::unique_ptr<platform::FilePreferences> prefs_;
-  platform::IPreferences* previousPrefs_ = nullptr;
-  platform::NimbrelLocalService service_;
-  platform::INimbrelNative* previousNative_ = nullptr;
-  bool installed_ = false;
-  std::string error_;
-  NimbrelServerTimeSource serverTime_;
-  IServerTimeSource* previousTime_ = nullptr;
-};
-
 // The frame as a PNG picture, rendered in software at the portrait size.
 bool WriteScreenshot(platform::Presenter& presenter, const std::filesystem::path& path) {
   auto renderer = platform::SdlRenderer::Offscreen(540, 960);
@@ -94,7 +48,8 @@ bool WriteScreenshot(platform::Presenter& presenter, const std::filesystem::path
 
 int RunHeadless(const HeadlessOptions& options) {
   RegisterAppComponents();
-  RunContext context(options.profileDir, options.dataDir, options.serverTimeMs);
+  RunContext context(options.profileDir, options.dataDir, options.serverTimeMs,
+                     options.deviceTimeMs);
   if (!context.Error().empty()) {
     std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
     return 1;

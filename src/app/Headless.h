@@ -18,9 +18,13 @@ struct HeadlessOptions {
   std::filesystem::path screenshot;  // empty: no picture; else the last frame as PNG
   // Press Play and let auto-play win this many levels (0: no playing); one JSON line each.
   int playLevels = 0;
+  // With playLevels: give each level up instead, so that many are lost.
+  bool failLevels = false;
   uint64_t seed = 1;
   // Server time for the run: UTC milliseconds (the device clock when not set).
   std::optional<int64_t> serverTimeMs;
+  // The device clock's UTC milliseconds at the start of the run (the system's when not set).
+  std::optional<int64_t> deviceTimeMs;
 };
 
 // Runs the application without a window for a number of frames; the exit code.

@@ -5,6 +5,7 @@
 
 #include "events/EventManager.h"
 #include "gameplay/field/FieldRuleEvents.h"
+#include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/level/LevelEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -14,6 +15,7 @@
 #include "runtime/GlobalCache.h"
 #include "runtime/Ticks.h"
 #include "services/TrackingEvents.h"
+#include "ui/Window.h"
 
 namespace tc {
 
@@ -35,6 +37,9 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   bool pressed = false;
   bool autoplayDue = false;
   int wins = 0;
+  int losses = 0;
+  // The levels that count: won ones, or lost ones when giving up.
+  const int& done = options.failLevels ? losses : wins;
   long frame = 0;
   long pictureAt = -1;
   bool pictureTaken = false;
@@ -43,7 +48,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   });
   EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) {
     autoplayDue = true;
-    if (wins == options.playLevels - 1) pictureAt = frame + kPictureDelay;
+    if (done == options.playLevels - 1) pictureAt = frame + kPictureDelay;
   });
   EventManager::Subscribe<EvLevelCompleted>(&kKey, &kKey, [&](const EvLevelCompleted& e) {
     const bool won = !e.stats.levelFailed;
@@ -52,15 +57,36 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
                             .c_str());
     std::fflush(stdout);
     wins += won;
+    losses += !won;
   });
+  // After the last level given up the player stops at the failed window: where the game has no
+  // such window yet, this stands in for it, so no level is started again (and left running).
+  platform::GameObject* failedWindow = nullptr;
+  if (options.failLevels) {
+    EventManager::Subscribe<SyncOpenWindow>(&kKey, &kKey, [&](SyncOpenWindow& request) {
+      if (request.window || request.id != WindowID::LevelFailed || done < options.playLevels) return;
+      if (!failedWindow) {
+        failedWindow = platform::GameObject::Create("LevelFailedStandIn");
+        failedWindow->SetActive(false);
+        failedWindow->AddComponent<Window>()->id = WindowID::LevelFailed;
+      }
+      request.window = failedWindow->GetComponent<Window>();
+    });
+  }
   // Auto-play's taps count once the level has started and input is released.
   const int hook = engine.AddHook(platform::LoopHook::FixedStep, [&] {
     if (!autoplayDue) return;
+    // Enough levels given up: the ones after are left alone.
+    if (options.failLevels && done >= options.playLevels) return;
     SyncModeState input;
     input.mode = Mode::PlayerInputLocked;
     if (EventManager::SyncBroadcast(input).enabled) return;
     autoplayDue = false;
-    EventManager::Broadcast(EvAutoPlay{});
+    if (options.failLevels) {
+      EventManager::Broadcast(EvStartLevelCompletion{false, LevelFailReason::Quit});
+    } else {
+      EventManager::Broadcast(EvAutoPlay{});
+    }
   });
 
   int code = 0;
@@ -79,16 +105,17 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
       pictureTaken = picture();
       if (!pictureTaken) code = 1;
     }
-    if (settle < 0 && wins >= options.playLevels) settle = kSettleFrames;
+    if (settle < 0 && done >= options.playLevels) settle = kSettleFrames;
     if (settle >= 0 && settle-- == 0) break;
   }
   engine.RemoveHook(hook);
   EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
   EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
   EventManager::Unsubscribe<EvLevelCompleted>(&kKey, &kKey);
-  if (wins < options.playLevels) {
-    std::fprintf(stderr, "tilecase: %d of %d levels won within %ld frames\n", wins,
-                 options.playLevels, kFrameLimit);
+  if (options.failLevels) EventManager::Unsubscribe<SyncOpenWindow>(&kKey, &kKey);
+  if (done < options.playLevels) {
+    std::fprintf(stderr, "tilecase: %d of %d levels %s within %ld frames\n", done,
+                 options.playLevels, options.failLevels ? "lost" : "won", kFrameLimit);
     return 1;
   }
   if (picture && !pictureTaken && !picture()) code = 1;

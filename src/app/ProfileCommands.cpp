@@ -6,6 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "app/RunContext.h"
+#include "app/StartUp.h"
+#include "gameplay/level/GameConfig.h"
+#include "gameplay/profile/LifeSystem.h"
 #include "platform/engine/FilePreferences.h"
 #include "platform/sdk/Nimbrel.h"
 #include "platform/sdk/NimbrelStore.h"
@@ -53,41 +57,87 @@ int RunProfileCommand(const ProfileCommandArgs& args, std::ostream& out, std::os
   const std::filesystem::path dir = args.profileDir.empty() ? platform::DefaultProfileDir() : args.profileDir;
   const std::filesystem::path file = dir / platform::NimbrelLocalService::kDatabaseName;
   if (args.action == "show" && !std::filesystem::exists(file)) {
-    out << ordered_json{{"account", nullptr}, {"record", nullptr}, {"balances", ordered_json::object()}}.dump()
+    out << ordered_json{{"account", nullptr}, {"record", nullptr}, {"balances", ordered_json::object()},
+                        {"lives", nullptr}, {"lifeTimerLeftMs", nullptr}, {"unlimited", nullptr}}
+               .dump()
         << std::endl;
     return 0;
   }
-  platform::NimbrelLocalService service;
-  std::string error;
-  if (!service.Open(file.string(), args.dataDir.string(), &error)) {
-    err << "tilecase: " << error << "\n";
-    return 1;
-  }
   if (args.action == "reset") {
+    platform::NimbrelLocalService service;
+    std::string error;
+    if (!service.Open(file.string(), args.dataDir.string(), &error)) {
+      err << "tilecase: " << error << "\n";
+      return 1;
+    }
     const platform::StoreResult reset = service.Store().ResetData();
     if (!reset.ok) {
       err << "tilecase: the profile could not be reset: " << reset.message << "\n";
       return 1;
     }
+    out << Describe(service.Store()).dump() << std::endl;
+    return 0;
   }
-  out << Describe(service.Store()).dump() << std::endl;
+  RunContext context(dir, args.dataDir, std::nullopt, args.deviceTimeMs);
+  if (!context.Error().empty()) {
+    err << "tilecase: " << context.Error() << "\n";
+    return 1;
+  }
+  // The start-up as the game runs it, with the life system the game controller makes.
+  std::unique_ptr<LifeSystem> lives;
+  ordered_json life;
+  const bool started = RunStartUp(
+      args.dataDir,
+      [&] { lives = std::make_unique<LifeSystem>(GameConfigController::Current().GetConfig()); },
+      [&] {
+        life["lives"] = lives->CurrentLivesCount();
+        life["lifeTimerLeftMs"] = lives->TimeLeft();
+        life["unlimited"] = lives->UnlimitedLives();
+        lives->Dispose();
+        lives.reset();
+      });
+  if (!started) {
+    err << "tilecase: the publishing service did not start\n";
+    return 1;
+  }
+  ordered_json line = Describe(context.Service().Store());
+  line.update(life);
+  out << line.dump() << std::endl;
   return 0;
 }
 
 void RegisterProfileCommand(CommandLine& cli, const std::filesystem::path& dataDir) {
   auto parsed = std::make_shared<ProfileCommandArgs>();
   parsed->dataDir = dataDir;
+  auto deviceTime = std::make_shared<std::string>();
   CLI::App& profile = cli.AddCommand(
       "profile",
       "print the stand-in service's account, saved record and balances as one JSON line "
       "(after starting them over, for reset)",
-      [&cli, parsed] { return RunProfileCommand(*parsed, cli.Out(), cli.Err()); });
+      [&cli, parsed, deviceTime] {
+        if (!deviceTime->empty()) parsed->deviceTimeMs = ParseIsoUtc(*deviceTime);
+        return RunProfileCommand(*parsed, cli.Out(), cli.Err());
+      });
   profile.add_option("action", parsed->action, "show or reset")
       ->required()
       ->check(CLI::IsMember({"show", "reset"}));
   profile.add_option("--profile", parsed->profileDir,
                      "the profile folder (default: ~/.local/share/tilecase)")
       ->type_name("DIR");
+  profile
+      .add_option("--device-time", *deviceTime,
+                  "the device clock's UTC time while showing, e.g. 2026-03-01T10:31:00Z")
+      ->type_name("ISO")
+      ->check(IsoUtcValidator());
+}
+
+CLI::Validator IsoUtcValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        return ParseIsoUtc(text) ? std::string()
+                                 : "wants a UTC time like 2026-03-01T12:00:00Z, not '" + text + "'";
+      },
+      "");
 }
 
 std::optional<int64_t> ParseIsoUtc(std::string_view text) {

@@ -10,13 +10,22 @@ namespace tc {
 class TemplateSlot : public platform::Component {
  public:
   platform::TemplateRef templateRef;  // "template" in data
+  // Shows the prepared object from the start, without a toggle.
+  bool showAtStart = false;
 
   // On: instantiates the template under this object unless a live instance exists.
   // Off: destroys the live instance, if any.
   void Toggle(bool active);
   platform::GameObject* Instance() const { return instance_.Get(); }
 
-  void Serialize(platform::Archive& a) override { a.Field("template", templateRef); }
+  void Serialize(platform::Archive& a) override {
+    a.Field("template", templateRef).Field("showAtStart", showAtStart);
+  }
+
+ protected:
+  void Start() override {
+    if (showAtStart) Toggle(true);
+  }
 
  private:
   platform::WeakRef<platform::GameObject> instance_;

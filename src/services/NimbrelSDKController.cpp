@@ -1,9 +1,11 @@
 #include "services/NimbrelSDKController.h"
 
 #include "app/ShellEvents.h"
+#include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/level/GameConfig.h"
 #include "platform/engine/Archive.h"
 #include "platform/engine/Log.h"
+#include "runtime/AudioEvents.h"
 #include "runtime/CommandReaper.h"
 #include "runtime/Format.h"
 #include "runtime/LogUtils.h"
@@ -42,6 +44,29 @@ void NimbrelSDKController::OnEnable() {
   sdk.UserDataCallbacks.OnUserDataSyncError.Add(this, [this] { OnUserDataSyncError(); }, life);
   sdk.InitializationCallbacks.OnInitializationCompleted.Add(
       this, [this] { OnInitializationCompleted(); }, life);
+  sdk.AdvertisementCallbacks.OnReward.Add(
+      this, [](const platform::PushNotificationRewardResponse& r) { OnNimbrelReward(r); }, life);
+  sdk.AdvertisementCallbacks.OnAdStarted.Add(this, [](platform::EnumAdType) { OnAdStarted(); }, life);
+  sdk.AdvertisementCallbacks.OnAdFinished.Add(
+      this, [](const platform::NimbrelAdFinishedResponse&) { OnAdFinished(); }, life);
+}
+
+// A push notification's reward goes straight to the service's wallet.
+void NimbrelSDKController::OnNimbrelReward(const platform::PushNotificationRewardResponse& response) {
+  platform::Nimbrel::Instance().PlayerDataObject.Wallet.Add(
+      response.currencyId, response.reward,
+      EnumUtils::ConvertIdToSentence(PlayerDataUpdateReason::EventReward),
+      EnumUtils::ConvertIdToSentence(PlayerDataUpdateLocation::PushNotification), "", "");
+}
+
+void NimbrelSDKController::OnAdStarted() {
+  EventManager::Broadcast(EvLockMusic::Acquire(AD_AUDIO_LOCK_OWNER));
+  EventManager::Broadcast(EvLockSound::Acquire(AD_AUDIO_LOCK_OWNER));
+}
+
+void NimbrelSDKController::OnAdFinished() {
+  EventManager::Broadcast(EvLockMusic::Release(AD_AUDIO_LOCK_OWNER));
+  EventManager::Broadcast(EvLockSound::Release(AD_AUDIO_LOCK_OWNER));
 }
 
 void NimbrelSDKController::Start() {
@@ -63,6 +88,9 @@ void NimbrelSDKController::OnDisable() {
   sdk.UserDataCallbacks.OnUserDataError.Remove(this);
   sdk.UserDataCallbacks.OnUserDataSyncError.Remove(this);
   sdk.InitializationCallbacks.OnInitializationCompleted.Remove(this);
+  sdk.AdvertisementCallbacks.OnReward.Remove(this);
+  sdk.AdvertisementCallbacks.OnAdStarted.Remove(this);
+  sdk.AdvertisementCallbacks.OnAdFinished.Remove(this);
   DisposeWatchDogTimer();
   syncRetryOrNull_.reset();
 }

@@ -26,6 +26,8 @@ class NimbrelSDKController : public platform::Component {
   int32_t watchDogDurationInSec = 30;
   // A sync error asks again after 1, 2, 4, ... seconds; after this many it gives up.
   static constexpr int32_t kMaxSyncRetries = 5;
+  // Owner of the music and sound locks held while one of the service's advertisements plays.
+  static constexpr const char* AD_AUDIO_LOCK_OWNER = "NIMBREL_AD";
 
   // The gate (logs the three flags each time it is asked).
   bool Initialized() const;
@@ -63,6 +65,9 @@ class NimbrelSDKController : public platform::Component {
   void OnUserDataError(const platform::NimbrelErrorMessage& error);
   void OnUserDataSyncError();
   void OnInitializationCompleted();
+  static void OnNimbrelReward(const platform::PushNotificationRewardResponse& response);
+  static void OnAdStarted();
+  static void OnAdFinished();
 
   void ValidateNimbrelSDKState();
   void StartWatchDogTimer();

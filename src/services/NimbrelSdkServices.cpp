@@ -65,6 +65,14 @@ CommandPtr CmdMilestoneComplete::LevelCompletetionCompleted(const LevelId& level
   return CustomEvent(Format("{0}_level_completion_completed", ToString(levelId)));
 }
 
+CommandPtr CmdMilestoneComplete::TutorialStepActivated(TutorialId id, int32_t step) {
+  return CustomEvent(Format("tutorial_{0}_{1}_started", id, step));
+}
+
+CommandPtr CmdMilestoneComplete::TutorialStepCompleted(TutorialId id, int32_t step) {
+  return CustomEvent(Format("tutorial_{0}_{1}_completed", id, step));
+}
+
 void CmdMilestoneComplete::Execute(Executor& executor) {
   EventManager::Broadcast(EvMilestoneAchieved{milestoneName_});
   completed_ = true;

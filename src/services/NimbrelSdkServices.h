@@ -7,6 +7,7 @@
 #include "events/EventManager.h"
 #include "gameplay/level/CaseId.h"
 #include "gameplay/level/LevelId.h"
+#include "gameplay/profile/PrivateGameState.h"
 #include "ui/WindowID.h"
 #include "runtime/EnumUtils.h"
 #include "runtime/ICommand.h"
@@ -77,6 +78,9 @@ class CmdMilestoneComplete : public ICommand {
   static CommandPtr LevelActivationCompleted(const LevelId& levelId);
   static CommandPtr LevelCompletionStarted(const LevelId& levelId);
   static CommandPtr LevelCompletetionCompleted(const LevelId& levelId);
+  // Steps counted from 1.
+  static CommandPtr TutorialStepActivated(TutorialId id, int32_t step);
+  static CommandPtr TutorialStepCompleted(TutorialId id, int32_t step);
 
   const std::string& MilestoneName() const { return milestoneName_; }
 

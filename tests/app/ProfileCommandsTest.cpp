@@ -18,7 +18,7 @@ TEST(ProfileCommandsTest, ShowAndResetPrintTheAccountRecordAndBalances) {
   const fs::path dir = fs::temp_directory_path() / ("tc-profile-cmd-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   std::ostringstream out, err;
-  ASSERT_EQ(RunProfileCommand({"show", dir, TC_DATA_DIR}, out, err), 0) << err.str();
+  ASSERT_EQ(RunProfileCommand({"show", dir, TC_DATA_DIR, std::nullopt}, out, err), 0) << err.str();
   EXPECT_EQ(nlohmann::json::parse(out.str())["account"], nullptr);
   EXPECT_FALSE(fs::exists(dir));  // showing creates nothing
   {
@@ -28,20 +28,20 @@ TEST(ProfileCommandsTest, ShowAndResetPrintTheAccountRecordAndBalances) {
     service.Store().SetGameState("private", R"({"AppRating":4})");
     // A second user of the profile is refused, clearly.
     std::ostringstream busyOut, busyErr;
-    EXPECT_EQ(RunProfileCommand({"show", dir, TC_DATA_DIR}, busyOut, busyErr), 1);
+    EXPECT_EQ(RunProfileCommand({"show", dir, TC_DATA_DIR, std::nullopt}, busyOut, busyErr), 1);
     EXPECT_NE(busyErr.str().find("in use"), std::string::npos) << busyErr.str();
   }
   out.str("");
-  ASSERT_EQ(RunProfileCommand({"show", dir, TC_DATA_DIR}, out, err), 0) << err.str();
+  ASSERT_EQ(RunProfileCommand({"show", dir, TC_DATA_DIR, std::nullopt}, out, err), 0) << err.str();
   const auto shown = nlohmann::json::parse(out.str());
   EXPECT_EQ(shown["record"]["AppRating"], 4);
   EXPECT_EQ(shown["balances"]["Coins"], 500);
   out.str("");
-  ASSERT_EQ(RunProfileCommand({"reset", dir, TC_DATA_DIR}, out, err), 0) << err.str();
+  ASSERT_EQ(RunProfileCommand({"reset", dir, TC_DATA_DIR, std::nullopt}, out, err), 0) << err.str();
   const auto reset = nlohmann::json::parse(out.str());
   EXPECT_EQ(reset["record"], nullptr);
   EXPECT_NE(reset["account"]["userId"], shown["account"]["userId"]);
-  EXPECT_EQ(RunProfileCommand({"wipe", dir, TC_DATA_DIR}, out, err), 2);
+  EXPECT_EQ(RunProfileCommand({"wipe", dir, TC_DATA_DIR, std::nullopt}, out, err), 2);
   fs::remove_all(dir);
 }
 

@@ -430,5 +430,21 @@ TEST_F(ShellDrawingTest, TheToolsShowTheFrameRateTheSkillAndTheCountedInstances)
   InstancesCounter::Reset();
 }
 
+TEST_F(ShellDrawingTest, TheTopBarsShowLivesKeysAndCoinsOverTheMainMenu) {
+  Start(true);
+  Frames(30);
+  const std::string bars = "HUDTop/LocationHUDTop/";
+  EXPECT_EQ(TextAt(bars + "HeartsBar/Count"), "5");
+  EXPECT_EQ(TextAt(bars + "CoinsBar/Count"), "500");
+  EXPECT_EQ(TextAt(bars + "KeysBar/Count"), "0");
+  // Full lives and no unlimited period: no countdown, no unlimited mark.
+  EXPECT_FALSE(Find(bars + "HeartsBar/Timer")->ActiveSelf());
+  EXPECT_FALSE(Find(bars + "HeartsBar/Unlimited")->ActiveSelf());
+  EXPECT_FALSE(Find(bars + "HeartsBar/Glow")->ActiveSelf());
+  // The red heart at the top left, over the menu's green.
+  const Pixels f = Shot("shell_top_bars");
+  EXPECT_GT(f.Count(10, 14, 90, 80, [](const Rgba& p) { return p.r > 180 && p.g < 120; }), 30);
+}
+
 }  // namespace
 }  // namespace tc

@@ -53,6 +53,15 @@ TEST(FunnelTest, MilestoneNames) {
   EXPECT_EQ(static_cast<CmdMilestoneComplete&>(*CmdMilestoneComplete::LevelCompletetionCompleted(first))
                 .MilestoneName(),
             "RUV-001_level_completion_completed");
+  // Tutorial steps are counted from 1.
+  EXPECT_EQ(static_cast<CmdMilestoneComplete&>(
+                *CmdMilestoneComplete::TutorialStepActivated(TutorialId::Keys, 1))
+                .MilestoneName(),
+            "tutorial_Keys_1_started");
+  EXPECT_EQ(static_cast<CmdMilestoneComplete&>(
+                *CmdMilestoneComplete::TutorialStepCompleted(TutorialId::Welcome, 2))
+                .MilestoneName(),
+            "tutorial_Welcome_2_completed");
   CmdMilestoneComplete::TrackLevelWindowClosed(WindowID::PreLevel, first);
   EXPECT_EQ(names, Names{"RUV-001_window_PreLevel_closed"});
   EventManager::CleanUp();

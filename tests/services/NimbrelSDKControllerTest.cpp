@@ -13,11 +13,13 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 #include "platform/sdk/Nimbrel.h"
+#include "runtime/AudioEvents.h"
 #include "runtime/CmdInvokeAction.h"
 #include "runtime/Executor.h"
 #include "runtime/GlobalTimer.h"
 #include "runtime/Ticks.h"
 #include "services/NimbrelSDKController.h"
+#include "services/NimbrelGDPRListener.h"
 #include "services/NimbrelSdkServices.h"
 #include "services/TrackingEvents.h"
 #include "ui/ErrorCode.h"
@@ -31,8 +33,9 @@ using platform::Nimbrel;
 // A publishing service that answers only when the test says so.
 class ScriptedNative : public platform::INimbrelNative {
  public:
-  std::string Call(std::string_view method, const nlohmann::json&) override {
+  std::string Call(std::string_view method, const nlohmann::json& args) override {
     calls.emplace_back(method);
+    lastArgs = args;
     if (method == "getConfigValue") return config;
     return {};
   }
@@ -46,6 +49,7 @@ class ScriptedNative : public platform::INimbrelNative {
   }
 
   std::vector<std::string> calls;
+  nlohmann::json lastArgs;
   std::string config = R"({"version": 1})";
 };
 
@@ -199,6 +203,55 @@ TEST_F(NimbrelSDKControllerTest, AGoneControllerHearsNothing) {
   EXPECT_FALSE(Gate());
   Run(31.f);
   EXPECT_TRUE(fatal.empty());
+}
+
+TEST_F(NimbrelSDKControllerTest, AdsHoldTheOneNamedAudioLockAndPushRewardsGoToTheWallet) {
+  std::vector<std::string> locks;
+  EventManager::Subscribe<EvLockMusic>(this, &locks, [&](const EvLockMusic& e) {
+    locks.push_back("music " + e.owner + (e.acquire ? " on" : " off"));
+  });
+  EventManager::Subscribe<EvLockSound>(this, &locks, [&](const EvLockSound& e) {
+    locks.push_back("sound " + e.owner + (e.acquire ? " on" : " off"));
+  });
+  Make(true);
+  native.Send("AdStart", "RewardVideo");
+  native.Send("AdStart", "Interstitial");
+  native.Send("AdFinished", R"({"type": "RewardVideo"})");
+  engine.Frame(0.02f);
+  EXPECT_EQ(locks, (std::vector<std::string>{"music NIMBREL_AD on", "sound NIMBREL_AD on",
+                                             "music NIMBREL_AD on", "sound NIMBREL_AD on",
+                                             "music NIMBREL_AD off", "sound NIMBREL_AD off"}));
+  native.Send("OnResponseReceived",
+              R"({"type": "NotificationReward", "data": {"eventData": {"currencyId": 2, "reward": 75}}})");
+  engine.Frame(0.02f);
+  ASSERT_EQ(native.calls.back(), "addCurrencyToWallet");
+  EXPECT_EQ(native.lastArgs[0], 2);
+  EXPECT_EQ(native.lastArgs[1], 75);
+  EXPECT_EQ(native.lastArgs[2], "Event Reward");
+  EXPECT_EQ(native.lastArgs[3], "Push Notification");
+  EXPECT_EQ(native.lastArgs[5], "");
+}
+
+TEST_F(NimbrelSDKControllerTest, ThePrivacyListenerDeclinesOnlyOnALaterReport) {
+  for (const bool acceptedAtStart : {true, false}) {
+    SCOPED_TRACE(acceptedAtStart);
+    EventManager::Subscribe<SyncPrivacyCheckStatus>(
+        this, &acceptedAtStart, [&](SyncPrivacyCheckStatus& r) { r.accepted = acceptedAtStart; });
+    std::vector<std::string> raised;
+    GameObject* object = GameObject::Create("privacy");
+    auto* listener = object->AddComponent<NimbrelGDPRListener>();
+    listener->onPrivacyAccepted.AddListener([&] { raised.push_back("accepted"); });
+    listener->onPrivacyDeclined.AddListener([&] { raised.push_back("declined"); });
+    engine.Frame(0.02f);
+    EXPECT_EQ(raised, acceptedAtStart ? std::vector<std::string>{"accepted"} : std::vector<std::string>{});
+    raised.clear();
+    EventManager::Broadcast(EvPrivacyCheckUpdate{false});
+    EventManager::Broadcast(EvPrivacyCheckUpdate{true});
+    EXPECT_EQ(raised, (std::vector<std::string>{"declined", "accepted"}));
+    platform::Destroy(object);
+    engine.Frame(0.02f);
+    EventManager::Unsubscribe<SyncPrivacyCheckStatus>(this, &acceptedAtStart);
+  }
 }
 
 TEST_F(NimbrelSDKControllerTest, TheWaitCommandCompletesWhenTheGateIsOrBecomesOpen) {

@@ -4,7 +4,9 @@
 
 #include "app/AppComponents.h"
 #include "events/EventManager.h"
-#include "gameplay/profile/ConsumablePayloads.h"
+#include "gameplay/field/PowerUpEvents.h"
+#include "gameplay/profile/ConsumableEvents.h"
+#include "gameplay/profile/Consumables.h"
 #include "platform/engine/Engine.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/Ticks.h"
@@ -66,7 +68,7 @@ class LevelRewardWindowsTest : public ::testing::Test {
 const ConsumableType kHint = static_cast<ConsumableType>(5);
 
 TEST_F(LevelRewardWindowsTest, OpeningGrantsWithTheCountHeldBackAndTheBackKeyTakesOnce) {
-  auto* box = Box({{kConsumableCoins, 50}, {kHint, 2}, {kConsumableLife, 1}});
+  auto* box = Box({{ConsumableType::Coins, 50}, {kHint, 2}, {ConsumableType::Life, 1}});
   std::string once, loop;
   box->playOnce.AddListener([&](const std::string& s) { once = s; });
   box->playLoop.AddListener([&](const std::string& s) { loop = s; });
@@ -87,7 +89,7 @@ TEST_F(LevelRewardWindowsTest, OpeningGrantsWithTheCountHeldBackAndTheBackKeyTak
 }
 
 TEST_F(LevelRewardWindowsTest, ATapWhileInputIsLockedDoesNothing) {
-  auto* box = Box({{kConsumableCoins, 50}});
+  auto* box = Box({{ConsumableType::Coins, 50}});
   inputLocked = true;
   box->OpenMysteryBox();
   EXPECT_EQ(box->CurrentState(), RewardBoxWindow::State::Wait);
@@ -95,8 +97,8 @@ TEST_F(LevelRewardWindowsTest, ATapWhileInputIsLockedDoesNothing) {
 }
 
 TEST_F(LevelRewardWindowsTest, MoreRewardsThanBonesAreAllGrantedWithOneViewPerBone) {
-  auto* box = Box({{kConsumableCoins, 1}, {kConsumableCoins, 2}, {kConsumableCoins, 3},
-                   {kConsumableCoins, 4}, {kConsumableCoins, 5}});
+  auto* box = Box({{ConsumableType::Coins, 1}, {ConsumableType::Coins, 2}, {ConsumableType::Coins, 3},
+                   {ConsumableType::Coins, 4}, {ConsumableType::Coins, 5}});
   box->OpenMysteryBox();
   EXPECT_EQ(added.size(), 5u);
   EXPECT_EQ(box->Views().size(), 4u);
@@ -113,7 +115,7 @@ TEST_F(LevelRewardWindowsTest, AnEmptyBoxRecordsNothing) {
 }
 
 TEST_F(LevelRewardWindowsTest, OffsetsHeldBackAreReleasedWhenTheBoxGoesAnotherWay) {
-  auto* box = Box({{kConsumableCoins, 50}, {kHint, 2}});
+  auto* box = Box({{ConsumableType::Coins, 50}, {kHint, 2}});
   box->OpenMysteryBox();
   EXPECT_EQ(offset, -52);
   platform::Destroy(&box->GetGameObject());

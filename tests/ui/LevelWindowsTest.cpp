@@ -7,7 +7,9 @@
 #include "app/AppComponents.h"
 #include "events/EventManager.h"
 #include "gameplay/level/GameConfig.h"
-#include "gameplay/profile/ConsumablePayloads.h"
+#include "gameplay/field/PowerUpEvents.h"
+#include "gameplay/profile/ConsumableEvents.h"
+#include "gameplay/profile/Consumables.h"
 #include "gameplay/profile/ProfileEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
@@ -33,7 +35,7 @@ struct FakeBalances {
 
   void Attach() {
     EventManager::Subscribe<EvSpendConsumable>(this, this, [this](const EvSpendConsumable& e) {
-      if (e.type == kConsumableCoins && coins >= e.count && e.count > 0) {
+      if (e.type == ConsumableType::Coins && coins >= e.count && e.count > 0) {
         coins -= e.count;
         if (e.onSpendConsumable) e.onSpendConsumable();
       } else {
@@ -46,7 +48,7 @@ struct FakeBalances {
     EventManager::Subscribe<EvAddConsumable>(this, this,
                                              [this](const EvAddConsumable& e) { added.push_back(e); });
     EventManager::Subscribe<SyncConsumable>(this, this, [this](SyncConsumable& r) {
-      r.count = r.type == kConsumableLife ? lives : coins;
+      r.count = r.type == ConsumableType::Life ? lives : coins;
     });
     EventManager::Subscribe<SyncUnlimitedLivesSavedState>(
         this, this, [this](SyncUnlimitedLivesSavedState& r) { r.enabled = unlimited; });
@@ -141,7 +143,7 @@ TEST_F(LevelWindowsTest, NoKeysPricesAndAddsTheMissingKeysOnce) {
   GameConfigController::SetCurrent(previous);
   ASSERT_EQ(balances.added.size(), 1u);
   EXPECT_EQ(balances.added[0].count, 3);
-  EXPECT_EQ(balances.added[0].type, kConsumableKeys);
+  EXPECT_EQ(balances.added[0].type, ConsumableType::Keys);
   EXPECT_EQ(balances.added[0].info.location, PlayerDataUpdateLocation::UnlockChapter);
   EXPECT_EQ(balances.coins, 70);
 }
@@ -235,7 +237,7 @@ TEST_F(LevelWindowsTest, OnlyThisWindowsFinishedVideoGrantsOneLifeAndLocksForADa
   ASSERT_EQ(balances.added.size(), 1u);
   EXPECT_EQ(balances.added[0].count, 1);
   EXPECT_EQ(balances.added[0].localDelta, 0);
-  EXPECT_EQ(balances.added[0].type, kConsumableLife);
+  EXPECT_EQ(balances.added[0].type, ConsumableType::Life);
   EXPECT_EQ(restarts, 1);
   EXPECT_TRUE(w->Closed());
   videos[1].onRewardedSuccess();  // a late second call

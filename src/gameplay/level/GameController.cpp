@@ -204,7 +204,7 @@ void GameController::OnSyncCurrentChapter(SyncCurrentChapter& request) {
 void GameController::OnStartGame(const EvStartGame&) {
   RetireScope scope;
   executor_.AddCommand(std::make_unique<CmdSetupCamera>(platform::Vector3{0.f, 0.f, -10.f}, 5.12f));
-  if (!FeatureLocked(Features::EnterToGameModeOnStart)) {
+  if (!FeatureLocked(ConsumableType::EnterToGameModeOnStart)) {
     ExitLocationMode();
     EnterGameMode();
     return;
@@ -313,7 +313,7 @@ void GameController::EnterLocationMode(bool /*startUpEnter*/, bool levelWasSucce
   }
   SyncEditorModeOptions tool;
   EventManager::SyncBroadcast(tool);
-  if (!FeatureLocked(Features::EnterToGameModeOnStart) && !tool.enabled) {
+  if (!FeatureLocked(ConsumableType::EnterToGameModeOnStart) && !tool.enabled) {
     // No map to stay on: straight on into the current level (a tool driving the game takes
     // it on from the map itself).
     executor_.AddCommand(CmdToggleMode::UnlockInput());

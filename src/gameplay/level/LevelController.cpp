@@ -420,7 +420,7 @@ void LevelController::OnOutOfMoves(const EvOutOfMoves&) {
   RetireScope scope;
   if (SkipChoreographies()) return;
   SyncFeatureIsLocked locked;
-  locked.type = Features::OutOfMovesDialog;
+  locked.type = ConsumableType::OutOfMovesDialog;
   Window* window = nullptr;
   if (!EventManager::SyncBroadcast(locked).locked) window = ShowNotification(WindowID::OutOfMoves);
   // Without the window there is nothing to offer: the level is lost.

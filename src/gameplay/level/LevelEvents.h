@@ -11,6 +11,7 @@
 #include "gameplay/level/CaseId.h"
 #include "gameplay/level/LevelId.h"
 #include "gameplay/level/LevelStats.h"
+#include "gameplay/profile/Consumables.h"
 #include "runtime/ConsumableType.h"
 #include "ui/WindowID.h"
 
@@ -261,17 +262,6 @@ struct SyncCaseStarsStats : Request {
 // The player's skill record; null without one.
 struct SyncUserSkill : Request {
   const UserSkill* userSkillOrNull = nullptr;
-};
-
-// The feature flags level play asks about.
-struct Features {
-  static constexpr ConsumableType EnterToGameModeOnStart = static_cast<ConsumableType>(1000);
-  static constexpr ConsumableType AutoOpenNextWindow = static_cast<ConsumableType>(1001);
-  static constexpr ConsumableType InfinitePowerups = static_cast<ConsumableType>(1002);
-  static constexpr ConsumableType OutOfMovesDialog = static_cast<ConsumableType>(1003);
-  static constexpr ConsumableType UnlockedPowerups = static_cast<ConsumableType>(1004);
-  static constexpr ConsumableType DailyBonus = static_cast<ConsumableType>(1005);
-  static constexpr ConsumableType BoosterForAd = static_cast<ConsumableType>(1006);
 };
 
 // What a locked feature waits for: a level to complete and the stars of its case.

@@ -19,7 +19,7 @@ bool ServiceKeepsBalance(ConsumableType type) {
 }  // namespace
 
 void LocalConsumables::Serialize(platform::Archive& a) {
-  a.Field("startingInventory", startingInventory).Field("infinitePowerups", infinitePowerups);
+  a.Field("startingInventory", startingInventory);
 }
 
 void LocalConsumables::Awake() {
@@ -30,18 +30,12 @@ void LocalConsumables::OnEnable() {
   EventManager::Subscribe<&LocalConsumables::OnSyncConsumable>(this);
   EventManager::Subscribe<&LocalConsumables::OnSpendConsumable>(this);
   EventManager::Subscribe<&LocalConsumables::OnAddConsumable>(this);
-  EventManager::Subscribe<&LocalConsumables::OnSyncFeatureIsLocked>(this);
 }
 
 void LocalConsumables::OnDisable() {
   EventManager::Unsubscribe<&LocalConsumables::OnSyncConsumable>(this);
   EventManager::Unsubscribe<&LocalConsumables::OnSpendConsumable>(this);
   EventManager::Unsubscribe<&LocalConsumables::OnAddConsumable>(this);
-  EventManager::Unsubscribe<&LocalConsumables::OnSyncFeatureIsLocked>(this);
-}
-
-void LocalConsumables::OnSyncFeatureIsLocked(SyncFeatureIsLocked& request) {
-  if (request.type == Consumables::InfinitePowerups) request.locked = !infinitePowerups;
 }
 
 int32_t LocalConsumables::Balance(ConsumableType type) const {

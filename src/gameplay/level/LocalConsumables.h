@@ -18,9 +18,6 @@ class LocalConsumables : public platform::Component {
  public:
   // The starting inventory; types not listed start at 0.
   std::vector<ItemUnit> startingInventory;
-  // Whether power-ups are used without being spent. Answered here until feature unlocks
-  // are decided by their conditions: unanswered, the flag would read unlocked.
-  bool infinitePowerups = false;
 
   int32_t Balance(ConsumableType type) const;
   void SetBalance(ConsumableType type, int32_t count) { balances_[type] = count; }
@@ -36,7 +33,6 @@ class LocalConsumables : public platform::Component {
   void OnSyncConsumable(SyncConsumable& request);
   void OnSpendConsumable(const EvSpendConsumable& ev);
   void OnAddConsumable(const EvAddConsumable& ev);
-  void OnSyncFeatureIsLocked(SyncFeatureIsLocked& request);
 
   std::map<ConsumableType, int32_t> balances_;
 };

@@ -13,7 +13,7 @@
 #include "gameplay/profile/ChallengeTrailEvents.h"
 #include "gameplay/profile/ConditionContainer.h"
 #include "gameplay/field/ConsumableEvents.h"
-#include "gameplay/profile/LivesEvents.h"
+#include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/WindowEvents.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/LogUtils.h"

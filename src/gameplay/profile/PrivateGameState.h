@@ -14,14 +14,76 @@
 #include "gameplay/level/LevelId.h"
 #include "gameplay/level/LevelStats.h"
 #include "runtime/ConsumableType.h"
+#include "runtime/EnumUtils.h"
 #include "runtime/RewardDesc.h"
 
 namespace tc {
 
 inline constexpr ConsumableType kTileSet01 = static_cast<ConsumableType>(9);
 
-// Ids whose values belong to the tutorials, achievements and offers; the record only keeps them.
-enum class TutorialId : int32_t {};
+// The tutorials; 15 is a retired number.
+enum class TutorialId : int32_t {
+  None = 0,
+  Keys = 1,
+  BlockedTile = 2,
+  FlowerTile = 3,
+  FreezeTile = 4,
+  RabbitTile = 5,
+  TimerBonusTile = 6,
+  RewardBox = 7,
+  HiddenTile = 8,
+  ChristmasExpress = 9,
+  ComboBoost = 10,
+  TimeBoost = 11,
+  Highlight = 12,
+  Gavel = 13,
+  Shuffle = 14,
+  RegularChallengeTrailsEvent = 16,
+  ValentineEvent = 17,
+  Welcome = 18,
+  Pin = 19,
+  LockedTile = 20,
+  Timer = 21,
+  Combo = 22,
+  DetectiveTiles = 23,
+  ShopButton = 24,
+  MiniDealShopBundle = 25,
+  CaseButton = 26,
+  ShopBundleTabButton = 27,
+};
+
+inline constexpr EnumName<TutorialId> kTutorialIdNames[] = {
+    {TutorialId::None, "None"},
+    {TutorialId::Keys, "Keys"},
+    {TutorialId::BlockedTile, "BlockedTile"},
+    {TutorialId::FlowerTile, "FlowerTile"},
+    {TutorialId::FreezeTile, "FreezeTile"},
+    {TutorialId::RabbitTile, "RabbitTile"},
+    {TutorialId::TimerBonusTile, "TimerBonusTile"},
+    {TutorialId::RewardBox, "RewardBox"},
+    {TutorialId::HiddenTile, "HiddenTile"},
+    {TutorialId::ChristmasExpress, "ChristmasExpress"},
+    {TutorialId::ComboBoost, "ComboBoost"},
+    {TutorialId::TimeBoost, "TimeBoost"},
+    {TutorialId::Highlight, "Highlight"},
+    {TutorialId::Gavel, "Gavel"},
+    {TutorialId::Shuffle, "Shuffle"},
+    {TutorialId::RegularChallengeTrailsEvent, "RegularChallengeTrailsEvent"},
+    {TutorialId::ValentineEvent, "ValentineEvent"},
+    {TutorialId::Welcome, "Welcome"},
+    {TutorialId::Pin, "Pin"},
+    {TutorialId::LockedTile, "LockedTile"},
+    {TutorialId::Timer, "Timer"},
+    {TutorialId::Combo, "Combo"},
+    {TutorialId::DetectiveTiles, "DetectiveTiles"},
+    {TutorialId::ShopButton, "ShopButton"},
+    {TutorialId::MiniDealShopBundle, "MiniDealShopBundle"},
+    {TutorialId::CaseButton, "CaseButton"},
+    {TutorialId::ShopBundleTabButton, "ShopBundleTabButton"},
+};
+constexpr EnumTable<TutorialId> EnumTableOf(TutorialId) { return {"TutorialId", kTutorialIdNames}; }
+
+// Ids whose values belong to the achievements and offers; the record only keeps them.
 enum class AchievementId : int32_t {};
 enum class SpecialOfferId : int32_t {};
 

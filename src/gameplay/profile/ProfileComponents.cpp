@@ -3,7 +3,9 @@
 #include "gameplay/profile/ConditionController.h"
 #include "gameplay/profile/ContentUnlockController.h"
 #include "gameplay/profile/RewardUtils.h"
+#include "gameplay/profile/UnlimitedLivesHandler.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "ui/windows/ConsumableBarView.h"
 
 namespace tc {
 
@@ -15,6 +17,9 @@ void RegisterProfileComponents() {
   registry.Register<ContentUnlockController>("ContentUnlockController");
   registry.Register<ConditionController>("ConditionController");
   registry.Register<ConsumableAutoPurchaser>("ConsumableAutoPurchaser");
+  registry.Register<UnlimitedLivesHandler>("UnlimitedLivesHandler");
+  // The HUD bars show the profile's balances.
+  RegisterConsumableBars();
 }
 
 }  // namespace tc

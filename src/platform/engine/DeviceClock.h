@@ -60,6 +60,20 @@ class ManualDeviceClock final : public IDeviceClock {
   int64_t zoneOffsetMs_;
 };
 
+// Another clock moved by a fixed amount: a run that pretends the device is set to another time.
+class ShiftedDeviceClock final : public IDeviceClock {
+ public:
+  ShiftedDeviceClock(const IDeviceClock& base, int64_t shiftMs) : base_(base), shiftMs_(shiftMs) {}
+
+  int64_t UtcNowMs() const override { return base_.UtcNowMs() + shiftMs_; }
+  int64_t LocalNowMs() const override { return base_.LocalNowMs() + shiftMs_; }
+  int64_t UtcOffsetMs(int64_t localMs) const override { return base_.UtcOffsetMs(localMs - shiftMs_); }
+
+ private:
+  const IDeviceClock& base_;
+  int64_t shiftMs_;
+};
+
 // Installs a manual clock for its lifetime (tests).
 class ScopedManualDeviceClock {
  public:

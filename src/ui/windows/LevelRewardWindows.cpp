@@ -2,7 +2,9 @@
 
 #include "gameplay/field/Level.h"
 #include "gameplay/level/Chapter.h"
-#include "gameplay/profile/ConsumablePayloads.h"
+#include "gameplay/field/PowerUpEvents.h"
+#include "gameplay/profile/ConsumableEvents.h"
+#include "gameplay/profile/Consumables.h"
 #include "platform/engine/Log.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/LogUtils.h"
@@ -50,7 +52,7 @@ void LevelResultsWindow::OnKeyArrived() {
 void LevelResultsWindow::AccountKey() {
   if (keyVisualWasAccounted_ || !context_.needGrantKey) return;
   keyVisualWasAccounted_ = true;
-  EventManager::Broadcast(EvUpdateLocalDelta{kConsumableKeys, 1, {}});
+  EventManager::Broadcast(EvUpdateLocalDelta{ConsumableType::Keys, 1, {}});
 }
 
 void LevelResultsWindow::OnDestroy() {

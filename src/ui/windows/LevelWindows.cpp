@@ -4,7 +4,9 @@
 #include "gameplay/level/Chapter.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/field/LevelPlayEvents.h"
-#include "gameplay/profile/ConsumablePayloads.h"
+#include "gameplay/field/PowerUpEvents.h"
+#include "gameplay/profile/ConsumableEvents.h"
+#include "gameplay/profile/Consumables.h"
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Time.h"
 #include "runtime/EnumUtils.h"
@@ -51,7 +53,7 @@ void CheckLife(const std::function<void()>& then) {
     then();
     return;
   }
-  EventManager::Broadcast(EvCheckConsumable{kConsumableLife, 1, then});
+  EventManager::Broadcast(EvCheckConsumable{ConsumableType::Life, 1, then});
 }
 
 StarsWidget::View StarsWidget::Compute(int32_t thresholds, int32_t earned) {
@@ -177,14 +179,14 @@ void NotEnoughKeysWindow::Buy() {
   const TransactionInfo info{PlayerDataUpdateReason::ItemBought,
                              PlayerDataUpdateLocation::UnlockChapter, {}, {}};
   EvSpendConsumable spend;
-  spend.type = kConsumableCoins;
+  spend.type = ConsumableType::Coins;
   spend.count = KeysPriceInCoins();
   spend.info = info;
   spend.showNotEnoughWindow = true;
   spend.onSpendConsumable = [this, info, life = platform::WeakRef<NotEnoughKeysWindow>(this)] {
     if (!life) return;
     bought_ = true;
-    EventManager::Broadcast(EvAddConsumable{keysCountNeeded, 0, kConsumableKeys, info});
+    EventManager::Broadcast(EvAddConsumable{keysCountNeeded, 0, ConsumableType::Keys, info});
     actionOnComplete.Invoke();
   };
   EventManager::Broadcast(std::move(spend));
@@ -232,7 +234,7 @@ void OutOfTimeWindow::Start() {
 void OutOfTimeWindow::RefillTimer() {
   if (spending_) return;
   EvSpendConsumable spend;
-  spend.type = kConsumableCoins;
+  spend.type = ConsumableType::Coins;
   spend.count = refillCoinsPrice;
   spend.info = {PlayerDataUpdateReason::ItemBought, PlayerDataUpdateLocation::RefillTimer, {}, {}};
   spend.showNotEnoughWindow = true;
@@ -252,7 +254,7 @@ void OutOfTimeWindow::Serialize(platform::Archive& a) {
 
 void OutOfMovesWindow::UsePowerUp() {
   EvUsePowerUp use;
-  use.type = kConsumableShuffle;
+  use.type = ConsumableType::Shuffle;
   use.reason = PowerUpReason::NoMoves;
   use.shopType = ShopType::OutOfMoves;
   use.onPowerUp = [life = platform::WeakRef<OutOfMovesWindow>(this)] {
@@ -276,7 +278,7 @@ void LevelFailedWindow::Start() {
   auto& prefs = platform::IPreferences::Current();
   const int64_t now = Now();
   if (now > prefs.GetInt(kWatchVideoIntervalTime, 0)) prefs.SetInt(kVideosWatchCount, 0);
-  const int32_t lives = ConsumableCount(kConsumableLife);
+  const int32_t lives = ConsumableCount(ConsumableType::Life);
   if (trailRunPending) {
     SetButtons(false, false, true);
     showCloseButton.Invoke(false);
@@ -356,7 +358,7 @@ void LevelFailedWindow::OnVideoWatched() {
   }
   prefs.SetInt(kVideosWatchCount, prefs.GetInt(kVideosWatchCount, 0) + 1);
   EventManager::Broadcast(EvAddConsumable{
-      1, 0, kConsumableLife,
+      1, 0, ConsumableType::Life,
       {PlayerDataUpdateReason::RewardAds, PlayerDataUpdateLocation::FailedScreen, {}, {}}});
   Close();
   EventManager::Broadcast(EvRestartLevel{});

@@ -12,7 +12,7 @@
 #include "gameplay/profile/ConditionContainer.h"
 #include "gameplay/profile/ConditionController.h"
 #include "gameplay/field/ConsumableEvents.h"
-#include "gameplay/profile/LivesEvents.h"
+#include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/WindowEvents.h"
 #include "platform/engine/Log.h"
 #include "runtime/GlobalCache.h"

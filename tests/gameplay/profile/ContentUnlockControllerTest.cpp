@@ -14,9 +14,9 @@
 namespace tc {
 namespace {
 
-constexpr ConsumableType kPowerUps = Features::UnlockedPowerups;
-constexpr ConsumableType kDialog = Features::OutOfMovesDialog;
-constexpr ConsumableType kUnlisted = Features::DailyBonus;
+constexpr ConsumableType kPowerUps = ConsumableType::UnlockedPowerups;
+constexpr ConsumableType kDialog = ConsumableType::OutOfMovesDialog;
+constexpr ConsumableType kUnlisted = ConsumableType::DailyBonus;
 
 UnlockConfig Entry(ConsumableType type, std::string expression, platform::Json conditions) {
   UnlockConfig e;

@@ -90,7 +90,7 @@ TEST_F(RewardWorld, ABoxHoldsTheShownBalanceBackAndTrailStartUpDoesNot) {
 TEST_F(RewardWorld, AFreeItemIsGrantedAgainOnceItsBalanceIsBackAtZero) {
   GameConfig config;
   FreePurchaseDesc free;
-  free.type = Features::UnlockedPowerups;
+  free.type = ConsumableType::UnlockedPowerups;
   free.target = kHint;
   free.count = 3;
   free.milestoneDescription = "power-ups";
@@ -99,13 +99,13 @@ TEST_F(RewardWorld, AFreeItemIsGrantedAgainOnceItsBalanceIsBackAtZero) {
   ConsumableAutoPurchaser purchaser;
   purchaser.OnEnable();
 
-  lockedType_ = Features::UnlockedPowerups;
-  EventManager::Broadcast(EvFeatureUnlockStateChanged{Features::UnlockedPowerups, true});
+  lockedType_ = ConsumableType::UnlockedPowerups;
+  EventManager::Broadcast(EvFeatureUnlockStateChanged{ConsumableType::UnlockedPowerups, true});
   EXPECT_TRUE(added_.empty()) << "the current lock decides, not the event's flag";
 
   lockedType_ = kGavel;
-  EventManager::Broadcast(EvFeatureUnlockStateChanged{Features::UnlockedPowerups, false});
-  EventManager::Broadcast(EvFeatureUnlockStateChanged{Features::UnlockedPowerups, true});
+  EventManager::Broadcast(EvFeatureUnlockStateChanged{ConsumableType::UnlockedPowerups, false});
+  EventManager::Broadcast(EvFeatureUnlockStateChanged{ConsumableType::UnlockedPowerups, true});
   ASSERT_EQ(added_.size(), 1u);
   EXPECT_EQ(added_[0].type, kHint);
   EXPECT_EQ(added_[0].count, 3);
@@ -114,7 +114,7 @@ TEST_F(RewardWorld, AFreeItemIsGrantedAgainOnceItsBalanceIsBackAtZero) {
   EXPECT_EQ(added_[0].info.reasonDetails, "power-ups");
 
   balances_[5] = 0;  // spent
-  EventManager::Broadcast(EvFeatureUnlockStateChanged{Features::UnlockedPowerups, true});
+  EventManager::Broadcast(EvFeatureUnlockStateChanged{ConsumableType::UnlockedPowerups, true});
   EXPECT_EQ(added_.size(), 2u);
   purchaser.OnDisable();
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/engine/DeviceClock.h"
+#include "platform/sdk/Nimbrel.h"
+#include "services/NimbrelSdkServices.h"
+
+namespace tc {
+
+namespace platform {
+class FilePreferences;
+class IPreferences;
+}
+
+// What every run installs for its length: file preferences when it has a profile, the
+// publishing service's stand-in (its store in the profile, or in memory), the service as the
+// game clocks' source of server time, and the device clock moved to `deviceTimeMs` when given.
+// A moved device clock leaves the server's time where it is, unless `serverTimeMs` sets it.
+class RunContext {
+ public:
+  RunContext(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,
+             std::optional<int64_t> serverTimeMs, std::optional<int64_t> deviceTimeMs = std::nullopt);
+  ~RunContext();
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
+
+  // Empty when the run can go on; else why the profile cannot be used.
+  const std::string& Error() const { return error_; }
+  platform::NimbrelLocalService& Service() { return service_; }
+
+ private:
+  std::unique_ptr<platform::ShiftedDeviceClock> deviceClock_;
+  platform::IDeviceClock* previousClock_ = nullptr;
+  std::unique_ptr<platform::FilePreferences> prefs_;
+  platform::IPreferences* previousPrefs_ = nullptr;
+  platform::NimbrelLocalService service_;
+  platform::INimbrelNative* previousNative_ = nullptr;
+  bool installed_ = false;
+  std::string error_;
+  NimbrelServerTimeSource serverTime_;
+  IServerTimeSource* previousTime_ = nullptr;
+};
+
+}  // namespace tc
