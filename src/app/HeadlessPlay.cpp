@@ -1,19 +1,26 @@
 #include "app/HeadlessPlay.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "events/EventManager.h"
 #include "gameplay/field/FieldRuleEvents.h"
 #include "gameplay/level/LevelEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/WeakRef.h"
 #include "platform/present/Widgets.h"
 #include "runtime/Format.h"
 #include "runtime/GameVariable.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/Ticks.h"
 #include "services/TrackingEvents.h"
+#include "gameplay/profile/ProfileEvents.h"
+#include "ui/windows/LevelRewardWindows.h"
+#include "ui/windows/LevelWindows.h"
 
 namespace tc {
 
@@ -25,6 +32,47 @@ constexpr long kFrameLimit = 400000;
 constexpr long kPictureDelay = 20;
 // After the last win: time for the record to be written and confirmed.
 constexpr long kSettleFrames = 30;
+// At most this long for the next level after the last one to be set up.
+constexpr long kLineWaitFrames = 600;
+
+// A level's line waits for what the flow does after it: the key and the next level.
+struct PendingLine {
+  EvLevelCompleted result;
+  bool key = false;
+};
+
+std::string Line(const PendingLine& line, const LevelId& next) {
+  SyncUserSkill skill;
+  EventManager::SyncBroadcast(skill);
+  const int32_t skillValue = skill.userSkillOrNull ? skill.userSkillOrNull->skill : 5;
+  return Format(
+      R"({{"level": "{0}", "result": "{1}", "stars": {2}, "key": {3}, "skill": {4}, "next": "{5}"}})",
+      ToString(line.result.id), line.result.stats.levelFailed ? "failed" : "won",
+      line.result.stats.stars, line.key ? "true" : "false", skillValue, ToString(next));
+}
+
+// Answers the level's windows as a player in a hurry would: the results and the reward box
+// go on, the failed window tries again.
+void AnswerWindows(std::vector<platform::WeakRef<Window>>& answered) {
+  std::erase_if(answered, [](const platform::WeakRef<Window>& w) { return !w; });
+  for (Window* window : platform::FindObjectsOfType<Window>()) {
+    if (!window->Opened() || window->Closed()) continue;
+    // A retry may wait for the life check's answer: it is asked once.
+    if (std::any_of(answered.begin(), answered.end(),
+                    [&](const platform::WeakRef<Window>& w) { return w.Get() == window; })) {
+      continue;
+    }
+    if (window->id == WindowID::LevelResults) {
+      window->Close();
+    } else if (auto* box = dynamic_cast<RewardBoxWindow*>(window)) {
+      if (box->CurrentState() == RewardBoxWindow::State::Wait) box->OpenMysteryBox();
+      if (box->CurrentState() == RewardBoxWindow::State::Opened) box->TakeReward();
+    } else if (auto* failed = dynamic_cast<LevelFailedWindow*>(window)) {
+      answered.emplace_back(window);
+      failed->RestartLevel();
+    }
+  }
+}
 
 }  // namespace
 
@@ -42,17 +90,30 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     if (e.name == "main_menu_opened") menuOpen = true;
   });
   EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) {
-    autoplayDue = true;
+    // The level after the last one is only started: its line is not asked for.
+    autoplayDue = wins < options.playLevels;
     if (wins == options.playLevels - 1) pictureAt = frame + kPictureDelay;
   });
-  EventManager::Subscribe<EvLevelCompleted>(&kKey, &kKey, [&](const EvLevelCompleted& e) {
-    const bool won = !e.stats.levelFailed;
-    std::printf("%s\n", Format(R"({{"level": "{0}", "result": "{1}", "stars": {2}, "score": {3}}})",
-                               ToString(e.id), won ? "won" : "failed", e.stats.stars, e.stats.score)
-                            .c_str());
+  std::optional<PendingLine> pending;
+  std::vector<platform::WeakRef<Window>> answered;
+  const auto print = [&](const LevelId& next) {
+    if (!pending) return;
+    std::printf("%s\n", Line(*pending, next).c_str());
     std::fflush(stdout);
-    wins += won;
+    pending.reset();
+  };
+  EventManager::Subscribe<EvLevelCompleted>(&kKey, &kKey, [&](const EvLevelCompleted& e) {
+    pending = PendingLine{e, false};
+    wins += !e.stats.levelFailed;
   });
+  EventManager::Subscribe<EvRewardForLevelReceived>(
+      &kKey, &kKey, [&](const EvRewardForLevelReceived& e) {
+        if (pending && e.type == LevelRewardType::Key && e.levelId == pending->result.id) {
+          pending->key = true;
+        }
+      });
+  EventManager::Subscribe<EvSetupLevel>(&kKey, &kKey,
+                                        [&](const EvSetupLevel& e) { print(e.id); });
   // Auto-play's taps count once the level has started and input is released.
   const int hook = engine.AddHook(platform::LoopHook::FixedStep, [&] {
     if (!autoplayDue) return;
@@ -65,6 +126,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
 
   int code = 0;
   long settle = -1;
+  long lineWait = 0;
   for (frame = 1; frame <= kFrameLimit; ++frame) {
     engine.Frame(1.f / 60.f);
     if (menuOpen && !pressed) {
@@ -75,17 +137,26 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
         pressed = true;
       }
     }
+    AnswerWindows(answered);
     if (frame == pictureAt && picture) {
       pictureTaken = picture();
       if (!pictureTaken) code = 1;
     }
     if (settle < 0 && wins >= options.playLevels) settle = kSettleFrames;
+    // The last line waits for the flow to go on to the next level.
+    if (settle >= 0 && pending && lineWait++ < kLineWaitFrames) continue;
     if (settle >= 0 && settle-- == 0) break;
+  }
+  if (pending) {
+    SyncCurrentLevel current;
+    print(EventManager::SyncBroadcast(current).levelId);
   }
   engine.RemoveHook(hook);
   EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
   EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
   EventManager::Unsubscribe<EvLevelCompleted>(&kKey, &kKey);
+  EventManager::Unsubscribe<EvRewardForLevelReceived>(&kKey, &kKey);
+  EventManager::Unsubscribe<EvSetupLevel>(&kKey, &kKey);
   if (wins < options.playLevels) {
     std::fprintf(stderr, "tilecase: %d of %d levels won within %ld frames\n", wins,
                  options.playLevels, kFrameLimit);
