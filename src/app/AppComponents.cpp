@@ -1,6 +1,7 @@
 #include "app/AppComponents.h"
 
 #include "app/ApplicationController.h"
+#include "app/ApplicationVersionView.h"
 #include "app/AudioActions.h"
 #include "app/AudioOnOffHandler.h"
 #include "app/FxAutoDestroyer.h"
@@ -54,6 +55,7 @@ void RegisterAppComponents() {
       .Method<&ParticleEffectController::PlayWindowParticleEffect2>("PlayWindowParticleEffect2")
       .Method<&ParticleEffectController::PlayWindowParticleEffect3>("PlayWindowParticleEffect3");
   registry.Register<FxAutoDestroyer>("FxAutoDestroyer");
+  registry.Register<ApplicationVersionView>("ApplicationVersionView");
 }
 
 }  // namespace tc

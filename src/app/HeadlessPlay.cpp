@@ -1,7 +1,10 @@
 #include "app/HeadlessPlay.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "events/EventManager.h"
 #include "gameplay/field/FieldRuleEvents.h"
@@ -9,13 +12,17 @@
 #include "gameplay/level/LevelEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/WeakRef.h"
 #include "platform/present/Widgets.h"
 #include "runtime/Format.h"
 #include "runtime/GameVariable.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/Ticks.h"
 #include "services/TrackingEvents.h"
+#include "gameplay/profile/ProfileEvents.h"
 #include "ui/Window.h"
+#include "ui/windows/LevelRewardWindows.h"
+#include "ui/windows/LevelWindows.h"
 
 namespace tc {
 
@@ -27,6 +34,47 @@ constexpr long kFrameLimit = 400000;
 constexpr long kPictureDelay = 20;
 // After the last win: time for the record to be written and confirmed.
 constexpr long kSettleFrames = 30;
+// At most this long for the next level after the last one to be set up.
+constexpr long kLineWaitFrames = 600;
+
+// A level's line waits for what the flow does after it: the key and the next level.
+struct PendingLine {
+  EvLevelCompleted result;
+  bool key = false;
+};
+
+std::string Line(const PendingLine& line, const LevelId& next) {
+  SyncUserSkill skill;
+  EventManager::SyncBroadcast(skill);
+  const int32_t skillValue = skill.userSkillOrNull ? skill.userSkillOrNull->skill : 5;
+  return Format(
+      R"({{"level": "{0}", "result": "{1}", "stars": {2}, "key": {3}, "skill": {4}, "next": "{5}"}})",
+      ToString(line.result.id), line.result.stats.levelFailed ? "failed" : "won",
+      line.result.stats.stars, line.key ? "true" : "false", skillValue, ToString(next));
+}
+
+// Answers the level's windows as a player in a hurry would: the results and the reward box
+// go on, the failed window tries again unless `retry` is off.
+void AnswerWindows(std::vector<platform::WeakRef<Window>>& answered, bool retry) {
+  std::erase_if(answered, [](const platform::WeakRef<Window>& w) { return !w; });
+  for (Window* window : platform::FindObjectsOfType<Window>()) {
+    if (!window->Opened() || window->Closed()) continue;
+    // A retry may wait for the life check's answer: it is asked once.
+    if (std::any_of(answered.begin(), answered.end(),
+                    [&](const platform::WeakRef<Window>& w) { return w.Get() == window; })) {
+      continue;
+    }
+    if (window->id == WindowID::LevelResults) {
+      window->Close();
+    } else if (auto* box = dynamic_cast<RewardBoxWindow*>(window)) {
+      if (box->CurrentState() == RewardBoxWindow::State::Wait) box->OpenMysteryBox();
+      if (box->CurrentState() == RewardBoxWindow::State::Opened) box->TakeReward();
+    } else if (auto* failed = dynamic_cast<LevelFailedWindow*>(window); failed && retry) {
+      answered.emplace_back(window);
+      failed->RestartLevel();
+    }
+  }
+}
 
 }  // namespace
 
@@ -47,32 +95,31 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     if (e.name == "main_menu_opened") menuOpen = true;
   });
   EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) {
-    autoplayDue = true;
+    // The level after the last one is only started: its line is not asked for.
+    autoplayDue = done < options.playLevels;
     if (done == options.playLevels - 1) pictureAt = frame + kPictureDelay;
   });
-  EventManager::Subscribe<EvLevelCompleted>(&kKey, &kKey, [&](const EvLevelCompleted& e) {
-    const bool won = !e.stats.levelFailed;
-    std::printf("%s\n", Format(R"({{"level": "{0}", "result": "{1}", "stars": {2}, "score": {3}}})",
-                               ToString(e.id), won ? "won" : "failed", e.stats.stars, e.stats.score)
-                            .c_str());
+  std::optional<PendingLine> pending;
+  std::vector<platform::WeakRef<Window>> answered;
+  const auto print = [&](const LevelId& next) {
+    if (!pending) return;
+    std::printf("%s\n", Line(*pending, next).c_str());
     std::fflush(stdout);
-    wins += won;
-    losses += !won;
+    pending.reset();
+  };
+  EventManager::Subscribe<EvLevelCompleted>(&kKey, &kKey, [&](const EvLevelCompleted& e) {
+    pending = PendingLine{e, false};
+    wins += !e.stats.levelFailed;
+    losses += e.stats.levelFailed;
   });
-  // After the last level given up the player stops at the failed window: where the game has no
-  // such window yet, this stands in for it, so no level is started again (and left running).
-  platform::GameObject* failedWindow = nullptr;
-  if (options.failLevels) {
-    EventManager::Subscribe<SyncOpenWindow>(&kKey, &kKey, [&](SyncOpenWindow& request) {
-      if (request.window || request.id != WindowID::LevelFailed || done < options.playLevels) return;
-      if (!failedWindow) {
-        failedWindow = platform::GameObject::Create("LevelFailedStandIn");
-        failedWindow->SetActive(false);
-        failedWindow->AddComponent<Window>()->id = WindowID::LevelFailed;
-      }
-      request.window = failedWindow->GetComponent<Window>();
-    });
-  }
+  EventManager::Subscribe<EvRewardForLevelReceived>(
+      &kKey, &kKey, [&](const EvRewardForLevelReceived& e) {
+        if (pending && e.type == LevelRewardType::Key && e.levelId == pending->result.id) {
+          pending->key = true;
+        }
+      });
+  EventManager::Subscribe<EvSetupLevel>(&kKey, &kKey,
+                                        [&](const EvSetupLevel& e) { print(e.id); });
   // Auto-play's taps count once the level has started and input is released.
   const int hook = engine.AddHook(platform::LoopHook::FixedStep, [&] {
     if (!autoplayDue) return;
@@ -91,6 +138,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
 
   int code = 0;
   long settle = -1;
+  long lineWait = 0;
   for (frame = 1; frame <= kFrameLimit; ++frame) {
     engine.Frame(1.f / 60.f);
     if (menuOpen && !pressed) {
@@ -101,18 +149,27 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
         pressed = true;
       }
     }
+    // After the last level given up the player stays at the failed window.
+    AnswerWindows(answered, !(options.failLevels && done >= options.playLevels));
     if (frame == pictureAt && picture) {
       pictureTaken = picture();
       if (!pictureTaken) code = 1;
     }
     if (settle < 0 && done >= options.playLevels) settle = kSettleFrames;
+    // The last line waits for the flow to go on to the next level.
+    if (settle >= 0 && pending && lineWait++ < kLineWaitFrames) continue;
     if (settle >= 0 && settle-- == 0) break;
+  }
+  if (pending) {
+    SyncCurrentLevel current;
+    print(EventManager::SyncBroadcast(current).levelId);
   }
   engine.RemoveHook(hook);
   EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
   EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
   EventManager::Unsubscribe<EvLevelCompleted>(&kKey, &kKey);
-  if (options.failLevels) EventManager::Unsubscribe<SyncOpenWindow>(&kKey, &kKey);
+  EventManager::Unsubscribe<EvRewardForLevelReceived>(&kKey, &kKey);
+  EventManager::Unsubscribe<EvSetupLevel>(&kKey, &kKey);
   if (done < options.playLevels) {
     std::fprintf(stderr, "tilecase: %d of %d levels %s within %ld frames\n", done,
                  options.playLevels, options.failLevels ? "lost" : "won", kFrameLimit);

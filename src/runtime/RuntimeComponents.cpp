@@ -13,7 +13,6 @@
 #include "runtime/FPSCounter.h"
 #include "runtime/ObjectExtensions.h"
 #include "runtime/PauseHandler.h"
-#include "runtime/PlayerSkillCounter.h"
 #include "runtime/Singleton.h"
 #include "runtime/SkeletonAnimationExtension.h"
 #include "runtime/TemplateSlot.h"
@@ -47,7 +46,6 @@ void RegisterRuntimeComponents() {
   registry.Register<PauseHandler>("PauseHandler").Method<&PauseHandler::CheckPause>("CheckPause");
   registry.Register<InstancesCounterView>("InstancesCounterView");
   registry.Register<KeyShortcut>("KeyShortcut").Method<&KeyShortcut::ToggleTarget>("ToggleTarget");
-  registry.Register<PlayerSkillCounter>("PlayerSkillCounter");
   registry.Register<ToolsHUD>("ToolsHUD")
       .Method<&ToolsHUD::ToggleFpsCounter>("ToggleFpsCounter")
       .Method<&ToolsHUD::ToggleSkillCounter>("ToggleSkillCounter");

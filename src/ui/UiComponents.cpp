@@ -6,10 +6,12 @@
 #include "ui/CommonWindows.h"
 #include "ui/ContentLoadingConfirmationWindow.h"
 #include "ui/FormattedText.h"
+#include "ui/SimpleProgressBar.h"
 #include "ui/UIVisibilityController.h"
 #include "ui/WindowContexts.h"
 #include "ui/WindowsManager.h"
 #include "ui/WindowsToggleGroup.h"
+#include "ui/windows/GameHUD.h"
 #include "ui/windows/LevelRewardWindows.h"
 #include "ui/windows/LevelWindows.h"
 #include "ui/windows/UserActions.h"
@@ -77,6 +79,9 @@ void RegisterUiComponents() {
       .Method<&FormattedText::UpdateValue>("UpdateValue")
       .Method<&FormattedText::UpdateNumber>("UpdateNumber")
       .Method<&FormattedText::UpdateText>("UpdateText");
+  registry.Register<SimpleProgressBar>("SimpleProgressBar")
+      .Method<&SimpleProgressBar::SetProgress>("SetProgress");
+  registry.Register<GameHUD>("GameHUD");
   RegisterLevelWindows();
   RegisterLevelRewardWindows();
   platform::StateBehaviourRegistry::Register<WindowOpenState>("WindowOpenState");

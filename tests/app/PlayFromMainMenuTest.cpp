@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ShellWorld.h"
+#include "app/ApplicationController.h"
+#include "platform/present/Canvas.h"
 #include "gameplay/field/FieldEvents.h"
 #include "gameplay/level/LevelEvents.h"
 #include "platform/present/Widgets.h"
@@ -20,6 +22,11 @@ TEST_F(PlayFromMainMenuTest, PlayGoesStraightIntoTheFirstLevelOfTheTutorial) {
   std::vector<EvLevelStarted> started;
   EventManager::Subscribe<EvLevelStarted>(this, this,
                                           [&](const EvLevelStarted& e) { started.push_back(e); });
+  // The version label in the menu's corner.
+  platform::GameObject* version = platform::GameObject::Find("MainMenu/Version");
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version->GetComponent<platform::Text>()->GetText(),
+            std::string("v") + ApplicationController::ApplicationVersion());
   platform::GameObject* play = platform::GameObject::Find("MainMenu/Play");
   ASSERT_NE(play, nullptr);
   play->GetComponent<platform::Button>()->Press();

@@ -413,7 +413,7 @@ TEST_F(ShellDrawingTest, TheToolsShowTheFrameRateTheSkillAndTheCountedInstances)
   EXPECT_EQ(TextAt("Diagnostics/Tools/Instances"), "Instances: none");
   PressKey("F3");
   Frames(1);
-  EXPECT_EQ(TextAt("Diagnostics/Tools/Skill"), "Skill: 0");
+  EXPECT_EQ(TextAt("Diagnostics/Tools/Skill"), "Skill: 5") << "the saved record's skill";
   InstancesCounter::MarkAddByName("Timer");
   InstancesCounter::MarkAddByName("Timer");
   Frames(40);

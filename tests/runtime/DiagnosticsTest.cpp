@@ -14,7 +14,6 @@
 #include "runtime/DiagnosticsViews.h"
 #include "runtime/FPSCounter.h"
 #include "runtime/InstancesCounter.h"
-#include "runtime/PlayerSkillCounter.h"
 #include "runtime/ToolsHUD.h"
 
 namespace tc {
@@ -160,10 +159,6 @@ TEST_F(DiagnosticsTest, TheToolsContainerShowsWhileEitherCounterDoes) {
   EXPECT_TRUE(container->ActiveSelf()) << "the skill counter still shows";
   hud->ToggleSkillCounter();
   EXPECT_FALSE(container->ActiveSelf());
-
-  auto* counter = skill->AddComponent<PlayerSkillCounter>();
-  counter->SetSkill(7);
-  EXPECT_EQ(counter->Text(), "Skill: 7");
 }
 
 class Tracked {};

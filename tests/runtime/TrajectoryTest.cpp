@@ -7,6 +7,7 @@
 
 #include "platform/engine/Engine.h"
 #include "runtime/AnimableBase.h"
+#include "runtime/IntAnimation.h"
 #include "runtime/BezierTrajectory.h"
 #include "runtime/ClockWorld.h"
 #include "runtime/FlyController.h"
@@ -231,6 +232,33 @@ TEST_F(TrajectoryTest, AFlyerRunsItsCallbackOnceThenItsObjectIsDestroyed) {
   engine->Frame(0.016f);  // the end of the frame frees it
   Frame(1000);
   EXPECT_EQ(completions, 1) << "destroyed early: no callback";
+}
+
+// A one-shot count: truncated toward zero on the way, exactly the target at the end.
+TEST_F(TrajectoryTest, AnIntAnimationCountsToItsTargetAndTruncatesOnTheWay) {
+  struct Case {
+    int32_t start, target;
+    std::vector<int32_t> seen;  // at 0, 250, 500, 750, 1000 ms, then the last step
+  };
+  const std::vector<Case> cases = {
+      {0, 10, {0, 2, 5, 7, 10, 10}},
+      {0, -10, {0, -2, -5, -7, -10, -10}},
+      {7, 7, {7, 7, 7, 7, 7, 7}},
+  };
+  int64_t now = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::vector<int32_t> seen;
+    int done = 0;
+    IntAnimation anim(kClock, [&](int32_t v) { seen.push_back(v); }, c.start, c.target, 1000,
+                      EasingFunction::Ease::Linear, [&] { ++done; });
+    const int64_t begin = now;
+    Frame(now);
+    for (int64_t t = 250; t <= 1000; t += 250) Frame(now = begin + t);
+    Frame(now += 16);
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(done, 1);
+  }
 }
 
 }  // namespace

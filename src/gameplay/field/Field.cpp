@@ -108,10 +108,22 @@ void Field::OnActivateField(const EvActivateField& ev) {
   const auto& faces = EventManager::SyncBroadcast(puzzle).puzzleTileOptions;
   const int facesCount = faces ? static_cast<int>(faces->size()) : 0;
 
-  // The adapted settings of adaptive difficulty are not offered yet: every activation works
-  // on plain copies, and the specials stay as authored.
-  TileSet = std::make_unique<TileSetSettings>(level->tileSetSettings);
-  FieldGenerationSettings = std::make_unique<tc::FieldGenerationSettings>(level->fieldGenerationSettings);
+  SyncUserSkill skillRecord;
+  EventManager::SyncBroadcast(skillRecord);
+  const int32_t skill = skillRecord.userSkillOrNull ? skillRecord.userSkillOrNull->skill : 5;
+  SpecialTilesGameConfig specials = level->specialTiles;
+  if (ev.enableAdaptiveDifficulty && level->difficultyModificator) {
+    const FieldDifficultyModificator& modificator = *level->difficultyModificator;
+    FieldGenerationSettings = std::make_unique<tc::FieldGenerationSettings>(
+        modificator.UpdateFieldGenerationSettings(level->fieldGenerationSettings, skill));
+    TileSet = std::make_unique<TileSetSettings>(
+        modificator.UpdateTileSetSettings(level->tileSetSettings, skill));
+    specials = modificator.UpdateSpecialTiles(specials, skill, level->HasTimer());
+  } else {
+    TileSet = std::make_unique<TileSetSettings>(level->tileSetSettings);
+    FieldGenerationSettings =
+        std::make_unique<tc::FieldGenerationSettings>(level->fieldGenerationSettings);
+  }
   const TileTemplate tileTemplate = MakeTileTemplate();
 
   // A deal with no clearable pairing leaves tiles without symbols, which must never reach
@@ -120,7 +132,7 @@ void Field::OnActivateField(const EvActivateField& ev) {
   std::optional<std::vector<TilePair>> pairs;
   for (int i = 0; i < kActivationTries && !pairs; ++i) {
     if (i > 0) DropTiles();
-    pairs = level->InstantiateTiles(tileTemplate, *FieldGenerationSettings, level->specialTiles,
+    pairs = level->InstantiateTiles(tileTemplate, *FieldGenerationSettings, specials,
                                     facesCount, ev.attemptsCount + i, ev.ignoreSpecial);
   }
   if (!pairs) {

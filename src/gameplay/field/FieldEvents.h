@@ -25,6 +25,8 @@ struct EvActivateField {
   Level* level = nullptr;
   int32_t attemptsCount = 0;
   bool ignoreSpecial = false;
+  // The configuration lets the player's skill bend the deal.
+  bool enableAdaptiveDifficulty = false;
 };
 
 // Tiles, pairs and symbols are ready; the tiles have not flown in yet.

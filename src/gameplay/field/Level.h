@@ -13,6 +13,7 @@
 #include "gameplay/field/FieldGrid.h"
 #include "gameplay/field/FieldObject.h"
 #include "gameplay/field/LevelPlayEvents.h"
+#include "gameplay/field/FieldDifficultyModificator.h"
 #include "gameplay/field/SpecialTilesGameConfig.h"
 #include "gameplay/field/TileSetSettings.h"
 #include "gameplay/field/TileTypes.h"
@@ -124,7 +125,7 @@ struct LevelData {
   FieldGenerationSettings fieldGenerationSettings;
   // The prepared object shown with the HUD for this level (an objective panel); empty: none.
   std::string levelFeatureView;
-  nlohmann::json difficultyModificator;
+  std::optional<FieldDifficultyModificator> difficultyModificator;
 };
 
 // The level object: its authored data, and the grid, tiles and generator a set-up makes.

@@ -468,7 +468,12 @@ bool LevelFile::Read(const json& j, const fs::path& dataDir, LevelData& out, std
       }
     });
     Key(j, "levelFeatureView", level.levelFeatureView);
-    Key(j, "difficultyModificator", level.difficultyModificator);
+    Field("difficultyModificator", [&] {
+      if (j.contains("difficultyModificator") && !j["difficultyModificator"].is_null()) {
+        level.difficultyModificator =
+            ResolveAsset(j["difficultyModificator"], dataDir).get<FieldDifficultyModificator>();
+      }
+    });
     CheckFootprints(level);
     CheckPairs(level);
     if (flags == StartFlags::Checked) CheckStartFlags(level);

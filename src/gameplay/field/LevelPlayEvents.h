@@ -28,6 +28,11 @@ class Tile;
 struct AudioEvent;
 struct TileOption;
 
+// The player's skill record; null without one (answered by the saved record).
+struct SyncUserSkill : Request {
+  const UserSkill* userSkillOrNull = nullptr;
+};
+
 // Why a level was lost; None for a won level.
 enum class LevelFailReason : int32_t {
   None = 0,

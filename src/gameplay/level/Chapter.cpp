@@ -56,7 +56,7 @@ std::unique_ptr<FieldObject> CloneFeature(const FieldObject& feature) {
 // would cost more than the rest of the set-up.
 bool CopyLevelData(const LevelData& from, LevelData& to) {
   // A member added to the level's data must be copied here too.
-  static_assert(sizeof(LevelData) == 864, "LevelData changed: copy its new members below");
+  static_assert(sizeof(LevelData) == 1264, "LevelData changed: copy its new members below");
   to.storyPoints = from.storyPoints;
   to.timeToCompleteInSeconds = from.timeToCompleteInSeconds;
   to.scoresForStars = from.scoresForStars;

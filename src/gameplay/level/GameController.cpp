@@ -9,9 +9,13 @@
 #include "gameplay/level/Chapter.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelFlow.h"
+#include "gameplay/profile/ConsumableEvents.h"
+#include "gameplay/profile/Consumables.h"
 #include "gameplay/profile/LifeSystem.h"
+#include "gameplay/profile/ProfileEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
+#include "platform/services/Attribution.h"
 #include "runtime/CmdIF.h"
 #include "runtime/CmdLogMessage.h"
 #include "runtime/CmdParallel.h"
@@ -27,6 +31,8 @@
 #include "runtime/Ticks.h"
 #include "ui/CmdWindow.h"
 #include "ui/UIGroup.h"
+#include "ui/windows/LevelRewardWindows.h"
+#include "ui/windows/LevelWindows.h"
 
 namespace tc {
 
@@ -42,6 +48,36 @@ CommandPtr ShowGroups(std::initializer_list<UIGroup> groups, bool visible) {
   }
   return parallel;
 }
+
+// "TUT-001_window_LevelResults_opened"
+CommandPtr WindowMilestone(const LevelId& id, WindowID window, const char* what) {
+  return flow::Milestone(ToString(id) + "_window_" + ToString(window) + "_" + what);
+}
+
+bool CheatActive(CheatId id) {
+  SyncCheatState request;
+  request.id = id;
+  return EventManager::SyncBroadcast(request).active;
+}
+
+// Opens a window with its context and waits until it is destroyed; notes whether it opened.
+template <class T>
+class CmdShowWindowNoting : public CmdWindow::CmdShowWindowWithContext<T> {
+ public:
+  CmdShowWindowNoting(WindowID id, T context, std::shared_ptr<bool> opened)
+      : CmdWindow::CmdShowWindowWithContext<T>(id, std::move(context), true),
+        opened_(std::move(opened)) {}
+
+ protected:
+  Window* GetWindow() override {
+    Window* window = CmdWindow::CmdShowWindowWithContext<T>::GetWindow();
+    *opened_ = window != nullptr;
+    return window;
+  }
+
+ private:
+  std::shared_ptr<bool> opened_;
+};
 
 constexpr ConsumableType kComboBoost = static_cast<ConsumableType>(17);
 constexpr ConsumableType kTimeBoost = static_cast<ConsumableType>(16);
@@ -338,37 +374,80 @@ void GameController::OnLevelCompleted(const EvLevelCompleted& ev) {
   RetireScope scope;
   levelEndedEarly_ = !levelStarted_;
   const bool undealt = levelEndedEarly_;
+  const bool won = !ev.stats.levelFailed;
+  if (won) ShowStoryPoint(ev.id, StoryPointType::InLevelAfterLevel);
   executor_.AddCommand(CmdEvent::Broadcast(EvDeactivateLevelFeatures{}));
   executor_.AddCommand(CmdToggleUI::ShowUIWithAnimation(UIGroup::GameFieldBackground));
-  if (ev.stats.levelFailed) {
-    // The level-failed window's retry and exit come back as their own events; with no window
-    // to ask, the level is tried again, unless it never could be played.
-    executor_.AddCommand(Action([this, undealt] {
-      SyncOpenWindow request;
-      request.id = WindowID::LevelFailed;
-      EventManager::SyncBroadcast(request);
-      if (request.window) return;
-      if (undealt) {
-        LogUtils::LogErrorFormat("GameController: {0} cannot be played", currentLevelId_);
-        return;
-      }
+  const platform::Attribution::Parameters parameters{{"levelId", ToString(currentLevelId_)}};
+  platform::Attribution& attribution = platform::Attribution::Instance();
+  if (!won) {
+    if (undealt) {
+      // Nothing was played: the error window has the word, not the failed window.
+      LogUtils::LogErrorFormat("GameController: {0} cannot be played", currentLevelId_);
+      return;
+    }
+    attribution.TrackEvent("af_levelFailed", parameters);
+    attribution.Log("af_levelFailed", "Sended");
+    // The window's retry and exit come back as their own events; a scene without the window
+    // tries the level again.
+    auto opened = std::make_shared<bool>(false);
+    auto failed = std::make_unique<CmdParallel>();
+    failed->AddCommand(std::make_unique<CmdShowWindowNoting<LevelWindowContext>>(
+        WindowID::LevelFailed, LevelWindowContext{ev.id}, opened));
+    failed->AddCommand(CmdEvent::Broadcast(EvUpdateLives{}));
+    executor_.AddCommand(std::move(failed));
+    executor_.AddCommand(Action([this, opened] {
+      if (*opened) return;
       ExitGameMode();
       EnterGameMode();
     }));
     return;
   }
+  attribution.TrackEvent("af_levelCompleted", parameters);
+  attribution.Log("af_levelCompleted", "Sended");
+
   const LevelTemplate* levelTemplate = nullptr;
   {
     SyncLevelObject request;
     request.id = ev.id;
     levelTemplate = EventManager::SyncBroadcast(request).level;
   }
+  const Level* level = levelTemplate ? &levelTemplate->Data() : nullptr;
+  bool hasKey = false;
+  bool needGrantKey = false;
+  if (level && level->IsRewardAvailable(ev.id, LevelRewardType::Key)) {
+    hasKey = true;
+    const GameControllerSettings* settings = settings_.Get();
+    const int32_t starsForKey = settings ? settings->starsForReceivingKey : 3;
+    if (ev.stats.stars >= starsForKey) {
+      EvAddConsumable key;
+      key.type = ConsumableType::Keys;
+      key.count = 1;
+      key.localDelta = -1;
+      key.info = TransactionInfo(PlayerDataUpdateReason::LevelComplete,
+                                 PlayerDataUpdateLocation::LevelResultsScreen);
+      executor_.AddCommand(CmdEvent::Broadcast(key));
+      executor_.AddCommand(CmdEvent::Broadcast(EvRewardForLevelReceived{ev.id, LevelRewardType::Key}));
+      needGrantKey = true;
+    }
+  }
   executor_.AddCommand(CmdToggleUI::HideUIWithAnimation(UIGroup::ScreenFader));
-  executor_.AddCommand(flow::Milestone(ToString(ev.id) + "_window_LevelResults_opened"));
-  executor_.AddCommand(CmdWindow::Show(WindowID::LevelResults, true));
-  executor_.AddCommand(flow::Milestone(ToString(ev.id) + "_window_LevelResults_closed"));
+  executor_.AddCommand(WindowMilestone(ev.id, WindowID::LevelResults, "opened"));
+  executor_.AddCommand(CmdWindow::Show(
+      WindowID::LevelResults, LevelResultsWindowContext(ev.id, ev.stats, hasKey, needGrantKey),
+      true));
+  executor_.AddCommand(WindowMilestone(ev.id, WindowID::LevelResults, "closed"));
+
+  if (level && (level->IsRewardAvailable(ev.id, LevelRewardType::MysteryBox) ||
+                CheatActive(CheatId::InfiniteMysteryBoxes))) {
+    executor_.AddCommand(CmdToggleUI::HideUI(UIGroup::ScreenFader));
+    executor_.AddCommand(WindowMilestone(ev.id, WindowID::RewardBox, "opened"));
+    executor_.AddCommand(CmdWindow::Show(WindowID::RewardBox, LevelWindowContext{ev.id}, true));
+    executor_.AddCommand(WindowMilestone(ev.id, WindowID::RewardBox, "closed"));
+  }
+
   const int32_t caseToOpen =
-      levelTemplate ? levelTemplate->Data().caseForOpeningOnComplete : static_cast<int32_t>(CaseId::None);
+      level ? level->caseForOpeningOnComplete : static_cast<int32_t>(CaseId::None);
   if (caseToOpen == static_cast<int32_t>(CaseId::None)) {
     executor_.AddCommand(Action([this] {
       ExitGameMode();
@@ -378,6 +457,15 @@ void GameController::OnLevelCompleted(const EvLevelCompleted& ev) {
   }
   executor_.AddCommand(
       CmdEvent::Broadcast(EvSwitchChapter{static_cast<CaseId>(caseToOpen), 0}));
+}
+
+void GameController::ShowStoryPoint(const LevelId& levelId, StoryPointType pointType) {
+  SyncStoryStoryPointDesc desc;
+  desc.levelId = levelId;
+  desc.pointType = pointType;
+  // No chapter carries story points yet, so nothing is ever found to play.
+  if (!EventManager::SyncBroadcast(desc).found) return;
+  LogUtils::LogErrorFormat("Story point: {0} {1} has no player", levelId, ToString(pointType));
 }
 
 }  // namespace tc

@@ -27,7 +27,8 @@ class GameControllerSettings : public platform::Component {
 
 // The level flow of the game scene: it knows the loaded chapter and the level to play next,
 // switches between the chapter's map and a level, starts a level through the level
-// controller, and after the level goes on to the next one. Until the chapter map exists,
+// controller, and after the level runs its windows (results and key, reward box, or the
+// failed window) and goes on to the next one. Until the chapter map exists,
 // map mode only passes through: with the feature that starts the game in a level unlocked,
 // the game goes straight on into the current level.
 class GameController : public platform::Component {
@@ -74,6 +75,8 @@ class GameController : public platform::Component {
   void EnterGameMode();
   void ExitGameMode();
   void EnterLocationMode(bool startUpEnter, bool levelWasSuccesfullyCompleted);
+  // Idle until a chapter answers the story point's description.
+  void ShowStoryPoint(const LevelId& levelId, StoryPointType pointType);
   bool FeatureLocked(ConsumableType feature) const;
   // The index range of the loaded chapter; false when the chapter is unknown or empty.
   bool ChapterRange(int32_t& minIndex, int32_t& maxIndex) const;

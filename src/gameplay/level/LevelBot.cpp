@@ -329,7 +329,8 @@ void LevelBot::OnLevelCompleted(const EvLevelCompleted& ev) {
 }
 
 void LevelBot::OnWindowOpened(const EvWindowOpened& ev) {
-  if (!IsLevelEndWindow(ev.id)) return;
+  // The reward box after the results is closed unopened: a run grants nothing.
+  if (!IsLevelEndWindow(ev.id) && ev.id != WindowID::RewardBox) return;
   RetireScope scope;
   EventManager::Broadcast(EvCloseAllWindows{});
   // The failed window's retry, pressed by the bot.

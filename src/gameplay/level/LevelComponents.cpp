@@ -13,6 +13,7 @@
 #include "gameplay/level/FreeItemController.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/GameController.h"
+#include "gameplay/level/PlayerSkillCounter.h"
 #include "gameplay/level/LevelController.h"
 #include "gameplay/level/LevelStatsController.h"
 #include "gameplay/level/LevelViews.h"
@@ -91,6 +92,7 @@ void RegisterLevelComponents() {
   registry.Register<LevelController>("LevelController");
   registry.Register<LevelControllerSettings>("LevelControllerSettings");
   registry.Register<GameController>("GameController");
+  registry.Register<PlayerSkillCounter>("PlayerSkillCounter");
   registry.Register<GameControllerSettings>("GameControllerSettings");
   registry.Register<ScoreController>("ScoreController");
   registry.Register<ComboController>("ComboController");

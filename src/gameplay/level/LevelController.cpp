@@ -173,7 +173,9 @@ void LevelController::OnSetupLevel(const EvSetupLevel& ev) {
   auto activate = std::make_unique<CmdParallel>();
   activate->Add<CmdWaitEvent<EvActivateLevel>>();
   activate->AddCommand(Action([this, ignoreSpecial = ev.ignoreSpecial] {
-    EventManager::Broadcast(EvActivateField{LevelOrNull(), attemptsCount_, ignoreSpecial});
+    EventManager::Broadcast(
+        EvActivateField{LevelOrNull(), attemptsCount_, ignoreSpecial,
+                        GameConfigController::Current().GetConfig().enableAdaptiveDifficulty});
   }));
   add(std::move(activate));
 

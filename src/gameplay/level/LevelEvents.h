@@ -229,6 +229,13 @@ struct SyncLevelObject : Request {
   const LevelTemplate* level = nullptr;
 };
 
+// The story point played at a level's moment; found only when a chapter carries one.
+struct SyncStoryStoryPointDesc : Request {
+  LevelId levelId;
+  StoryPointType pointType = StoryPointType::None;
+  bool found = false;
+};
+
 struct SyncLevelsCount : Request {
   int32_t levelsCount = 0;
 };
@@ -257,11 +264,6 @@ struct SyncCaseMaxAvailableLevel : Request {
 struct SyncCaseStarsStats : Request {
   CaseId caseId = CaseId::None;
   int32_t starsCount = 0;
-};
-
-// The player's skill record; null without one.
-struct SyncUserSkill : Request {
-  const UserSkill* userSkillOrNull = nullptr;
 };
 
 // What a locked feature waits for: a level to complete and the stars of its case.

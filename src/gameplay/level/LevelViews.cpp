@@ -9,6 +9,7 @@
 #include "platform/engine/Time.h"
 #include "platform/present/Canvas.h"
 #include "platform/present/Renderers.h"
+#include "runtime/GlobalTimer.h"
 #include "runtime/CommandReaper.h"
 #include "runtime/Format.h"
 #include "runtime/TimerInfo.h"
@@ -329,7 +330,14 @@ void StarsCounter::OnLevelStatsChanged(const EvLevelStatsChanged& ev) {
 // --- LevelTimerView ---
 
 void LevelTimerView::Serialize(platform::Archive& a) {
-  a.Field("onTimeText", onTimeText).Field("onProgress", onProgress).Field("onShown", onShown);
+  a.Field("secondsLeftForNotify", secondsLeftForNotify)
+      .Field("secondsLeftForTimeIsUp", secondsLeftForTimeIsUp)
+      .Field("timerText", timerText)
+      .Field("timerProgress", timerProgress)
+      .Field("timerIncreased", timerIncreased)
+      .Field("timerNotify", timerNotify)
+      .Field("timeIsUp", timeIsUp)
+      .Field("timerSpeed", timerSpeed);
 }
 
 std::string LevelTimerView::TimeText(int64_t timeLeftMs) {
@@ -338,41 +346,47 @@ std::string LevelTimerView::TimeText(int64_t timeLeftMs) {
 }
 
 void LevelTimerView::OnEnable() {
-  EventManager::Subscribe<&LevelTimerView::OnToggleGameTimerView>(this);
   EventManager::Subscribe<&LevelTimerView::OnLevelTimeChanged>(this);
   EventManager::Subscribe<&LevelTimerView::OnSyncLevelTimer>(this);
-  onShown.Invoke(shown_);
+  EventManager::Subscribe<&LevelTimerView::OnToggleGameTimer>(this);
+  SyncLevelTime time;
+  if (EventManager::SyncBroadcast(time).success) {
+    UpdateView(time.timeLeftInMS, time.timeToCompleteInMS);
+  }
 }
 
 void LevelTimerView::OnDisable() {
-  EventManager::Unsubscribe<&LevelTimerView::OnToggleGameTimerView>(this);
   EventManager::Unsubscribe<&LevelTimerView::OnLevelTimeChanged>(this);
   EventManager::Unsubscribe<&LevelTimerView::OnSyncLevelTimer>(this);
-}
-
-void LevelTimerView::OnToggleGameTimerView(const EvToggleGameTimerView& ev) {
-  shown_ = ev.enabled;
-  onShown.Invoke(shown_);
-  if (!shown_) return;
-  SyncLevelTime time;
-  EventManager::SyncBroadcast(time);
-  if (time.success) Show(time.timeLeftInMS, time.timeToCompleteInMS);
+  EventManager::Unsubscribe<&LevelTimerView::OnToggleGameTimer>(this);
 }
 
 void LevelTimerView::OnLevelTimeChanged(const EvLevelTimeChanged& ev) {
-  if (shown_) Show(ev.timeLeft, ev.timeToComplete);
+  UpdateView(ev.timeLeft, ev.timeToComplete);
+  if (ev.timeIncreased) timerIncreased.Invoke();
 }
 
-void LevelTimerView::Show(int64_t timeLeft, int64_t timeToComplete) {
-  onTimeText.Invoke(TimeText(timeLeft));
-  onProgress.Invoke(timeToComplete > 0 ? std::clamp(static_cast<float>(timeLeft) /
-                                                        static_cast<float>(timeToComplete),
-                                                    0.f, 1.f)
-                                       : 0.f);
+void LevelTimerView::OnToggleGameTimer(const EvToggleGameTimer& ev) {
+  // Started again, the next update sets the speed.
+  if (!ev.enabled) timerSpeed.Invoke(0.f);
 }
 
-void LevelTimerView::OnSyncLevelTimer(SyncLevelTimer& request) {
-  if (shown_) request.view = &GetTransform();
+void LevelTimerView::UpdateView(int64_t timeLeft, int64_t timeToComplete) {
+  timerText.Invoke(TimeText(timeLeft));
+  if (timeToComplete > 0) {
+    const auto limit = static_cast<double>(timeToComplete);
+    timerSpeed.Invoke(static_cast<float>(1000.0 / limit));
+    timerProgress.Invoke(static_cast<float>(
+        std::clamp((limit - static_cast<double>(timeLeft)) / limit, 0.0, 1.0)));
+  }
+  timeIsUp.Invoke(timeLeft < static_cast<int64_t>(secondsLeftForTimeIsUp) * 1000);
+  for (const int32_t s : secondsLeftForNotify) {
+    const int64_t at = static_cast<int64_t>(s) * 1000;
+    if (lastTimeLeft >= at && at >= timeLeft) timerNotify.Invoke();
+  }
+  lastTimeLeft = timeLeft;
 }
+
+void LevelTimerView::OnSyncLevelTimer(SyncLevelTimer& request) { request.view = &GetTransform(); }
 
 }  // namespace tc

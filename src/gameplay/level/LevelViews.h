@@ -18,6 +18,8 @@
 
 namespace tc {
 
+struct EvToggleGameTimer;
+
 // A number shown counting toward its target: each new target adds its difference as a delta
 // eased over `easeTime` ms of frame time; deltas run side by side.
 class IntEasingEffect : public platform::Component {
@@ -208,18 +210,26 @@ class StarsCounter : public platform::Component {
   void OnLevelStatsChanged(const EvLevelStatsChanged& ev);
 };
 
-// The level timer of the HUD: shown for timed levels, counting down with the level's time.
-// While shown it is where the time bonus's sparks start.
+// The level timer of the HUD, counting down with the level's time (the HUD shows it for timed
+// levels only). It is where the time bonus's sparks fly to.
 class LevelTimerView : public platform::Component {
  public:
+  // Whole seconds left at which timerNotify fires as the time passes them.
+  std::vector<int32_t> secondsLeftForNotify;
+  int32_t secondsLeftForTimeIsUp = 15;
   // "m:ss" of the time left, seconds rounded up.
-  StringEvent onTimeText;
-  // Time left over the limit, 1 falling to 0.
-  FloatEvent onProgress;
-  BoolEvent onShown;
+  StringEvent timerText;
+  // The used part of the limit, 0 rising to 1.
+  FloatEvent timerProgress;
+  platform::ActionEvent timerIncreased;
+  platform::ActionEvent timerNotify;
+  BoolEvent timeIsUp;
+  // Progress per second, for the ring's animation; 0 while the clock stands.
+  FloatEvent timerSpeed;
+  int64_t lastTimeLeft = 0;
 
-  bool Shown() const { return shown_; }
   static std::string TimeText(int64_t timeLeftMs);
+  void UpdateView(int64_t timeLeft, int64_t timeToComplete);
 
   void Serialize(platform::Archive& a) override;
 
@@ -228,12 +238,9 @@ class LevelTimerView : public platform::Component {
   void OnDisable() override;
 
  private:
-  void OnToggleGameTimerView(const EvToggleGameTimerView& ev);
   void OnLevelTimeChanged(const EvLevelTimeChanged& ev);
+  void OnToggleGameTimer(const EvToggleGameTimer& ev);
   void OnSyncLevelTimer(SyncLevelTimer& request);
-  void Show(int64_t timeLeft, int64_t timeToComplete);
-
-  bool shown_ = false;
 };
 
 }  // namespace tc

@@ -23,6 +23,7 @@ enum class CheatId : int32_t {
   UnlockDoor = 1,
   RepeatStoryPoints = 2,
   UnlockLevels = 3,
+  InfiniteMysteryBoxes = 5,
   ShowPinsTails = 9,
   SkipTutorials = 10,
 };

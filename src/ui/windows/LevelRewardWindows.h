@@ -57,6 +57,7 @@ class LevelResultsWindow : public Window, public IWindowContext<LevelResultsWind
   // The key reached the keys icon.
   void OnKeyArrived();
   bool KeyAccounted() const { return keyVisualWasAccounted_; }
+  const LevelResultsWindowContext& Context() const { return context_; }
 
   void Serialize(platform::Archive& a) override;
 

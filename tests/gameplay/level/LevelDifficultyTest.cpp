@@ -5,6 +5,7 @@
 
 #include "LevelWorld.h"
 #include "gameplay/level/LevelDifficultyController.h"
+#include "gameplay/level/PlayerSkillCounter.h"
 #include "gameplay/level/SkillEvents.h"
 #include "platform/engine/GameObject.h"
 #include "runtime/GlobalCache.h"
@@ -96,6 +97,23 @@ TEST_F(LevelDifficultyInScene, AnUnchangedSkillIsStillSentAndFastRunsSendNothing
   EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
   EventManager::Broadcast(Result(3));
   EXPECT_EQ(changes.size(), 1u);
+}
+
+// The diagnostics' counter starts from the saved record and follows each change while it shows.
+TEST_F(LevelDifficultyInScene, TheSkillCounterShowsTheRecordThenEveryChange) {
+  record = Record(6);
+  platform::GameObject* object = platform::GameObject::Create("Skill");
+  auto* counter = object->AddComponent<PlayerSkillCounter>();
+  Frames(1);
+  EXPECT_EQ(counter->Text(), "Skill: 6");
+  EventManager::Broadcast(Result(3));
+  EXPECT_EQ(counter->Text(), "Skill: 7") << "the controller's change, as the record stores it";
+  object->SetActive(false);
+  EventManager::Broadcast(EvUserSkillChanged{2, kLevel, 0});
+  EXPECT_EQ(counter->Text(), "Skill: 7") << "hidden, it does not follow";
+  object->SetActive(true);
+  EventManager::Broadcast(EvUserSkillChanged{9, kLevel, 3});
+  EXPECT_EQ(counter->Text(), "Skill: 9");
 }
 
 }  // namespace

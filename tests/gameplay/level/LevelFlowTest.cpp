@@ -29,21 +29,7 @@ namespace {
 
 using testing::Recorder;
 
-// A row of tiles on one layer: the two ends free, the others held from both sides.
-nlohmann::json Row(int count, int seconds = 0) {
-  nlohmann::json layout = nlohmann::json::array();
-  for (int i = 0; i < count; ++i) {
-    const bool inner = i > 0 && i < count - 1;
-    layout.push_back({{"cell", {2 * i + 1, 1, 0}}, {"blocked", inner}});
-  }
-  return {{"fieldCellSize", {2 * count, 2, 1}},
-          {"layout", layout},
-          {"scoresForStars", {1000, 2000, 3000}},
-          {"timeToCompleteInSeconds", seconds},
-          {"timeBonusCoef", 1.5},
-          {"tileSetSettings", "field/symbols/starter"},
-          {"fieldGenerationSettings", "field/generation/easy"}};
-}
+nlohmann::json Row(int count, int seconds = 0) { return testing::RowLevel(count, seconds); }
 
 // The game scene with one level, driven frame by frame.
 class LevelFlowTest : public testing::GameDataWorld {

@@ -7,6 +7,8 @@
 #include "gameplay/level/LevelViews.h"
 #include "platform/present/Animator.h"
 #include "platform/present/Canvas.h"
+#include "runtime/GlobalTimer.h"
+#include "ui/windows/GameHUD.h"
 
 namespace tc {
 namespace {
@@ -189,25 +191,56 @@ TEST_F(LevelViewsTest, TheStarsCounterRefreshesOnlyForResultsWithStars) {
   EXPECT_EQ(shown, (std::vector<std::string>{"4/18", "5/18"}));
 }
 
-TEST_F(LevelViewsTest, TheTimerShowsWhileTheLevelHasOne) {
-  EventManager::Subscribe<SyncLevelTime>(this, this, [](SyncLevelTime& r) {
-    r.success = true;
-    r.timeLeftInMS = 61500;
-    r.timeToCompleteInMS = 120000;
-  });
+TEST_F(LevelViewsTest, TheTimerFollowsTheLevelTimeAndFiresEachThresholdOnce) {
   auto* timer = AddComponent<LevelTimerView>();
+  timer->secondsLeftForNotify = {10};
   std::vector<std::string> texts;
-  timer->onTimeText.AddListener([&](const std::string& t) { texts.push_back(t); });
-  SyncLevelTimer hidden;
-  EXPECT_EQ(EventManager::SyncBroadcast(hidden).view, nullptr) << "not shown: no sparks from it";
-  EventManager::Broadcast(EvLevelTimeChanged{5000, 120000, false});
-  EXPECT_TRUE(texts.empty());
+  std::vector<float> speeds;
+  std::vector<float> progress;
+  std::vector<bool> up;
+  int notified = 0;
+  int increased = 0;
+  timer->timerText.AddListener([&](const std::string& t) { texts.push_back(t); });
+  timer->timerSpeed.AddListener([&](float v) { speeds.push_back(v); });
+  timer->timerProgress.AddListener([&](float v) { progress.push_back(v); });
+  timer->timeIsUp.AddListener([&](bool v) { up.push_back(v); });
+  timer->timerNotify.AddListener([&] { ++notified; });
+  timer->timerIncreased.AddListener([&] { ++increased; });
+  SyncLevelTimer target;
+  EXPECT_EQ(EventManager::SyncBroadcast(target).view, &timer->GetTransform());
+  EXPECT_TRUE(texts.empty()) << "no level: nothing until the first change";
+
+  EventManager::Broadcast(EvLevelTimeChanged{10500, 20000, false});
+  EventManager::Broadcast(EvLevelTimeChanged{9800, 20000, false});
+  EventManager::Broadcast(EvLevelTimeChanged{9000, 20000, true});
+  EXPECT_EQ(texts, (std::vector<std::string>{"0:11", "0:10", "0:09"}));
+  EXPECT_EQ(notified, 1) << "10 s is passed once";
+  EXPECT_EQ(increased, 1);
+  ASSERT_EQ(speeds.size(), 3u);
+  EXPECT_FLOAT_EQ(speeds[0], 0.05f);
+  EXPECT_FLOAT_EQ(progress[1], 0.51f);
+  EXPECT_EQ(up, (std::vector<bool>{true, true, true})) << "below 15 s";
+  EventManager::Broadcast(EvToggleGameTimer{false, false});
+  EXPECT_FLOAT_EQ(speeds.back(), 0.f) << "a stopped clock stops the ring";
+
+  // Untimed: the text and the state, never the speed or the progress.
+  speeds.clear();
+  progress.clear();
+  EventManager::Broadcast(EvLevelTimeChanged{30000, 0, false});
+  EXPECT_EQ(texts.back(), "0:30");
+  EXPECT_TRUE(speeds.empty());
+  EXPECT_TRUE(progress.empty());
+  EXPECT_FALSE(up.back());
+}
+
+// The level HUD shows its timer area only for a timed level.
+TEST_F(LevelViewsTest, TheHudShowsTheTimerAreaForTimedLevels) {
+  auto* hud = AddComponent<GameHUD>();
+  std::vector<bool> shown;
+  hud->enableTimer.AddListener([&](bool v) { shown.push_back(v); });
   EventManager::Broadcast(EvToggleGameTimerView{true});
-  EventManager::Broadcast(EvLevelTimeChanged{59001, 120000, false});
-  EventManager::Broadcast(EvLevelTimeChanged{0, 120000, false});
-  EXPECT_EQ(texts, (std::vector<std::string>{"1:02", "1:00", "0:00"}));
-  SyncLevelTimer shown;
-  EXPECT_EQ(EventManager::SyncBroadcast(shown).view, &timer->GetTransform());
+  EventManager::Broadcast(EvToggleGameTimerView{false});
+  EXPECT_EQ(shown, (std::vector<bool>{true, false}));
 }
 
 TEST(LevelTimerViewText, TotalMinutesAndRoundedUpSeconds) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,22 @@ class Recorder {
  private:
   static inline const char key_ = 0;
 };
+
+// A row of tiles on one layer: the two ends free, the others held from both sides.
+inline nlohmann::json RowLevel(int count, int seconds = 0) {
+  nlohmann::json layout = nlohmann::json::array();
+  for (int i = 0; i < count; ++i) {
+    const bool inner = i > 0 && i < count - 1;
+    layout.push_back({{"cell", {2 * i + 1, 1, 0}}, {"blocked", inner}});
+  }
+  return {{"fieldCellSize", {2 * count, 2, 1}},
+          {"layout", layout},
+          {"scoresForStars", {1000, 2000, 3000}},
+          {"timeToCompleteInSeconds", seconds},
+          {"timeBonusCoef", 1.5},
+          {"tileSetSettings", "field/symbols/starter"},
+          {"fieldGenerationSettings", "field/generation/easy"}};
+}
 
 // The game's data for every test: a bus with no listeners left over, an engine on the data,
 // a seeded random source, in-memory preferences and the built-in configuration.

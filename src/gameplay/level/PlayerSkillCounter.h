@@ -7,8 +7,10 @@
 
 namespace tc {
 
-// Shows the player's skill as "Skill: 5" in the text on its object when there is one. The
-// profile hands it the skill.
+struct EvUserSkillChanged;
+
+// Shows the player's skill as "Skill: 5" in the text on its object when there is one: the
+// saved record's skill when it starts, then every change.
 class PlayerSkillCounter : public platform::Component {
  public:
   int32_t Skill() const { return skill_; }
@@ -16,9 +18,13 @@ class PlayerSkillCounter : public platform::Component {
   const std::string& Text() const { return text_; }
 
  protected:
-  void Start() override { SetSkill(skill_); }
+  void Start() override;
+  void OnEnable() override;
+  void OnDisable() override;
 
  private:
+  void OnUserSkillChanged(const EvUserSkillChanged& ev);
+
   int32_t skill_ = 0;
   std::string text_;
 };
