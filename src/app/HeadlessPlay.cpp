@@ -14,6 +14,9 @@
 #include "runtime/GlobalCache.h"
 #include "runtime/Ticks.h"
 #include "services/TrackingEvents.h"
+#include "gameplay/story/Pin.h"
+#include "ui/Window.h"
+#include "ui/windows/LevelWindows.h"
 
 namespace tc {
 
@@ -26,6 +29,42 @@ constexpr long kPictureDelay = 20;
 // After the last win: time for the record to be written and confirmed.
 constexpr long kSettleFrames = 30;
 
+// On the map with nothing open: taps the pin of the level the record calls current.
+void TapCurrentPin() {
+  SyncGameState state;
+  EventManager::SyncBroadcast(state);
+  SyncModeState input;
+  input.mode = Mode::PlayerInputLocked;
+  SyncWindowsQueueState windows;
+  EventManager::SyncBroadcast(windows);
+  if (!state.isLocation || EventManager::SyncBroadcast(input).enabled || !windows.isEmpty) return;
+  SyncCurrentLevel current;
+  EventManager::SyncBroadcast(current);
+  LevelId level = current.levelId;
+  SyncCurrentChapter chapter;
+  EventManager::SyncBroadcast(chapter);
+  for (int32_t i = chapter.minLevelIndex; chapter.success && i <= chapter.maxLevelIndex; ++i) {
+    SyncLevelStats stats;
+    stats.levelId = LevelId(level.caseId, i);
+    if (EventManager::SyncBroadcast(stats).isCurrent) level = stats.levelId;
+  }
+  SyncPin pin(level);
+  if (EventManager::SyncBroadcast(pin).pin) pin.pin->OnTouch();
+}
+
+// Presses Play on an open pre-level window; false when there is none to press.
+bool PressPreLevelPlay() {
+  SyncGetTopWindow top;
+  EventManager::SyncBroadcast(top);
+  Window* window = top.window;
+  if (!window || !dynamic_cast<PreLevelWindow*>(window) || !window->Opened()) return false;
+  platform::Transform* play = window->GetTransform().Find("Panel/Play");
+  auto* button = play ? play->GetGameObject().GetComponent<platform::Button>() : nullptr;
+  if (!button) return false;
+  button->Press();
+  return true;
+}
+
 }  // namespace
 
 int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
@@ -34,6 +73,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   bool menuOpen = false;
   bool pressed = false;
   bool autoplayDue = false;
+  bool inLevel = false;
   int wins = 0;
   long frame = 0;
   long pictureAt = -1;
@@ -43,6 +83,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   });
   EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) {
     autoplayDue = true;
+    inLevel = true;
     if (wins == options.playLevels - 1) pictureAt = frame + kPictureDelay;
   });
   EventManager::Subscribe<EvLevelCompleted>(&kKey, &kKey, [&](const EvLevelCompleted& e) {
@@ -52,6 +93,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
                             .c_str());
     std::fflush(stdout);
     wins += won;
+    inLevel = false;
   });
   // Auto-play's taps count once the level has started and input is released.
   const int hook = engine.AddHook(platform::LoopHook::FixedStep, [&] {
@@ -75,6 +117,8 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
         pressed = true;
       }
     }
+    // Back on the map after a win, the next pin opens the pre-level window: play on.
+    if (pressed && wins < options.playLevels && !inLevel && !PressPreLevelPlay()) TapCurrentPin();
     if (frame == pictureAt && picture) {
       pictureTaken = picture();
       if (!pictureTaken) code = 1;

@@ -27,9 +27,10 @@ class GameControllerSettings : public platform::Component {
 
 // The level flow of the game scene: it knows the loaded chapter and the level to play next,
 // switches between the chapter's map and a level, starts a level through the level
-// controller, and after the level goes on to the next one. Until the chapter map exists,
-// map mode only passes through: with the feature that starts the game in a level unlocked,
-// the game goes straight on into the current level.
+// controller, and after the level comes back to the chapter's map, where the next pin
+// unlocks. With the feature that starts the game in a level unlocked, the game starts in the
+// current level instead of on the map; with no map loaded (a level played on its own), map
+// mode passes straight on into the level.
 class GameController : public platform::Component {
  public:
   enum class State : int32_t { None = 0, Initialized = 2, Location = 3, Game = 4 };
@@ -74,6 +75,11 @@ class GameController : public platform::Component {
   void EnterGameMode();
   void ExitGameMode();
   void EnterLocationMode(bool startUpEnter, bool levelWasSuccesfullyCompleted);
+  // The map's own steps of entering map mode: the map shown, the camera on the pin, the
+  // story points on the map, the pins.
+  void QueueMapEntry(bool startUpEnter, bool levelWasSuccesfullyCompleted);
+  // After a won level: the next pin unlocks on the first win, else the pin refreshes.
+  void QueuePinUnlock();
   bool FeatureLocked(ConsumableType feature) const;
   // The index range of the loaded chapter; false when the chapter is unknown or empty.
   bool ChapterRange(int32_t& minIndex, int32_t& maxIndex) const;
