@@ -191,13 +191,46 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       ->needs(show)
       ->group(kWindows);
   root.add_flag("--back", w->back, "press the back key")->needs(show)->group(kWindows);
+  auto map = std::make_shared<HeadlessMapOptions>();
+  root.add_option("--case", map->caseName, "with --show map: the case whose map to show (default TUT)")
+      ->type_name("CASE")
+      ->needs(show)
+      ->group(kWindows);
+  root.add_option("--chapter", map->chapter,
+                  "with --show map: the chapter's index in its case (default 0, the first)")
+      ->type_name("N")
+      ->check(CommandLine::WholeNumber())
+      ->needs(show)
+      ->group(kWindows);
   list->excludes(show);
   list->excludes(level);
   untilMenu->excludes(show);
-  profile->excludes(show);
 
-  cli.SetDefault([&cli, v, w, dataDir, frames] {
+  cli.SetDefault([&cli, v, w, map, dataDir, frames] {
     if (w->listWindows) return WindowCommands::ListWindows(dataDir, cli.Out(), cli.Err());
+    if (w->show == "map") {
+      if (!v->level.empty() || !w->taps.empty() || w->back || !w->context.empty()) {
+        cli.Err() << "tilecase: --show map takes --case, --chapter, --profile, --frames and --screenshot\n";
+        return 2;
+      }
+      if (!v->profile.empty()) {
+        if (const std::string why = ProfileDirProblem(v->profile); !why.empty()) {
+          cli.Err() << "tilecase: the profile folder " << why << '\n';
+          return 1;
+        }
+      }
+      HeadlessMapOptions options = *map;
+      options.dataDir = dataDir;
+      options.profileDir = v->profile;
+      if (frames->count() > 0) options.frames = v->frames;
+      options.screenshot = v->screenshot;
+      if (!v->serverTime.empty()) options.serverTimeMs = ParseIsoUtc(v->serverTime);
+      return RunHeadlessMap(options);
+    }
+    if (!v->profile.empty() && !w->show.empty()) {
+      cli.Err() << "tilecase: --profile goes with --show map only\n";
+      return 2;
+    }
     if (!w->show.empty()) {
       WindowShowOptions options = *w;
       options.level = v->level;

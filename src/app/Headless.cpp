@@ -7,22 +7,29 @@
 
 #include "app/AppComponents.h"
 #include "app/ApplicationController.h"
+#include "app/HeadlessPlay.h"
+#include "app/RunContext.h"
+#include "app/ShellEvents.h"
 #include "events/EventManager.h"
+#include "gameplay/level/GameConfig.h"
+#include "gameplay/level/LevelEvents.h"
+#include "gameplay/story/Pin.h"
 #include "platform/audio/SdlAudioOutput.h"
+#include "platform/engine/DeviceClock.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FilePreferences.h"
 #include "platform/engine/Log.h"
-#include "platform/engine/DeviceClock.h"
 #include "platform/engine/Random.h"
-#include "platform/sdk/Nimbrel.h"
-#include "platform/sdk/NimbrelStore.h"
-#include "app/HeadlessPlay.h"
-#include "app/RunContext.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/TimeSource.h"
 #include "platform/present/Presenter.h"
 #include "platform/present/Screen.h"
 #include "platform/present/SdlRenderer.h"
+#include "platform/sdk/Nimbrel.h"
+#include "platform/sdk/NimbrelStore.h"
+#include "runtime/Format.h"
+#include "runtime/GameVariable.h"
+#include "runtime/GlobalCache.h"
 #include "services/NimbrelSdkServices.h"
 #include "services/TrackingEvents.h"
 
@@ -42,6 +49,31 @@ bool WriteScreenshot(platform::Presenter& presenter, const std::filesystem::path
   presenter.DrawNow();
   presenter.SetRenderer(nullptr);
   return renderer->SavePng(path.string());
+}
+
+// In map mode with input released: the entry has run to its end.
+bool MapIsUp() {
+  SyncGameState state;
+  EventManager::SyncBroadcast(state);
+  SyncModeState input;
+  input.mode = Mode::PlayerInputLocked;
+  return state.isLocation && !EventManager::SyncBroadcast(input).enabled;
+}
+
+// {"case": "TUT", "chapter": 0, "pins": [{"level": "TUT-001", "state": "Idle", "stars": 3}, ...]}
+std::string MapPinsJson(CaseId caseId, int chapter) {
+  SyncCurrentChapter range;
+  EventManager::SyncBroadcast(range);
+  std::string pins;
+  for (int32_t i = range.minLevelIndex; range.success && i <= range.maxLevelIndex; ++i) {
+    SyncPin request(LevelId(caseId, i));
+    EventManager::SyncBroadcast(request);
+    const auto* view = request.pin ? dynamic_cast<const LevelPin*>(request.pin->View()) : nullptr;
+    if (!pins.empty()) pins += ", ";
+    pins += Format(R"({{"level": "{0}", "state": "{1}", "stars": {2}}})", LevelId(caseId, i),
+                   view ? view->State() : PinState::None, view ? view->StarsCount() : 0);
+  }
+  return Format(R"({{"case": "{0}", "chapter": {1}, "pins": [{2}]}})", caseId, chapter, pins);
 }
 
 }  // namespace
@@ -97,6 +129,76 @@ int RunHeadless(const HeadlessOptions& options) {
       code = 1;
     }
   }
+  return code;
+}
+
+int RunHeadlessMap(const HeadlessMapOptions& options) {
+  const auto caseId = EnumUtils::TryParse<CaseId>(options.caseName);
+  if (!caseId) {
+    std::fprintf(stderr, "tilecase: no case named \"%s\"\n", options.caseName.c_str());
+    return 1;
+  }
+  RegisterAppComponents();
+  RunContext context(options.profileDir, options.dataDir, options.serverTimeMs);
+  if (!context.Error().empty()) {
+    std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
+    return 1;
+  }
+  platform::Random random(1);
+  platform::Random* previousRandom = platform::Random::SetCurrent(&random);
+  static const char kKey = 0;
+  bool menuOpen = false;
+  bool levelStarted = false;
+  EventManager::Subscribe<EvMilestoneAchieved>(&kKey, &kKey, [&](const EvMilestoneAchieved& e) {
+    if (e.name == "main_menu_opened") menuOpen = true;
+  });
+  EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) { levelStarted = true; });
+  int code = 1;
+  {
+    platform::Engine engine(options.dataDir);
+    platform::Presenter presenter(engine, nullptr);
+    const GameConfig config = GameConfigController::LoadBuiltIn();
+    const CaseDesc* caseDesc = config.FindCaseDesc(*caseId);
+    const size_t chapters = caseDesc ? caseDesc->chapters.size() : 0;
+    if (options.chapter < 0 || static_cast<size_t>(options.chapter) >= chapters) {
+      std::fprintf(stderr, "tilecase: case %s has no chapter %d (it has %zu)\n", options.caseName.c_str(),
+                   options.chapter, chapters);
+    } else if (platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
+      // Long enough to load the chapter and, from a start in a level, to leave it.
+      constexpr long kFrameLimit = 20000;
+      bool switched = false;
+      bool left = false;
+      long onMap = -1;
+      for (long frame = 1; frame <= kFrameLimit; ++frame) {
+        engine.Frame(1.f / 60.f);
+        if (menuOpen && !switched) {
+          switched = true;
+          EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
+          EventManager::Broadcast(EvSwitchChapter{*caseId, static_cast<uint8_t>(options.chapter)});
+        }
+        if (levelStarted && !left) {
+          left = true;
+          EventManager::Broadcast(EvSwitchToLocationSilently{});
+        }
+        if (onMap < 0 && switched && MapIsUp()) onMap = 0;
+        if (onMap >= 0 && onMap++ >= options.frames) {
+          code = 0;
+          break;
+        }
+      }
+      if (code != 0) {
+        std::fprintf(stderr, "tilecase: the map of %s chapter %d did not open\n", options.caseName.c_str(),
+                     options.chapter);
+      } else {
+        if (!options.screenshot.empty() && !WriteScreenshot(presenter, options.screenshot)) code = 1;
+        std::printf("%s\n", MapPinsJson(*caseId, options.chapter).c_str());
+        std::fflush(stdout);
+      }
+    }
+  }
+  EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
+  EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
+  platform::Random::SetCurrent(previousRandom);
   return code;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <string>
 
 namespace tc {
 
@@ -29,6 +30,20 @@ struct HeadlessOptions {
 
 // Runs the application without a window for a number of frames; the exit code.
 int RunHeadless(const HeadlessOptions& options);
+
+struct HeadlessMapOptions {
+  std::filesystem::path dataDir;
+  std::filesystem::path profileDir;  // empty: everything in memory
+  std::string caseName = "TUT";
+  int chapter = 0;                   // the chapter's index in its case
+  long frames = 60;                  // on the map before the picture
+  std::filesystem::path screenshot;  // empty: no picture
+  std::optional<int64_t> serverTimeMs;
+};
+
+// Loads a chapter, goes to its map (leaving a level silently if the start went into one),
+// waits, pictures it and prints the pins as one JSON line; the exit code.
+int RunHeadlessMap(const HeadlessMapOptions& options);
 
 struct WindowOptions {
   std::filesystem::path dataDir;

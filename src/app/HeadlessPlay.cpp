@@ -20,6 +20,7 @@
 #include "runtime/Ticks.h"
 #include "services/TrackingEvents.h"
 #include "gameplay/profile/ProfileEvents.h"
+#include "gameplay/story/Pin.h"
 #include "ui/Window.h"
 #include "ui/windows/LevelRewardWindows.h"
 #include "ui/windows/LevelWindows.h"
@@ -76,6 +77,42 @@ void AnswerWindows(std::vector<platform::WeakRef<Window>>& answered, bool retry)
   }
 }
 
+// On the map with nothing open: taps the pin of the level the record calls current.
+void TapCurrentPin() {
+  SyncGameState state;
+  EventManager::SyncBroadcast(state);
+  SyncModeState input;
+  input.mode = Mode::PlayerInputLocked;
+  SyncWindowsQueueState windows;
+  EventManager::SyncBroadcast(windows);
+  if (!state.isLocation || EventManager::SyncBroadcast(input).enabled || !windows.isEmpty) return;
+  SyncCurrentLevel current;
+  EventManager::SyncBroadcast(current);
+  LevelId level = current.levelId;
+  SyncCurrentChapter chapter;
+  EventManager::SyncBroadcast(chapter);
+  for (int32_t i = chapter.minLevelIndex; chapter.success && i <= chapter.maxLevelIndex; ++i) {
+    SyncLevelStats stats;
+    stats.levelId = LevelId(level.caseId, i);
+    if (EventManager::SyncBroadcast(stats).isCurrent) level = stats.levelId;
+  }
+  SyncPin pin(level);
+  if (EventManager::SyncBroadcast(pin).pin) pin.pin->OnTouch();
+}
+
+// Presses Play on an open pre-level window; false when there is none to press.
+bool PressPreLevelPlay() {
+  SyncGetTopWindow top;
+  EventManager::SyncBroadcast(top);
+  Window* window = top.window;
+  if (!window || !dynamic_cast<PreLevelWindow*>(window) || !window->Opened()) return false;
+  platform::Transform* play = window->GetTransform().Find("Panel/Play");
+  auto* button = play ? play->GetGameObject().GetComponent<platform::Button>() : nullptr;
+  if (!button) return false;
+  button->Press();
+  return true;
+}
+
 }  // namespace
 
 int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
@@ -84,6 +121,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   bool menuOpen = false;
   bool pressed = false;
   bool autoplayDue = false;
+  bool inLevel = false;
   int wins = 0;
   int losses = 0;
   // The levels that count: won ones, or lost ones when giving up.
@@ -97,6 +135,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) {
     // The level after the last one is only started: its line is not asked for.
     autoplayDue = done < options.playLevels;
+    inLevel = true;
     if (done == options.playLevels - 1) pictureAt = frame + kPictureDelay;
   });
   std::optional<PendingLine> pending;
@@ -111,6 +150,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     pending = PendingLine{e, false};
     wins += !e.stats.levelFailed;
     losses += e.stats.levelFailed;
+    inLevel = false;
   });
   EventManager::Subscribe<EvRewardForLevelReceived>(
       &kKey, &kKey, [&](const EvRewardForLevelReceived& e) {
@@ -151,6 +191,8 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     }
     // After the last level given up the player stays at the failed window.
     AnswerWindows(answered, !(options.failLevels && done >= options.playLevels));
+    // Back on the map after a win, the next pin opens the pre-level window: play on.
+    if (pressed && done < options.playLevels && !inLevel && !PressPreLevelPlay()) TapCurrentPin();
     if (frame == pictureAt && picture) {
       pictureTaken = picture();
       if (!pictureTaken) code = 1;

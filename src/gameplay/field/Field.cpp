@@ -284,7 +284,15 @@ void Field::UnsubscribeFromEvents() {
   for (FieldEventHandlerBase* handler : fieldEventHandlers) handler->UnsubscribeFromEvents();
 }
 
-void Field::OnDeactivateField(const EvDeactivateField&) { activated = false; }
+void Field::OnDeactivateField(const EvDeactivateField&) {
+  activated = false;
+  // A level left before its end (a restart, the way back to the map): its tiles are gone, so
+  // the rule handlers must stop reading them.
+  if (subscribed_) {
+    Cleanup();
+    UnsubscribeFromEvents();
+  }
+}
 
 void Field::OnTileOnFieldStateChanged(const EvTileOnFieldStateChanged& ev) {
   if (!ev.tile) return;

@@ -7,6 +7,7 @@
 #include "events/EventManager.h"
 #include "gameplay/field/FieldEvents.h"
 #include "gameplay/field/LevelFile.h"
+#include "gameplay/field/SpecialTileBase.h"
 #include "gameplay/field/Tile.h"
 #include "platform/engine/Engine.h"
 #include "runtime/LogUtils.h"
@@ -204,6 +205,9 @@ void Level::InitTutorialTiles(std::span<Tile* const> tiles, int index) {
     if (it == tiles.end()) continue;
     Tile& tile = **it;
     tile.tutorialAnchorId = entry.anchorId;
+    if (platform::GameObject* object = tile.GameObjectOrNull()) {
+      SpecialTileBase::AddTutorialAnchor(*object, entry.anchorId);
+    }
     if (!tile.IsPuzzle()) tile.tileSuitType = entry.tileSuitType;
   }
 }

@@ -9,19 +9,26 @@ namespace tc {
 
 void SpecialTileBase::Awake() {
   Self = GetComponent<Tile>();
-  const int32_t anchorId = GetAnchorId(type);
+  AddTutorialAnchor(GetGameObject(), GetAnchorId(type));
+}
+
+void SpecialTileBase::AddTutorialAnchor(platform::GameObject& object, int32_t anchorId) {
   if (anchorId == 0) return;
   const platform::ComponentType* anchorType =
       platform::ComponentRegistry::Instance().Find(kTileAnchorType);
   if (!anchorType) return;
+  for (const auto& c : object.Components()) {
+    if (c->IsAlive() && anchorType->IsInstance(*c)) return;  // one anchor a tile
+  }
   std::unique_ptr<platform::Component> anchor = anchorType->Create();
+  // The id is set before the anchor wakes, so it announces itself under its own id.
   try {
     platform::FromJson(platform::Json{{"id", anchorId}}, *anchor, kTileAnchorType);
   } catch (const std::exception& e) {
     platform::Log::Warning(std::string("SpecialTileBase: the tile's anchor: ") + e.what());
     return;
   }
-  GetGameObject().AddComponent(std::move(anchor));
+  object.AddComponent(std::move(anchor));
 }
 
 void SpecialTileBase::ToggleUI(bool enabled) {

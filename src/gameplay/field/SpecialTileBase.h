@@ -13,8 +13,7 @@ class Tile;
 // attaches it while the field is built.
 class SpecialTileBase : public platform::Component {
  public:
-  // The tutorial's anchor type for special tiles; left out while the story side does not
-  // register it.
+  // The tutorial's anchor type of tiles; left out while the story side does not register it.
   static constexpr const char* kTileAnchorType = "TutorialAnchorTile";
 
   explicit SpecialTileBase(TileType kind) : type(kind) {}
@@ -26,6 +25,8 @@ class SpecialTileBase : public platform::Component {
   virtual void ToggleUI(bool enabled);
 
   static int32_t GetAnchorId(TileType type);
+  // Gives a tile's object the tutorial's anchor of that id (nothing for 0).
+  static void AddTutorialAnchor(platform::GameObject& object, int32_t anchorId);
 
   // The tile becomes an ordinary one for good.
   void DestroySelf();

@@ -149,11 +149,49 @@ Chapter::Chapter() = default;
 Chapter::~Chapter() = default;
 
 void Chapter::Serialize(platform::Archive& a) {
-  a.Field("levels", levels).Field("startLevelIndex", startLevelIndex);
+  a.Field("levels", levels)
+      .Field("startLevelIndex", startLevelIndex)
+      .Field("nextChapterCover", nextChapterCover)
+      .Field("storyPoints", storyPoints);
+  if (a.IsReading()) {
+    if (const platform::Json* raw = a.Raw("tutorial")) tutorial = *raw;
+  }
 }
 
 void Chapter::AddLevel(std::unique_ptr<LevelTemplate> level) {
-  if (level) templates_.push_back(std::move(level));
+  if (!level) return;
+  ReadLevelStoryPoints(*level);
+  templates_.push_back(std::move(level));
+}
+
+void Chapter::ReadLevelStoryPoints(const LevelTemplate& level) {
+  std::vector<StoryPointDesc> points;
+  const nlohmann::json& raw = level.Data().storyPoints;
+  if (raw.is_array()) {
+    for (size_t i = 0; i < raw.size(); ++i) {
+      StoryPointDesc desc;
+      try {
+        platform::FromJson(raw[i], desc, level.Name() + ".storyPoints[" + std::to_string(i) + "]");
+      } catch (const std::exception& e) {
+        LogUtils::LogError(e.what());
+        continue;
+      }
+      points.push_back(std::move(desc));
+    }
+  }
+  levelStoryPoints_.push_back(std::move(points));
+}
+
+const StoryPointDesc* Chapter::FindStoryPoint(const LevelId& id, StoryPointType type) const {
+  const int64_t at = static_cast<int64_t>(id.index) - FirstLevelIndex();
+  if (at < 0 || at >= static_cast<int64_t>(templates_.size())) return nullptr;
+  for (const StoryPointDesc& point : storyPoints) {
+    if (point.type == type) return &point;
+  }
+  for (const StoryPointDesc& point : levelStoryPoints_[static_cast<size_t>(at)]) {
+    if (point.type == type) return &point;
+  }
+  return nullptr;
 }
 
 void Chapter::Awake() {
@@ -167,7 +205,7 @@ void Chapter::Awake() {
                            "\" cannot be read" + (error.empty() ? "" : ": " + error));
       continue;
     }
-    templates_.push_back(std::move(level));
+    AddLevel(std::move(level));
   }
 }
 
@@ -175,12 +213,30 @@ void Chapter::OnEnable() {
   EventManager::Subscribe<&Chapter::OnSyncLevelObject>(this);
   EventManager::Subscribe<&Chapter::OnSyncLevelsCount>(this);
   EventManager::Subscribe<&Chapter::OnSyncLevelGoal>(this);
+  EventManager::Subscribe<&Chapter::OnSyncStoryStoryPointDesc>(this);
+  EventManager::Subscribe<&Chapter::OnSyncTutorialSettings>(this);
+  EventManager::Subscribe<&Chapter::OnSyncNextChapterCover>(this);
 }
 
 void Chapter::OnDisable() {
   EventManager::Unsubscribe<&Chapter::OnSyncLevelObject>(this);
   EventManager::Unsubscribe<&Chapter::OnSyncLevelsCount>(this);
   EventManager::Unsubscribe<&Chapter::OnSyncLevelGoal>(this);
+  EventManager::Unsubscribe<&Chapter::OnSyncStoryStoryPointDesc>(this);
+  EventManager::Unsubscribe<&Chapter::OnSyncTutorialSettings>(this);
+  EventManager::Unsubscribe<&Chapter::OnSyncNextChapterCover>(this);
+}
+
+void Chapter::OnSyncStoryStoryPointDesc(SyncStoryStoryPointDesc& request) {
+  request.desc = FindStoryPoint(request.id, request.type);
+}
+
+void Chapter::OnSyncTutorialSettings(SyncTutorialSettings& request) {
+  if (!tutorial.is_null()) request.settings = &tutorial;
+}
+
+void Chapter::OnSyncNextChapterCover(SyncNextChapterCover& request) {
+  request.sprite = nextChapterCover;
 }
 
 int32_t Chapter::FirstLevelIndex() const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gameplay/level/LevelEvents.h"
+#include "gameplay/story/StoryPoint.h"
 #include "platform/engine/Component.h"
 
 namespace tc {
@@ -56,12 +57,19 @@ class Chapter : public platform::Component {
   std::vector<std::string> levels;
   // The LevelId index of the first level; -1: the loaded chapter's, from the configuration.
   int32_t startLevelIndex = -1;
+  // The chapter's tutorial settings, as authored.
+  nlohmann::json tutorial;
+  std::string nextChapterCover;
+  // Chapter-wide story points: they answer for every level and win over a level's own.
+  std::vector<StoryPointDesc> storyPoints;
 
   Chapter();
   ~Chapter() override;
 
   // Adds a level read elsewhere (a level file opened directly).
   void AddLevel(std::unique_ptr<LevelTemplate> level);
+  // The story point of a level and moment; null outside the chapter or without one.
+  const StoryPointDesc* FindStoryPoint(const LevelId& id, StoryPointType type) const;
   int32_t LevelsCount() const { return static_cast<int32_t>(templates_.size()); }
   const LevelTemplate* Find(const LevelId& id) const;
 
@@ -76,9 +84,15 @@ class Chapter : public platform::Component {
   void OnSyncLevelObject(SyncLevelObject& request);
   void OnSyncLevelsCount(SyncLevelsCount& request);
   void OnSyncLevelGoal(SyncLevelGoal& request);
+  void OnSyncStoryStoryPointDesc(SyncStoryStoryPointDesc& request);
+  void OnSyncTutorialSettings(SyncTutorialSettings& request);
+  void OnSyncNextChapterCover(SyncNextChapterCover& request);
   int32_t FirstLevelIndex() const;
+  void ReadLevelStoryPoints(const LevelTemplate& level);
 
   std::vector<std::unique_ptr<LevelTemplate>> templates_;
+  // Each level's own story points, index-aligned with the templates.
+  std::vector<std::vector<StoryPointDesc>> levelStoryPoints_;
 };
 
 }  // namespace tc

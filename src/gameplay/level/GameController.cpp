@@ -9,10 +9,13 @@
 #include "gameplay/level/Chapter.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelFlow.h"
+#include "gameplay/level/PinCommands.h"
+#include "gameplay/level/StoryPointFlow.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
 #include "gameplay/profile/LifeSystem.h"
 #include "gameplay/profile/ProfileEvents.h"
+#include "gameplay/story/MapEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
 #include "platform/services/Attribution.h"
@@ -37,17 +40,9 @@
 namespace tc {
 
 using flow::Action;
+using flow::ShowGroups;
 
 namespace {
-
-CommandPtr ShowGroups(std::initializer_list<UIGroup> groups, bool visible) {
-  auto parallel = std::make_unique<CmdParallel>();
-  for (UIGroup g : groups) {
-    parallel->AddCommand(visible ? CmdToggleUI::ShowUIWithAnimation(g)
-                                 : CmdToggleUI::HideUIWithAnimation(g));
-  }
-  return parallel;
-}
 
 // "TUT-001_window_LevelResults_opened"
 CommandPtr WindowMilestone(const LevelId& id, WindowID window, const char* what) {
@@ -275,8 +270,11 @@ void GameController::ExitLocationMode() {
                                 UIGroup::ChallengeTrailsStarsBar, UIGroup::LocationHUDBottom,
                                 UIGroup::LocationHUDLeft, UIGroup::LocationHUDTop},
                                false));
+  leave->AddCommand(CmdEvent::Broadcast(EvToggleLocationScroll{false}));
   executor_.AddCommand(std::move(leave));
+  flow::QueueStoryPoint(executor_, currentLevelId_, StoryPointType::OnMapBeforeLevel);
   executor_.AddCommand(CmdToggleUI::ShowUIWithAnimation(UIGroup::ScreenFader));
+  executor_.AddCommand(CmdEvent::Broadcast(EvToggleLocation{false}));
   gameState_ = State::None;
 }
 
@@ -334,29 +332,28 @@ void GameController::ExitGameMode() {
   executor_.AddCommand(std::make_unique<CmdLogMessage>("ExitGameMode"));
 }
 
-void GameController::EnterLocationMode(bool /*startUpEnter*/, bool levelWasSuccesfullyCompleted) {
+void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesfullyCompleted) {
   gameState_ = State::Location;
   executor_.AddCommand(CmdEvent::Broadcast(EvGameStateChanged{}));
   executor_.AddCommand(std::make_unique<CmdLogMessage>("EnterLocationMode"));
-  if (levelWasSuccesfullyCompleted) {
-    // What the next pin would offer: the level after the one just won.
-    int32_t minIndex = 0;
-    int32_t maxIndex = 0;
-    if (ChapterRange(minIndex, maxIndex) && currentLevelId_.index >= minIndex &&
-        currentLevelId_.index < maxIndex) {
-      currentLevelId_.index += 1;
-    }
-  }
   SyncEditorModeOptions tool;
   EventManager::SyncBroadcast(tool);
-  if (!FeatureLocked(ConsumableType::EnterToGameModeOnStart) && !tool.enabled) {
-    // No map to stay on: straight on into the current level (a tool driving the game takes
-    // it on from the map itself).
+  SyncPin here(currentLevelId_);
+  if (!EventManager::SyncBroadcast(here).pin && !tool.enabled) {
+    // No map to stay on (a level played on its own): straight on into the level after the
+    // one just won (a tool driving the game takes it on from the map itself).
+    int32_t minIndex = 0;
+    int32_t maxIndex = 0;
+    if (levelWasSuccesfullyCompleted && ChapterRange(minIndex, maxIndex) &&
+        currentLevelId_.index >= minIndex && currentLevelId_.index < maxIndex) {
+      currentLevelId_.index += 1;
+    }
     executor_.AddCommand(CmdToggleMode::UnlockInput());
     ExitLocationMode();
     EnterGameMode();
     return;
   }
+  QueueMapEntry(startUpEnter, levelWasSuccesfullyCompleted);
   executor_.AddCommand(CmdToggleUI::HideUIWithAnimation(UIGroup::ScreenFader));
   executor_.AddCommand(ShowGroups({UIGroup::LocationHUDScroll, UIGroup::LocationHUDSpecialOffers,
                                    UIGroup::ChallengeTrailsStarsBar},
@@ -366,6 +363,45 @@ void GameController::EnterLocationMode(bool /*startUpEnter*/, bool levelWasSucce
                  true));
   executor_.AddCommand(CmdEvent::Broadcast(EvSwitchMusicTheme{MusicTheme::Location, false}));
   executor_.AddCommand(CmdToggleMode::UnlockInput());
+  if (levelWasSuccesfullyCompleted && !tool.enabled) QueuePinUnlock();
+}
+
+void GameController::QueueMapEntry(bool startUpEnter, bool levelWasSuccesfullyCompleted) {
+  executor_.AddCommand(CmdEvent::Broadcast(EvToggleLocation{true}));
+  executor_.AddCommand(CmdEvent::Broadcast(EvToggleLocationScroll{true}));
+  if (startUpEnter) {
+    executor_.AddCommand(std::make_unique<CmdSetupFocusOnPin>(currentLevelId_));
+    int32_t minIndex = 0;
+    int32_t maxIndex = 0;
+    if (ChapterRange(minIndex, maxIndex)) {
+      flow::QueueStoryPoint(executor_, LevelId(currentCaseId_, minIndex), StoryPointType::ChapterBegin);
+    }
+  }
+  if (levelWasSuccesfullyCompleted) {
+    flow::QueueStoryPoint(executor_, currentLevelId_, StoryPointType::OnMapAfterLevel);
+  }
+  executor_.AddCommand(CmdEvent::Broadcast(EvTogglePins{true}));
+}
+
+void GameController::QueuePinUnlock() {
+  const GameConfig& config = GameConfigController::Current().GetConfig();
+  SyncAppRating rating;
+  EventManager::SyncBroadcast(rating);
+  const auto& rateLevels = config.rateTheApp.levels;
+  const bool rateTheApp = rating.appRating == 0 &&
+                          std::find(rateLevels.begin(), rateLevels.end(), currentLevelId_) != rateLevels.end();
+  const int32_t pause = settings_.Get() ? settings_.Get()->preLevelDialogAutoOpenPause : 750;
+  const bool autoOpen = config.autoOpenPreLevelDialog;
+  const LevelId won = currentLevelId_;
+  // Read when the step runs: the first win unlocks the next pin, a later one refreshes.
+  executor_.AddCommand(std::make_unique<CmdIF>(
+      std::make_shared<ConditionFunc>([won] {
+        SyncLevelStats stats;
+        stats.levelId = won;
+        return EventManager::SyncBroadcast(stats).levelStats.winsCount == 1;
+      }),
+      std::make_unique<CmdPlayPinUnlockChoreography>(won, pause, rateTheApp, autoOpen),
+      CmdEvent::Broadcast(EvUpdatePin{won})));
 }
 
 void GameController::OnLevelStarted(const EvLevelStarted&) { levelStarted_ = true; }

@@ -28,9 +28,10 @@ class GameControllerSettings : public platform::Component {
 // The level flow of the game scene: it knows the loaded chapter and the level to play next,
 // switches between the chapter's map and a level, starts a level through the level
 // controller, and after the level runs its windows (results and key, reward box, or the
-// failed window) and goes on to the next one. Until the chapter map exists,
-// map mode only passes through: with the feature that starts the game in a level unlocked,
-// the game goes straight on into the current level.
+// failed window) and comes back to the chapter's map, where the next pin unlocks. With the
+// feature that starts the game in a level unlocked, the game starts in the current level
+// instead of on the map; with no map loaded (a level played on its own), map mode passes
+// straight on into the level.
 class GameController : public platform::Component {
  public:
   enum class State : int32_t { None = 0, Initialized = 2, Location = 3, Game = 4 };
@@ -77,6 +78,11 @@ class GameController : public platform::Component {
   void EnterLocationMode(bool startUpEnter, bool levelWasSuccesfullyCompleted);
   // Idle until a chapter answers the story point's description.
   void ShowStoryPoint(const LevelId& levelId, StoryPointType pointType);
+  // The map's own steps of entering map mode: the map shown, the camera on the pin, the
+  // story points on the map, the pins.
+  void QueueMapEntry(bool startUpEnter, bool levelWasSuccesfullyCompleted);
+  // After a won level: the next pin unlocks on the first win, else the pin refreshes.
+  void QueuePinUnlock();
   bool FeatureLocked(ConsumableType feature) const;
   // The index range of the loaded chapter; false when the chapter is unknown or empty.
   bool ChapterRange(int32_t& minIndex, int32_t& maxIndex) const;

@@ -22,6 +22,7 @@
 #include "gameplay/level/PowerUpBridge.h"
 #include "gameplay/level/ScoreController.h"
 #include "gameplay/level/TileClickHandler.h"
+#include "gameplay/story/StoryComponents.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "runtime/RuntimeComponents.h"
 #include "runtime/ValueJson.h"
@@ -74,6 +75,7 @@ void RegisterLevelComponents() {
   RegisterRuntimeComponents();
   RegisterUiComponents();
   RegisterFieldComponents();
+  RegisterStoryComponents();
   LevelLink::ListenForLevelEnd<EvLevelCompleted, &LevelFailed>();
   LevelLink::SetConfigReader([] {
     const GameConfig& game = GameConfigController::Current().GetConfig();

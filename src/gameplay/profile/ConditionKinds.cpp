@@ -99,9 +99,9 @@ class ConditionStoryObjectStepActive : public BusCondition {
       return false;
     }
     SyncStoryObjectIsActive r;
-    r.storyPointLevelIndex = id_.LevelId().index;
+    r.storyPoint = id_;
     r.storyObjectIndex = index_;
-    return EventManager::SyncBroadcast(r).active;
+    return EventManager::SyncBroadcast(r).isActive;
   }
 
  private:

@@ -73,6 +73,8 @@ class Component : public Living {
   ~Component() override;
 
   GameObject& GetGameObject() const { return *owner_; }
+  // Null for a component made on its own, outside any object.
+  GameObject* GameObjectOrNull() const { return owner_; }
   Transform& GetTransform() const;
 
   bool Enabled() const { return enabled_; }

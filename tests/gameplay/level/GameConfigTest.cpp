@@ -261,10 +261,10 @@ TEST_F(GameConfigTest, TheBuiltInRecordCanPlayTheTutorial) {
   }
   EXPECT_GE(config.lockedTileConfig.maxTurnsCount, config.lockedTileConfig.minTurnsCount);
 
-  // The game goes straight into a level: the feature is listed, with nothing to wait for.
+  // A new profile goes straight into a level, until TUT-001 is won: later starts open the map.
   bool straightIn = false;
   for (const UnlockConfig& u : config.featureUnlockConditions) {
-    if (u.type == static_cast<ConsumableType>(1000)) straightIn = u.expression.empty();
+    if (u.type == static_cast<ConsumableType>(1000)) straightIn = u.expression == "! A";
   }
   EXPECT_TRUE(straightIn);
 

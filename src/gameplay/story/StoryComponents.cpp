@@ -1,0 +1,37 @@
+#include "gameplay/story/StoryComponents.h"
+
+#include "gameplay/story/CameraMotionController.h"
+#include "gameplay/story/Location.h"
+#include "gameplay/story/Pin.h"
+#include "gameplay/story/PinsTouchHandler.h"
+#include "gameplay/story/TutorialAnchor.h"
+#include "platform/engine/ComponentRegistry.h"
+
+namespace tc {
+
+void RegisterStoryComponents() {
+  auto& r = platform::ComponentRegistry::Instance();
+  r.Register<CameraMarker>("CameraMarker");
+  r.Register<CameraMotionController>("CameraMotionController");
+  r.Register<Location>("Location");
+  r.Register<LocationScroller>("LocationScroller")
+      .Method<&LocationScroller::OnScrollChanged>("OnScrollChanged");
+  r.Register<LocationScrollContent>("LocationScrollContent");
+  r.Register<Door>("Door").Method<&Door::IsActive>("IsActive");
+  r.Register<Pin>("Pin")
+      .Method<&Pin::OnTouch>("OnTouch")
+      .Method<&Pin::SetViewActive>("SetViewActive")
+      .Method<&Pin::SetViewInactive>("SetViewInactive");
+  r.Register<LevelPin>("LevelPin");
+  r.Register<ChapterPin>("ChapterPin");
+  r.Register<NextCasePin>("NextCasePin");
+  r.Register<PinsController>("PinsController");
+  r.Register<PinsGridAllocator>("PinsGridAllocator");
+  r.Register<PinRewardBox>("PinRewardBox");
+  r.Register<PinsTouchHandler>("PinsTouchHandler");
+  r.Register<TutorialAnchor>("TutorialAnchor");
+  r.Register<TutorialAnchorSize>("TutorialAnchorSize");
+  r.Register<TutorialAnchorTile>("TutorialAnchorTile");
+}
+
+}  // namespace tc

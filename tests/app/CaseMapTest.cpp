@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "ShellWorld.h"
+#include "gameplay/field/FieldRuleEvents.h"
+#include "gameplay/level/LevelEvents.h"
+#include "gameplay/story/Pin.h"
+#include "platform/engine/Camera.h"
+#include "platform/present/Widgets.h"
+#include "ui/Window.h"
+#include "ui/windows/LevelWindows.h"
+
+namespace tc {
+namespace {
+
+// The case map around the first levels of a new profile.
+class CaseMapTest : public testing::ShellWorld {
+ protected:
+  static Pin* PinOf(int index) {
+    SyncPin r(LevelId(CaseId::TUT, index));
+    return EventManager::SyncBroadcast(r).pin;
+  }
+  static LevelPin* ViewOf(int index) {
+    Pin* pin = PinOf(index);
+    return pin ? dynamic_cast<LevelPin*>(pin->View()) : nullptr;
+  }
+};
+
+TEST_F(CaseMapTest, AFirstWinComesBackToTheMapWhereTheNextPinUnlocksAndOpens) {
+  BootToMainMenu();
+  if (HasFatalFailure()) return;
+  ScopedGameConfig builtIn(GameConfigController::LoadBuiltIn());
+  bool started = false;
+  std::vector<EvLevelCompleted> completed;
+  std::vector<EvPreLevelWindowOpened> preLevel;
+  EventManager::Subscribe<EvLevelStarted>(this, this, [&](const EvLevelStarted&) { started = true; });
+  EventManager::Subscribe<EvLevelCompleted>(this, this, [&](const EvLevelCompleted& e) { completed.push_back(e); });
+  EventManager::Subscribe<EvPreLevelWindowOpened>(this, this,
+                                                  [&](const EvPreLevelWindowOpened& e) { preLevel.push_back(e); });
+  EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
+  platform::GameObject::Find("MainMenu/Play")->GetComponent<platform::Button>()->Press();
+  for (int i = 0; i < 1200 && !started; ++i) Frames(1);
+  ASSERT_TRUE(started) << "a new profile starts in TUT-001";
+  for (int i = 0; i < 600 && Locked(Mode::PlayerInputLocked); ++i) Frames(1);
+  EventManager::Broadcast(EvAutoPlay{});
+  for (int i = 0; i < 20000 && completed.empty(); ++i) Frames(1);
+  ASSERT_EQ(completed.size(), 1u);
+  ASSERT_FALSE(completed[0].stats.levelFailed);
+  for (int i = 0; i < 2000 && preLevel.empty(); ++i) Frames(1);
+  ASSERT_EQ(preLevel.size(), 1u) << "the next pin opened the pre-level window" << timeline.Dump();
+
+  SyncGameState state;
+  EXPECT_TRUE(EventManager::SyncBroadcast(state).isLocation);
+  ASSERT_NE(ViewOf(1), nullptr);
+  EXPECT_EQ(ViewOf(0)->State(), PinState::Idle);
+  EXPECT_GE(ViewOf(0)->StarsCount(), 1);
+  EXPECT_EQ(ViewOf(1)->State(), PinState::Idle) << "TUT-002 unlocked";
+  EXPECT_EQ(ViewOf(2)->State(), PinState::Locked);
+  const float pin2 = PinOf(1)->GetTransform().Position().x;
+  EXPECT_NEAR(platform::Camera::Main()->GetTransform().Position().x, pin2, 0.05f) << "the camera ends on pin 2";
+  SyncCurrentLevel current;
+  EXPECT_EQ(EventManager::SyncBroadcast(current).levelId, LevelId(CaseId::TUT, 1));
+  EventManager::Unsubscribe<EvLevelStarted>(this, this);
+  EventManager::Unsubscribe<EvLevelCompleted>(this, this);
+  EventManager::Unsubscribe<EvPreLevelWindowOpened>(this, this);
+}
+
+}  // namespace
+}  // namespace tc
