@@ -45,7 +45,13 @@ TEST_F(CaseMapTest, AFirstWinComesBackToTheMapWhereTheNextPinUnlocksAndOpens) {
   for (int i = 0; i < 20000 && completed.empty(); ++i) Frames(1);
   ASSERT_EQ(completed.size(), 1u);
   ASSERT_FALSE(completed[0].stats.levelFailed);
-  for (int i = 0; i < 2000 && preLevel.empty(); ++i) Frames(1);
+  // The player goes on from the results window.
+  for (int i = 0; i < 2000 && preLevel.empty(); ++i) {
+    for (Window* window : platform::FindObjectsOfType<Window>()) {
+      if (window->id == WindowID::LevelResults && window->Opened() && !window->Closed()) window->Close();
+    }
+    Frames(1);
+  }
   ASSERT_EQ(preLevel.size(), 1u) << "the next pin opened the pre-level window" << timeline.Dump();
 
   SyncGameState state;

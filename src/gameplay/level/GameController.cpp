@@ -496,12 +496,7 @@ void GameController::OnLevelCompleted(const EvLevelCompleted& ev) {
 }
 
 void GameController::ShowStoryPoint(const LevelId& levelId, StoryPointType pointType) {
-  SyncStoryStoryPointDesc desc;
-  desc.levelId = levelId;
-  desc.pointType = pointType;
-  // No chapter carries story points yet, so nothing is ever found to play.
-  if (!EventManager::SyncBroadcast(desc).found) return;
-  LogUtils::LogErrorFormat("Story point: {0} {1} has no player", levelId, ToString(pointType));
+  flow::QueueStoryPoint(executor_, levelId, pointType);
 }
 
 }  // namespace tc

@@ -76,7 +76,7 @@ class GameController : public platform::Component {
   void EnterGameMode();
   void ExitGameMode();
   void EnterLocationMode(bool startUpEnter, bool levelWasSuccesfullyCompleted);
-  // Idle until a chapter answers the story point's description.
+  // Plays the chapter's story point of that level and moment, when it has one.
   void ShowStoryPoint(const LevelId& levelId, StoryPointType pointType);
   // The map's own steps of entering map mode: the map shown, the camera on the pin, the
   // story points on the map, the pins.

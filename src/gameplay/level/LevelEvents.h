@@ -229,13 +229,6 @@ struct SyncLevelObject : Request {
   const LevelTemplate* level = nullptr;
 };
 
-// The story point played at a level's moment; found only when a chapter carries one.
-struct SyncStoryStoryPointDesc : Request {
-  LevelId levelId;
-  StoryPointType pointType = StoryPointType::None;
-  bool found = false;
-};
-
 struct SyncLevelsCount : Request {
   int32_t levelsCount = 0;
 };

@@ -66,7 +66,7 @@ void CmdPlayPinUnlockChoreography::Execute(Executor& executor) {
         std::make_unique<CmdPause>(preLevelDialogAutoOpenPause_, TimerType::EngineLogic));
     if (showRateTheApp_) executorInternal_.AddCommand(CmdWindow::Show(WindowID::RateTheAppWindow, false));
     SyncFeatureIsLocked feature;
-    feature.type = Features::AutoOpenNextWindow;
+    feature.type = ConsumableType::AutoOpenNextWindow;
     const bool autoOpen = autoOpenPreLevelDialog_ && !EventManager::SyncBroadcast(feature).locked;
     platform::WeakRef<Pin> target(pin);
     executorInternal_.AddCommand(std::make_unique<CmdInvokeAction<>>([target, autoOpen, type] {

@@ -53,7 +53,7 @@ class StoryWorld : public LevelWorld {
     EventManager::Subscribe<SyncWindowsQueueState>(this, &kWindows,
                                                    [this](SyncWindowsQueueState& r) { r.isEmpty = !windowOpen; });
     EventManager::Subscribe<SyncFeatureIsLocked>(this, &kFeature, [this](SyncFeatureIsLocked& r) {
-      if (r.type == Features::AutoOpenNextWindow) r.locked = autoOpenLocked;
+      if (r.type == ConsumableType::AutoOpenNextWindow) r.locked = autoOpenLocked;
     });
   }
   void TearDown() override {
