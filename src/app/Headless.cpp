@@ -1,6 +1,8 @@
 #include "app/Headless.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -16,6 +18,8 @@
 #include "platform/engine/Random.h"
 #include "platform/sdk/Nimbrel.h"
 #include "platform/sdk/NimbrelStore.h"
+#include "platform/store/LocalStore.h"
+#include "platform/ads/LocalAdMediation.h"
 #include "app/HeadlessPlay.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/TimeSource.h"
@@ -52,6 +56,7 @@ class RunContext {
       service_.Behaviour().serverTimeOffsetMs =
           *serverTimeMs - platform::IDeviceClock::Current().UtcNowMs();
     }
+    if (!OpenVendors(profileDir, dataDir)) return;
     previousNative_ = platform::Nimbrel::SetNative(&service_);
     installed_ = true;
     previousTime_ = IServerTimeSource::SetCurrent(&serverTime_);
@@ -60,6 +65,8 @@ class RunContext {
     if (installed_) {
       IServerTimeSource::SetCurrent(previousTime_);
       platform::Nimbrel::SetNative(previousNative_);
+      platform::IStore::SetCurrent(previousStore_);
+      platform::IAdMediation::SetCurrent(previousAds_);
     }
     if (prefs_) platform::IPreferences::SetCurrent(previousPrefs_);
   }
@@ -70,9 +77,47 @@ class RunContext {
   const std::string& Error() const { return error_; }
 
  private:
+  // The store and the ads stand-ins from their data files; the store's ledger lives beside
+  // the service's database, and the service grants a purchase only for an order it holds.
+  bool OpenVendors(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir) {
+    const auto read = [&](const char* relative, auto& out, auto parse) {
+      const std::filesystem::path file = dataDir / relative;
+      std::ifstream in(file, std::ios::binary);
+      if (!in) return true;  // no file: the defaults
+      std::ostringstream text;
+      text << in.rdbuf();
+      try {
+        out = parse(text.str(), relative);
+      } catch (const std::exception& e) {
+        error_ = e.what();
+        return false;
+      }
+      return true;
+    };
+    platform::LocalStoreSettings storeSettings;
+    platform::LocalAdSettings adSettings;
+    if (!read(platform::LocalStore::kSettingsPath, storeSettings, platform::LocalStoreSettings::Parse) ||
+        !read(platform::LocalAdMediation::kSettingsPath, adSettings, platform::LocalAdSettings::Parse)) {
+      return false;
+    }
+    const std::string ledger = profileDir.empty()
+                                   ? std::string(platform::StoreLedger::kMemory)
+                                   : (profileDir / platform::LocalStore::kLedgerName).string();
+    if (!store_.Open(ledger, std::move(storeSettings), &error_)) return false;
+    service_.SetPaymentCheck([this](std::string_view tx) { return store_.PaidProduct(tx); });
+    ads_.Configure(adSettings);
+    previousStore_ = platform::IStore::SetCurrent(&store_);
+    previousAds_ = platform::IAdMediation::SetCurrent(&ads_);
+    return true;
+  }
+
   std::unique_ptr<platform::FilePreferences> prefs_;
   platform::IPreferences* previousPrefs_ = nullptr;
   platform::NimbrelLocalService service_;
+  platform::LocalStore store_;
+  platform::LocalAdMediation ads_;
+  platform::IStore* previousStore_ = nullptr;
+  platform::IAdMediation* previousAds_ = nullptr;
   platform::INimbrelNative* previousNative_ = nullptr;
   bool installed_ = false;
   std::string error_;

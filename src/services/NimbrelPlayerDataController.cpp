@@ -1,11 +1,13 @@
 #include "services/NimbrelPlayerDataController.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/engine/Log.h"
 #include "platform/sdk/Nimbrel.h"
 #include "runtime/Format.h"
 #include "runtime/LogUtils.h"
+#include "services/IapEvents.h"
 #include "services/TrackingEvents.h"
 #include "ui/Window.h"
 
@@ -125,9 +127,11 @@ void NimbrelPlayerDataController::AddLocalDelta(ConsumableType type, int32_t loc
 }
 
 std::function<void(bool)> NimbrelPlayerDataController::Answer(ConsumableType type, int32_t delta,
-                                                              std::string reason) {
+                                                              std::string reason,
+                                                              std::function<void(bool)> then) {
   pending_[type] += delta;
-  return [this, life = Life(), type, delta, reason = std::move(reason)](bool ok) {
+  return [this, life = Life(), type, delta, reason = std::move(reason),
+          then = std::move(then)](bool ok) {
     if (!life.Alive()) return;
     pending_[type] -= delta;
     if (pending_[type] == 0) pending_.erase(type);
@@ -136,14 +140,16 @@ std::function<void(bool)> NimbrelPlayerDataController::Answer(ConsumableType typ
                                delta, ToString(type), reason);
       // The balance is as it was: views show it again.
       EventManager::Broadcast(EvConsumableChanged{reason});
-      return;
+    } else {
+      OnNimbrelPlayerDataUpdated(reason);
     }
-    OnNimbrelPlayerDataUpdated(reason);
+    if (then) then(ok);
   };
 }
 
 bool NimbrelPlayerDataController::AddItem(int32_t sdkId, ConsumableType type, int32_t count,
-                                          int32_t localDelta, const TransactionInfo& info) {
+                                          int32_t localDelta, const TransactionInfo& info,
+                                          std::function<void(bool)> answered) {
   if (sdkId == 0 || type == ConsumableType::None) {
     LogUtils::LogErrorFormat("NimbrelPlayerDataController.AddItem: {0} is unknown to the service, "
                              "{1} not added",
@@ -152,7 +158,7 @@ bool NimbrelPlayerDataController::AddItem(int32_t sdkId, ConsumableType type, in
   }
   const std::string reason = info.Reason();
   const std::string location = info.Location();
-  auto answer = Answer(type, count, reason);
+  auto answer = Answer(type, count, reason, std::move(answered));
   auto& player = Sdk().PlayerDataObject;
   if (ConsumableDesc::IsCurrency(type)) {
     player.Wallet.Add(sdkId, count, reason, location, info.reasonDetails, info.transactionId,
@@ -276,14 +282,27 @@ void NimbrelPlayerDataController::OnBuyConsumableBundle(const EvBuyConsumableBun
 
 void NimbrelPlayerDataController::OnIapPurchased(const EvIapPurchased& e) {
   auto& sdk = Sdk();
+  const std::string tx = e.transactionId;
   const auto* package = sdk.PackagesObject.GetPackageByPackageId(e.productId);
-  if (!package) {
-    // Nothing to grant from: reported, never silent.
+  if (!package || package->Entities.empty()) {
+    // Nothing to grant from: the order stays unconfirmed and comes again.
     LogUtils::LogErrorFormat("Package helper not found: no package for product {0}", e.productId);
     EventManager::Broadcast(EvTrackError{"IAP", "Package not found", e.productId});
+    EventManager::Broadcast(EvIapGrantCompleted{tx, false});
     return;
   }
   const auto* promotion = sdk.PromotionsObject.GetPackagePromotion(sdk.PackagesObject, package->packageId);
+  // The grant is reported once every add has its answer; one refusal fails it.
+  struct Grant {
+    size_t waiting = 0;
+    bool ok = true;
+  };
+  auto grant = std::make_shared<Grant>();
+  grant->waiting = package->Entities.size();
+  const auto answered = [grant, tx](bool ok) {
+    grant->ok = grant->ok && ok;
+    if (--grant->waiting == 0) EventManager::Broadcast(EvIapGrantCompleted{tx, grant->ok});
+  };
   for (const auto& entity : package->Entities) {
     int32_t extra = 0;
     if (promotion) {
@@ -297,8 +316,11 @@ void NimbrelPlayerDataController::OnIapPurchased(const EvIapPurchased& e) {
     // Under the store's transaction id the service applies a grant once, however often the
     // purchase is reported.
     const TransactionInfo info(PlayerDataUpdateReason::IAP, PlayerDataUpdateLocation::Shop_Coins,
-                               e.transactionId, "IAP");
-    AddItem(entity.id, ConsumableDesc::GetConsumableType(entity), entity.amount + extra, 0, info);
+                               tx, "IAP");
+    if (!AddItem(entity.id, ConsumableDesc::GetConsumableType(entity), entity.amount + extra, 0,
+                 info, answered)) {
+      answered(false);
+    }
   }
 }
 

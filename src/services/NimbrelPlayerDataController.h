@@ -54,15 +54,17 @@ class NimbrelPlayerDataController : public Living {
   static void OnSyncShopEntries(SyncShopEntries& r);
   void OnNimbrelPlayerDataUpdated(const std::string& reason);
 
-  // False when the type is unknown to the service (nothing is sent).
+  // False when the type is unknown to the service (nothing is sent). `answered` hears the
+  // service's answer.
   bool AddItem(int32_t sdkId, ConsumableType type, int32_t count, int32_t localDelta,
-               const TransactionInfo& info);
+               const TransactionInfo& info, std::function<void(bool)> answered = nullptr);
   void SpendConsumable(int32_t sdkId, ConsumableType type, int32_t count, int32_t localDelta,
                        const TransactionInfo& info);
   void AddLocalDelta(ConsumableType type, int32_t localDelta, const std::string& reason);
   static void ShowNotEnoughWindow(ConsumableType type);
   // The service's answer to one change of `delta` on `type`.
-  std::function<void(bool)> Answer(ConsumableType type, int32_t delta, std::string reason);
+  std::function<void(bool)> Answer(ConsumableType type, int32_t delta, std::string reason,
+                                   std::function<void(bool)> then = nullptr);
   void FixUpUserData();
   int32_t RawCount(ConsumableType type) const;
 
