@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "gameplay/profile/ConsumableHelper.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/Nimbrel.h"
 #include "runtime/Format.h"
@@ -65,7 +66,6 @@ void NimbrelPlayerDataController::Dispose() {
   for (auto& off : unsubscribe_) off();
   unsubscribe_.clear();
   Sdk().UserDataCallbacks.OnPlayerDataUpdated.Remove(this);
-  consumableHelper.Reset();
   MarkDead();  // answers still on their way find nobody
 }
 
@@ -184,10 +184,11 @@ void NimbrelPlayerDataController::OnAddConsumable(const EvAddConsumable& e) {
 
 void NimbrelPlayerDataController::SpendConsumable(int32_t sdkId, ConsumableType type,
                                                   int32_t count, int32_t localDelta,
-                                                  const TransactionInfo& info) {
+                                                  const TransactionInfo& info,
+                                                  std::function<void(bool)> answered) {
   const std::string reason = info.Reason();
   const std::string location = info.Location();
-  auto answer = Answer(type, -count, reason);
+  auto answer = Answer(type, -count, reason, std::move(answered));
   auto& player = Sdk().PlayerDataObject;
   if (ConsumableDesc::IsCurrency(type)) {
     player.Wallet.Subtract(sdkId, count, reason, location, info.reasonDetails, "",
@@ -356,13 +357,17 @@ void NimbrelPlayerDataController::OnNimbrelPlayerDataUpdated(const std::string& 
 }
 
 void NimbrelPlayerDataController::FixUpUserData() {
-  // Hints are no longer sold: whatever hints a player holds become gavels.
+  // Hints are no longer sold: whatever hints a player holds become gavels. The gavels are
+  // added only once the service has taken the hints, so a refused or repeated spend adds none.
+  if (fixUpRunning_) return;
   const int32_t hints = GetItemCount(ConsumableType::Hint);
-  if (hints <= 0) return;
+  const int32_t hintId = FindItemIdByName(ConsumableType::Hint);
+  if (hints <= 0 || hintId == 0) return;
+  fixUpRunning_ = true;
   const TransactionInfo info(PlayerDataUpdateReason::FixUpUserData, PlayerDataUpdateLocation::None);
-  consumableHelper.SpendConsumable(ConsumableType::Hint, hints, info, nullptr, [this, hints, info] {
-    consumableHelper.Reset();
-    ConsumableHelper::AddConsumable(ConsumableType::Gavel, hints, info);
+  SpendConsumable(hintId, ConsumableType::Hint, hints, 0, info, [this, hints, info](bool ok) {
+    fixUpRunning_ = false;
+    if (ok) ConsumableHelper::AddConsumable(ConsumableType::Gavel, hints, info);
   });
 }
 

@@ -8,7 +8,6 @@
 
 #include "events/Liveness.h"
 #include "gameplay/profile/ConsumableEvents.h"
-#include "gameplay/profile/ConsumableHelper.h"
 #include "gameplay/profile/ProfileEvents.h"
 
 namespace tc {
@@ -59,7 +58,7 @@ class NimbrelPlayerDataController : public Living {
   bool AddItem(int32_t sdkId, ConsumableType type, int32_t count, int32_t localDelta,
                const TransactionInfo& info, std::function<void(bool)> answered = nullptr);
   void SpendConsumable(int32_t sdkId, ConsumableType type, int32_t count, int32_t localDelta,
-                       const TransactionInfo& info);
+                       const TransactionInfo& info, std::function<void(bool)> answered = nullptr);
   void AddLocalDelta(ConsumableType type, int32_t localDelta, const std::string& reason);
   static void ShowNotEnoughWindow(ConsumableType type);
   // The service's answer to one change of `delta` on `type`.
@@ -70,7 +69,7 @@ class NimbrelPlayerDataController : public Living {
 
   std::map<ConsumableType, int32_t> consumalesDelta;
   std::map<ConsumableType, int32_t> pending_;  // sent, not yet answered
-  ConsumableHelper consumableHelper{false, false};
+  bool fixUpRunning_ = false;  // a fix-up's spend waits for the service
   std::vector<std::function<void()>> unsubscribe_;
   bool disposed_ = false;
 };

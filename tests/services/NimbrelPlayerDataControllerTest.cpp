@@ -292,6 +292,11 @@ TEST_F(PlayerDataTest, PurchaseWithoutPackageIsReported) {
 TEST_F(PlayerDataTest, HintsBecomeGavelsOnAnUpdate) {
   SetItem(10, 3);
   Nimbrel::Instance().UserDataCallbacks.OnPlayerDataUpdated.Raise("Server Update", {});
+  ASSERT_EQ(native.calls.size(), 1u);  // the gavels wait until the service takes the hints
+  // A second update before the service answers finds no hints left to convert.
+  Nimbrel::Instance().UserDataCallbacks.OnPlayerDataUpdated.Raise("Server Update", {});
+  EXPECT_EQ(native.calls.size(), 1u);
+  native.Answer(0, true);
   ASSERT_EQ(native.calls.size(), 2u);
   EXPECT_EQ(native.calls[0].method, "subtractItemFromInventory");
   EXPECT_EQ(native.calls[0].args[0], 10);
@@ -302,9 +307,14 @@ TEST_F(PlayerDataTest, HintsBecomeGavelsOnAnUpdate) {
     EXPECT_EQ(c.args[2], "Fix Up User Data");
     EXPECT_EQ(c.args[3], "None");
   }
-  // A second update before the service answers finds no hints left to convert.
+}
+
+TEST_F(PlayerDataTest, ARefusedHintSpendAddsNoGavels) {
+  SetItem(10, 3);
   Nimbrel::Instance().UserDataCallbacks.OnPlayerDataUpdated.Raise("Server Update", {});
-  EXPECT_EQ(native.calls.size(), 2u);
+  ASSERT_EQ(native.calls.size(), 1u);
+  native.Answer(0, false);
+  EXPECT_EQ(native.calls.size(), 1u);
 }
 
 TEST_F(PlayerDataTest, ShopLookups) {

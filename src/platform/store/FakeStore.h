@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <set>
 #include <string>
@@ -70,6 +71,7 @@ class FakeStore : public IStore {
     StoreProduct product = Product(id);
     product.receipt = MakeReceipt(kGooglePlay, transactionId, "token-" + transactionId, 1000);
     pending_[transactionId] = id;
+    paid_[transactionId] = id;
     const auto result = listener_.processPurchase ? listener_.processPurchase(product)
                                                   : PurchaseProcessingResult::Pending;
     if (result == PurchaseProcessingResult::Complete) pending_.erase(transactionId);
@@ -82,6 +84,12 @@ class FakeStore : public IStore {
     if (restoreDone_) restoreDone_(ok);
   }
   bool IsPending(const std::string& transactionId) const { return pending_.count(transactionId) > 0; }
+  // The product a delivered transaction paid for (the service's payment check).
+  std::optional<std::string> PaidProduct(std::string_view transactionId) const {
+    const auto it = paid_.find(std::string(transactionId));
+    if (it == paid_.end()) return std::nullopt;
+    return it->second;
+  }
   bool HasDeferredListener() const { return static_cast<bool>(deferred_); }
 
  private:
@@ -95,6 +103,7 @@ class FakeStore : public IStore {
   StoreListener listener_;
   bool initialized_ = false;
   std::map<std::string, std::string> pending_;  // transaction id -> product id
+  std::map<std::string, std::string> paid_;
   std::function<void(bool)> restoreDone_;
   std::function<void(const StoreProduct&)> deferred_;
 };
