@@ -21,6 +21,7 @@
 #include "platform/store/LocalStore.h"
 #include "platform/ads/LocalAdMediation.h"
 #include "app/HeadlessPlay.h"
+#include "app/ServiceRuns.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/TimeSource.h"
 #include "platform/present/Presenter.h"
@@ -75,6 +76,8 @@ class RunContext {
 
   // Empty when the run can go on; else why the profile cannot be used.
   const std::string& Error() const { return error_; }
+  platform::NimbrelLocalService& Service() { return service_; }
+  platform::LocalStore& Store() { return store_; }
 
  private:
   // The store and the ads stand-ins from their data files; the store's ledger lives beside
@@ -167,6 +170,14 @@ int RunHeadless(const HeadlessOptions& options) {
     platform::Presenter presenter(engine, nullptr);
     if (!platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
       code = 1;
+    } else if (!options.buy.empty() || options.rewardedAd) {
+      std::function<bool()> picture;
+      if (!options.screenshot.empty()) {
+        picture = [&] { return WriteScreenshot(presenter, options.screenshot); };
+      }
+      code = !options.buy.empty()
+                 ? RunPurchase(engine, context.Service(), context.Store(), options, picture)
+                 : RunRewardedAd(engine, options, picture);
     } else if (options.playLevels > 0) {
       std::function<bool()> picture;
       if (!options.screenshot.empty()) {

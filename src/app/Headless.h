@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <string>
 
 namespace tc {
 
@@ -21,6 +22,10 @@ struct HeadlessOptions {
   uint64_t seed = 1;
   // Server time for the run: UTC milliseconds (the device clock when not set).
   std::optional<int64_t> serverTimeMs;
+  // Buy this store product once the service is up and print the outcome as one JSON line.
+  std::string buy;
+  // Watch one rewarded video and print the outcome as one JSON line.
+  bool rewardedAd = false;
 };
 
 // Runs the application without a window for a number of frames; the exit code.

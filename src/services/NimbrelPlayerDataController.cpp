@@ -66,6 +66,8 @@ void NimbrelPlayerDataController::Dispose() {
   for (auto& off : unsubscribe_) off();
   unsubscribe_.clear();
   Sdk().UserDataCallbacks.OnPlayerDataUpdated.Remove(this);
+  Sdk().PackagesCallbacks.OnPackagesAvailable.Remove(&waitingForPackages_);
+  Sdk().PackagesCallbacks.OnPackagesNotAvailable.Remove(&waitingForPackages_);
   MarkDead();  // answers still on their way find nobody
 }
 
@@ -283,6 +285,27 @@ void NimbrelPlayerDataController::OnBuyConsumableBundle(const EvBuyConsumableBun
 
 void NimbrelPlayerDataController::OnIapPurchased(const EvIapPurchased& e) {
   auto& sdk = Sdk();
+  if (sdk.PackagesObject.Packages.empty()) {
+    // An order delivered again at start-up may come before anyone asked for the packages.
+    waitingForPackages_.push_back(e);
+    if (waitingForPackages_.size() > 1) return;
+    const auto replay = [this] {
+      Sdk().PackagesCallbacks.OnPackagesAvailable.Remove(&waitingForPackages_);
+      Sdk().PackagesCallbacks.OnPackagesNotAvailable.Remove(&waitingForPackages_);
+      auto waiting = std::move(waitingForPackages_);
+      waitingForPackages_.clear();
+      for (const auto& purchase : waiting) GrantPackage(purchase);
+    };
+    sdk.PackagesCallbacks.OnPackagesAvailable.Add(&waitingForPackages_, replay, Life());
+    sdk.PackagesCallbacks.OnPackagesNotAvailable.Add(&waitingForPackages_, replay, Life());
+    sdk.GetAllPackages();
+    return;
+  }
+  GrantPackage(e);
+}
+
+void NimbrelPlayerDataController::GrantPackage(const EvIapPurchased& e) {
+  auto& sdk = Sdk();
   const std::string tx = e.transactionId;
   const auto* package = sdk.PackagesObject.GetPackageByPackageId(e.productId);
   if (!package || package->Entities.empty()) {
@@ -361,8 +384,9 @@ void NimbrelPlayerDataController::FixUpUserData() {
   // added only once the service has taken the hints, so a refused or repeated spend adds none.
   if (fixUpRunning_) return;
   const int32_t hints = GetItemCount(ConsumableType::Hint);
+  if (hints <= 0) return;
   const int32_t hintId = FindItemIdByName(ConsumableType::Hint);
-  if (hints <= 0 || hintId == 0) return;
+  if (hintId == 0) return;
   fixUpRunning_ = true;
   const TransactionInfo info(PlayerDataUpdateReason::FixUpUserData, PlayerDataUpdateLocation::None);
   SpendConsumable(hintId, ConsumableType::Hint, hints, 0, info, [this, hints, info](bool ok) {

@@ -46,6 +46,7 @@ class NimbrelPlayerDataController : public Living {
   void OnUpdateLocalDelta(const EvUpdateLocalDelta& e);
   void OnAddConsumable(const EvAddConsumable& e);
   void OnIapPurchased(const EvIapPurchased& e);
+  void GrantPackage(const EvIapPurchased& e);
   void OnSpendConsumable(const EvSpendConsumable& e);
   void OnCheckConsumable(const EvCheckConsumable& e);
   void OnBuyConsumableBundle(const EvBuyConsumableBundle& e);
@@ -70,6 +71,8 @@ class NimbrelPlayerDataController : public Living {
   std::map<ConsumableType, int32_t> consumalesDelta;
   std::map<ConsumableType, int32_t> pending_;  // sent, not yet answered
   bool fixUpRunning_ = false;  // a fix-up's spend waits for the service
+  // Purchases that came before any package list: granted once the list arrives.
+  std::vector<EvIapPurchased> waitingForPackages_;
   std::vector<std::function<void()>> unsubscribe_;
   bool disposed_ = false;
 };
