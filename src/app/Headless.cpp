@@ -27,6 +27,7 @@
 #include "platform/present/Presenter.h"
 #include "platform/present/Screen.h"
 #include "platform/present/SdlRenderer.h"
+#include "services/IAPSettings.h"
 #include "services/NimbrelSdkServices.h"
 #include "services/TrackingEvents.h"
 
@@ -108,6 +109,16 @@ class RunContext {
                                    : (profileDir / platform::LocalStore::kLedgerName).string();
     if (!store_.Open(ledger, std::move(storeSettings), &error_)) return false;
     service_.SetPaymentCheck([this](std::string_view tx) { return store_.PaidProduct(tx); });
+    // Every listed product must be sold and have a package, or a purchase of it is lost.
+    IAPSettings iap;
+    if (!read(IAPSettings::kDefaultPath, iap, IAPSettings::Parse)) return false;
+    std::vector<std::string> sold;
+    for (const auto& p : store_.Settings().products) sold.push_back(p.id);
+    std::vector<std::string> packages;
+    for (const auto& p : service_.Store().Catalogue().packages) packages.push_back(p.packageId);
+    for (const auto& problem : IapProductProblems(iap, sold, packages)) {
+      platform::Log::Error("In-app products: " + problem);
+    }
     ads_.Configure(adSettings);
     previousStore_ = platform::IStore::SetCurrent(&store_);
     previousAds_ = platform::IAdMediation::SetCurrent(&ads_);

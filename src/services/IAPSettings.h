@@ -29,4 +29,10 @@ struct IAPSettings {
   static IAPSettings Parse(std::string_view text, std::string_view source);
 };
 
+// What keeps a listed product from being sold and granted: every product of the Android list
+// needs a store product and a service package of the same id. One text per problem.
+std::vector<std::string> IapProductProblems(const IAPSettings& settings,
+                                            const std::vector<std::string>& storeProducts,
+                                            const std::vector<std::string>& servicePackages);
+
 }  // namespace tc

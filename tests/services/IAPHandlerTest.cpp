@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -8,7 +10,10 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
+#include "platform/sdk/Nimbrel.h"
+#include "platform/sdk/NimbrelStore.h"
 #include "platform/store/FakeStore.h"
+#include "platform/store/LocalStore.h"
 #include "services/IAPHandler.h"
 
 namespace tc {
@@ -225,6 +230,37 @@ TEST_F(IAPHandlerTest, AGrantReportedDuringTheAnnouncementIsConfirmedAfterThePre
   EXPECT_EQ(preferenceAtConfirm, 0);
   EXPECT_EQ(store.confirmed, std::vector<std::string>{"T9"});
   EXPECT_EQ(prefs->GetInt("IapPurchased"), 1);
+}
+
+}  // namespace
+}  // namespace tc
+
+namespace tc {
+namespace {
+
+std::string ReadData(const std::string& relative) {
+  std::ifstream in(std::string(TC_DATA_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(IapProductsTest, EveryShippedProductIsSoldAndHasAPackage) {
+  const IAPSettings settings = IAPSettings::Parse(ReadData(IAPSettings::kDefaultPath), "iap");
+  const auto store = platform::LocalStoreSettings::Parse(ReadData(platform::LocalStore::kSettingsPath), "store");
+  const auto catalogue =
+      platform::ServiceCatalogue::Parse(ReadData(platform::NimbrelLocalService::kCataloguePath), "catalogue");
+  std::vector<std::string> sold;
+  for (const auto& p : store.products) sold.push_back(p.id);
+  std::vector<std::string> packages;
+  for (const auto& p : catalogue.packages) packages.push_back(p.packageId);
+  ASSERT_FALSE(settings.googleProducts.empty());
+  EXPECT_EQ(IapProductProblems(settings, sold, packages), std::vector<std::string>{});
+
+  // And the check finds what is missing.
+  EXPECT_EQ(IapProductProblems(settings, {}, packages).size(), settings.googleProducts.size());
+  packages.pop_back();
+  EXPECT_EQ(IapProductProblems(settings, sold, packages).size(), 1u);
 }
 
 }  // namespace

@@ -131,6 +131,11 @@ TEST_F(PaidOnceTest, APaidOrderIsGrantedOnceAndConfirmedAfterTheGrant) {
   }
   EXPECT_EQ(prefs->GetInt("IapPurchased"), 1);
   EXPECT_TRUE(log.Contains("Purchase successful!"));
+  // Neither the purchase token nor the receipt reaches the log.
+  for (const auto& line : log.Lines()) {
+    EXPECT_EQ(line.text.find("token-"), std::string::npos) << line.text;
+    EXPECT_EQ(line.text.find("TransactionID"), std::string::npos) << line.text;
+  }
 }
 
 TEST_F(PaidOnceTest, ACancelledOrDeclinedPurchaseGrantsNothing) {
