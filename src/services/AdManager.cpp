@@ -289,7 +289,8 @@ void AdManager::PreloadAd(AdType type, AdCallback OnLoadSuccess, AdCallback OnLo
   }
   if (!controller) return;
   if (controller->IsReady(unit)) {
-    // Already loaded: that is the unit's load result.
+    // Already loaded: that is the unit's load result, told again to whoever waits for it.
+    ReportAvailability(unit, true);
     if (OnLoadSuccess) OnLoadSuccess();
     return;
   }

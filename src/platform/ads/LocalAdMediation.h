@@ -46,7 +46,8 @@ class LocalAdMediation : public IAdMediation {
   void Configure(LocalAdSettings settings);
   DelayedCalls& Calls() { return calls_; }
 
-  void SetSdkKey(const std::string& key) override { hasKey_ = !key.empty(); }
+  // The stand-in takes any key and user id.
+  void SetSdkKey(const std::string&) override {}
   void SetUserId(const std::string&) override {}
   void Initialize() override;
   void Load(AdUnit unit, const std::string& unitId) override;
@@ -71,7 +72,6 @@ class LocalAdMediation : public IAdMediation {
   UnitState interstitial_;
   UnitState rewarded_;
   int shows_ = 0;
-  bool hasKey_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
