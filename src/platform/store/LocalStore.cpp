@@ -5,6 +5,7 @@
 #include "platform/engine/Archive.h"
 #include "platform/engine/DeviceClock.h"
 #include "platform/engine/Log.h"
+#include "platform/sdk/SqlStatement.h"
 
 namespace tc::platform {
 
@@ -53,35 +54,6 @@ std::string LocalStoreSettings::OutcomeOf(std::string_view id) const {
 
 // ---- ledger ----
 
-namespace {
-
-class LedgerStmt {
- public:
-  LedgerStmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
-  ~LedgerStmt() { sqlite3_finalize(s_); }
-  LedgerStmt(const LedgerStmt&) = delete;
-  LedgerStmt& operator=(const LedgerStmt&) = delete;
-  LedgerStmt& Text(int i, std::string_view v) {
-    sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  LedgerStmt& Int(int i, int64_t v) {
-    sqlite3_bind_int64(s_, i, v);
-    return *this;
-  }
-  int Step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
-  std::string ColText(int c) {
-    const auto* t = sqlite3_column_text(s_, c);
-    return t ? reinterpret_cast<const char*>(t) : "";
-  }
-  int64_t ColInt(int c) { return sqlite3_column_int64(s_, c); }
-
- private:
-  sqlite3_stmt* s_ = nullptr;
-};
-
-}  // namespace
-
 StoreLedger::~StoreLedger() { Close(); }
 
 void StoreLedger::Close() {
@@ -112,14 +84,14 @@ bool StoreLedger::Open(const std::string& path, std::string* error) {
 
 bool StoreLedger::AddPaid(const Order& order) {
   if (!db_) return false;
-  LedgerStmt q(db_, "INSERT INTO orders VALUES(?, ?, ?, ?, 'paid')");
+  Stmt q(db_, "INSERT INTO orders VALUES(?, ?, ?, ?, 'paid')");
   q.Text(1, order.transactionId).Text(2, order.productId).Text(3, order.token).Int(4, order.purchaseTimeMs);
   return q.Step() == SQLITE_DONE;
 }
 
 bool StoreLedger::Confirm(std::string_view transactionId) {
   if (!db_) return false;
-  LedgerStmt q(db_, "UPDATE orders SET state = 'confirmed' WHERE transaction_id = ? AND state = 'paid'");
+  Stmt q(db_, "UPDATE orders SET state = 'confirmed' WHERE transaction_id = ? AND state = 'paid'");
   q.Text(1, transactionId);
   return q.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
 }
@@ -127,7 +99,7 @@ bool StoreLedger::Confirm(std::string_view transactionId) {
 std::vector<StoreLedger::Order> StoreLedger::Query(const char* sql, std::string_view arg) {
   std::vector<Order> out;
   if (!db_) return out;
-  LedgerStmt q(db_, sql);
+  Stmt q(db_, sql);
   if (!arg.empty()) q.Text(1, arg);
   while (q.Step() == SQLITE_ROW) {
     out.push_back({q.ColText(0), q.ColText(1), q.ColText(2), q.ColInt(3), q.ColText(4)});
