@@ -66,6 +66,8 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
     bool fail = false;
     std::vector<std::string> powerUps;
     int32_t matchInterval = -1;
+    std::string buy;
+    bool rewardedAd = false;
   };
   auto v = std::make_shared<Values>();
   CLI::App& root = cli.Root();
@@ -139,6 +141,25 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       throw CLI::RequiresError("--seed", "--level or --play");
     }
   });
+  const char* kServices = "Store and ads";
+  CLI::Option* buy =
+      root.add_option("--buy", v->buy,
+                      "buy this store product once the service is up; one JSON line tells "
+                      "what was paid, granted and confirmed")
+          ->type_name("SKU")
+          ->needs(headless)
+          ->group(kServices);
+  CLI::Option* rewardedAd =
+      root.add_flag("--rewarded-ad", v->rewardedAd,
+                    "watch one rewarded video; one JSON line tells how it ended")
+          ->needs(headless)
+          ->group(kServices);
+  for (CLI::Option* o : {buy, rewardedAd}) {
+    o->excludes(level);
+    o->excludes(play);
+    o->excludes(untilMenu);
+  }
+  buy->excludes(rewardedAd);
   play->excludes(level);
   play->excludes(untilMenu);
   serverTime->excludes(level);
@@ -266,6 +287,8 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.screenshot = v->screenshot;
       options.playLevels = v->play;
       options.failLevels = v->fail;
+      options.buy = v->buy;
+      options.rewardedAd = v->rewardedAd;
       options.seed = v->seed;
       if (!v->serverTime.empty()) options.serverTimeMs = ParseIsoUtc(v->serverTime);
       if (!v->deviceTime.empty()) options.deviceTimeMs = ParseIsoUtc(v->deviceTime);

@@ -1,6 +1,8 @@
 #include "app/Headless.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -9,6 +11,7 @@
 #include "app/ApplicationController.h"
 #include "app/HeadlessPlay.h"
 #include "app/RunContext.h"
+#include "app/ServiceRuns.h"
 #include "app/ShellEvents.h"
 #include "events/EventManager.h"
 #include "gameplay/level/GameConfig.h"
@@ -109,6 +112,14 @@ int RunHeadless(const HeadlessOptions& options) {
     platform::Presenter presenter(engine, nullptr);
     if (!platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
       code = 1;
+    } else if (!options.buy.empty() || options.rewardedAd) {
+      std::function<bool()> picture;
+      if (!options.screenshot.empty()) {
+        picture = [&] { return WriteScreenshot(presenter, options.screenshot); };
+      }
+      code = !options.buy.empty()
+                 ? RunPurchase(engine, context.Service(), context.Store(), options, picture)
+                 : RunRewardedAd(engine, options, picture);
     } else if (options.playLevels > 0) {
       std::function<bool()> picture;
       if (!options.screenshot.empty()) {

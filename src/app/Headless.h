@@ -26,6 +26,10 @@ struct HeadlessOptions {
   std::optional<int64_t> serverTimeMs;
   // The device clock's UTC milliseconds at the start of the run (the system's when not set).
   std::optional<int64_t> deviceTimeMs;
+  // Buy this store product once the service is up and print the outcome as one JSON line.
+  std::string buy;
+  // Watch one rewarded video and print the outcome as one JSON line.
+  bool rewardedAd = false;
 };
 
 // Runs the application without a window for a number of frames; the exit code.

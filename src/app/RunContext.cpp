@@ -1,7 +1,13 @@
 #include "app/RunContext.h"
 
+#include <fstream>
+#include <sstream>
+#include <vector>
+
 #include "platform/engine/FilePreferences.h"
+#include "platform/engine/Log.h"
 #include "platform/sdk/NimbrelStore.h"
+#include "services/IAPSettings.h"
 
 namespace tc {
 
@@ -27,6 +33,7 @@ RunContext::RunContext(const std::filesystem::path& profileDir, const std::files
     service_.Behaviour().serverTimeOffsetMs =
         *serverTimeMs - platform::IDeviceClock::Current().UtcNowMs();
   }
+  if (!OpenVendors(profileDir, dataDir)) return;
   previousNative_ = platform::Nimbrel::SetNative(&service_);
   installed_ = true;
   previousTime_ = IServerTimeSource::SetCurrent(&serverTime_);
@@ -36,9 +43,54 @@ RunContext::~RunContext() {
   if (installed_) {
     IServerTimeSource::SetCurrent(previousTime_);
     platform::Nimbrel::SetNative(previousNative_);
+    platform::IStore::SetCurrent(previousStore_);
+    platform::IAdMediation::SetCurrent(previousAds_);
   }
   if (prefs_) platform::IPreferences::SetCurrent(previousPrefs_);
   if (deviceClock_) platform::IDeviceClock::SetCurrent(previousClock_);
+}
+
+bool RunContext::OpenVendors(const std::filesystem::path& profileDir,
+                             const std::filesystem::path& dataDir) {
+  const auto read = [&](const char* relative, auto& out, auto parse) {
+    const std::filesystem::path file = dataDir / relative;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return true;  // no file: the defaults
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+      out = parse(text.str(), relative);
+    } catch (const std::exception& e) {
+      error_ = e.what();
+      return false;
+    }
+    return true;
+  };
+  platform::LocalStoreSettings storeSettings;
+  platform::LocalAdSettings adSettings;
+  if (!read(platform::LocalStore::kSettingsPath, storeSettings, platform::LocalStoreSettings::Parse) ||
+      !read(platform::LocalAdMediation::kSettingsPath, adSettings, platform::LocalAdSettings::Parse)) {
+    return false;
+  }
+  const std::string ledger = profileDir.empty()
+                                 ? std::string(platform::StoreLedger::kMemory)
+                                 : (profileDir / platform::LocalStore::kLedgerName).string();
+  if (!store_.Open(ledger, std::move(storeSettings), &error_)) return false;
+  service_.SetPaymentCheck([this](std::string_view tx) { return store_.PaidProduct(tx); });
+  // Every listed product must be sold and have a package, or a purchase of it is lost.
+  IAPSettings iap;
+  if (!read(IAPSettings::kDefaultPath, iap, IAPSettings::Parse)) return false;
+  std::vector<std::string> sold;
+  for (const auto& p : store_.Settings().products) sold.push_back(p.id);
+  std::vector<std::string> packages;
+  for (const auto& p : service_.Store().Catalogue().packages) packages.push_back(p.packageId);
+  for (const auto& problem : IapProductProblems(iap, sold, packages)) {
+    platform::Log::Error("In-app products: " + problem);
+  }
+  ads_.Configure(adSettings);
+  previousStore_ = platform::IStore::SetCurrent(&store_);
+  previousAds_ = platform::IAdMediation::SetCurrent(&ads_);
+  return true;
 }
 
 }  // namespace tc

@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/ads/LocalAdMediation.h"
 #include "platform/engine/DeviceClock.h"
 #include "platform/sdk/Nimbrel.h"
+#include "platform/store/LocalStore.h"
 #include "services/NimbrelSdkServices.h"
 
 namespace tc {
@@ -18,8 +20,9 @@ class IPreferences;
 }
 
 // What every run installs for its length: file preferences when it has a profile, the
-// publishing service's stand-in (its store in the profile, or in memory), the service as the
-// game clocks' source of server time, and the device clock moved to `deviceTimeMs` when given.
+// publishing service's stand-in (its store in the profile, or in memory), the store and ads
+// stand-ins, the service as the game clocks' source of server time, and the device clock moved
+// to `deviceTimeMs` when given.
 // A moved device clock leaves the server's time where it is, unless `serverTimeMs` sets it.
 class RunContext {
  public:
@@ -32,13 +35,22 @@ class RunContext {
   // Empty when the run can go on; else why the profile cannot be used.
   const std::string& Error() const { return error_; }
   platform::NimbrelLocalService& Service() { return service_; }
+  platform::LocalStore& Store() { return store_; }
 
  private:
+  // The store and the ads stand-ins from their data files; the store's ledger lives beside
+  // the service's database, and the service grants a purchase only for an order it holds.
+  bool OpenVendors(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir);
+
   std::unique_ptr<platform::ShiftedDeviceClock> deviceClock_;
   platform::IDeviceClock* previousClock_ = nullptr;
   std::unique_ptr<platform::FilePreferences> prefs_;
   platform::IPreferences* previousPrefs_ = nullptr;
   platform::NimbrelLocalService service_;
+  platform::LocalStore store_;
+  platform::LocalAdMediation ads_;
+  platform::IStore* previousStore_ = nullptr;
+  platform::IAdMediation* previousAds_ = nullptr;
   platform::INimbrelNative* previousNative_ = nullptr;
   bool installed_ = false;
   std::string error_;

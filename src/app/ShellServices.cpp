@@ -1,17 +1,13 @@
 #include "app/ShellServices.h"
 
 #include "platform/engine/Archive.h"
+#include "platform/engine/Platform.h"
 #include "platform/engine/Preferences.h"
 #include "platform/sdk/Nimbrel.h"
 #include "platform/services/GameServices.h"
 #include "runtime/LogUtils.h"
 
 namespace tc {
-
-namespace {
-// The remembered sign-in refusal counts only on Android; this build never runs there.
-constexpr bool kIsAndroid = false;
-}  // namespace
 
 void NimbrelGDPRController::Awake() {
   platform::Nimbrel::Instance().PrivacyPolicyCallbacks.OnPrivacyPolicyStatus.Add(
@@ -58,7 +54,8 @@ void SocialServicesController::Dispose() {
 }
 
 bool SocialServicesController::PreventLoginToPlayServicesOnStartup() {
-  return kIsAndroid && platform::IPreferences::Current().GetInt(kPreventLoginKey, 0) > 0;
+  // The remembered sign-in refusal counts only on Android.
+  return platform::RuntimePlatform::IsAndroid() && platform::IPreferences::Current().GetInt(kPreventLoginKey, 0) > 0;
 }
 
 void SocialServicesController::SetPreventLoginToPlayServicesOnStartup(bool prevent) {

@@ -15,9 +15,23 @@ struct EvAdRequestReward {
   std::string rewardType;
 };
 
-// A video became available or went away.
+// A rewarded video became available (its unit loaded) or went away (its load failed).
 struct EvAdAvailabilityChanged {
   bool available = false;
 };
+
+// The kind of an ad; only RewardVideo and Interstitial reach an ad unit.
+enum class AdType : int32_t { RewardVideo = 0, Interstitial = 1, MoreApps = 2, Banner = 3, Unknown = 4 };
+
+inline const char* ToString(AdType type) {
+  switch (type) {
+    case AdType::RewardVideo: return "RewardVideo";
+    case AdType::Interstitial: return "Interstitial";
+    case AdType::MoreApps: return "MoreApps";
+    case AdType::Banner: return "Banner";
+    case AdType::Unknown: return "Unknown";
+  }
+  return "Unknown";
+}
 
 }  // namespace tc

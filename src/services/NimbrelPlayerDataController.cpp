@@ -1,11 +1,14 @@
 #include "services/NimbrelPlayerDataController.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "gameplay/profile/ConsumableHelper.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/Nimbrel.h"
 #include "runtime/Format.h"
 #include "runtime/LogUtils.h"
+#include "services/IapEvents.h"
 #include "services/TrackingEvents.h"
 #include "ui/Window.h"
 
@@ -63,7 +66,8 @@ void NimbrelPlayerDataController::Dispose() {
   for (auto& off : unsubscribe_) off();
   unsubscribe_.clear();
   Sdk().UserDataCallbacks.OnPlayerDataUpdated.Remove(this);
-  consumableHelper.Reset();
+  Sdk().PackagesCallbacks.OnPackagesAvailable.Remove(&waitingForPackages_);
+  Sdk().PackagesCallbacks.OnPackagesNotAvailable.Remove(&waitingForPackages_);
   MarkDead();  // answers still on their way find nobody
 }
 
@@ -125,9 +129,11 @@ void NimbrelPlayerDataController::AddLocalDelta(ConsumableType type, int32_t loc
 }
 
 std::function<void(bool)> NimbrelPlayerDataController::Answer(ConsumableType type, int32_t delta,
-                                                              std::string reason) {
+                                                              std::string reason,
+                                                              std::function<void(bool)> then) {
   pending_[type] += delta;
-  return [this, life = Life(), type, delta, reason = std::move(reason)](bool ok) {
+  return [this, life = Life(), type, delta, reason = std::move(reason),
+          then = std::move(then)](bool ok) {
     if (!life.Alive()) return;
     pending_[type] -= delta;
     if (pending_[type] == 0) pending_.erase(type);
@@ -136,14 +142,16 @@ std::function<void(bool)> NimbrelPlayerDataController::Answer(ConsumableType typ
                                delta, ToString(type), reason);
       // The balance is as it was: views show it again.
       EventManager::Broadcast(EvConsumableChanged{reason});
-      return;
+    } else {
+      OnNimbrelPlayerDataUpdated(reason);
     }
-    OnNimbrelPlayerDataUpdated(reason);
+    if (then) then(ok);
   };
 }
 
 bool NimbrelPlayerDataController::AddItem(int32_t sdkId, ConsumableType type, int32_t count,
-                                          int32_t localDelta, const TransactionInfo& info) {
+                                          int32_t localDelta, const TransactionInfo& info,
+                                          std::function<void(bool)> answered) {
   if (sdkId == 0 || type == ConsumableType::None) {
     LogUtils::LogErrorFormat("NimbrelPlayerDataController.AddItem: {0} is unknown to the service, "
                              "{1} not added",
@@ -152,7 +160,7 @@ bool NimbrelPlayerDataController::AddItem(int32_t sdkId, ConsumableType type, in
   }
   const std::string reason = info.Reason();
   const std::string location = info.Location();
-  auto answer = Answer(type, count, reason);
+  auto answer = Answer(type, count, reason, std::move(answered));
   auto& player = Sdk().PlayerDataObject;
   if (ConsumableDesc::IsCurrency(type)) {
     player.Wallet.Add(sdkId, count, reason, location, info.reasonDetails, info.transactionId,
@@ -178,10 +186,11 @@ void NimbrelPlayerDataController::OnAddConsumable(const EvAddConsumable& e) {
 
 void NimbrelPlayerDataController::SpendConsumable(int32_t sdkId, ConsumableType type,
                                                   int32_t count, int32_t localDelta,
-                                                  const TransactionInfo& info) {
+                                                  const TransactionInfo& info,
+                                                  std::function<void(bool)> answered) {
   const std::string reason = info.Reason();
   const std::string location = info.Location();
-  auto answer = Answer(type, -count, reason);
+  auto answer = Answer(type, -count, reason, std::move(answered));
   auto& player = Sdk().PlayerDataObject;
   if (ConsumableDesc::IsCurrency(type)) {
     player.Wallet.Subtract(sdkId, count, reason, location, info.reasonDetails, "",
@@ -276,14 +285,48 @@ void NimbrelPlayerDataController::OnBuyConsumableBundle(const EvBuyConsumableBun
 
 void NimbrelPlayerDataController::OnIapPurchased(const EvIapPurchased& e) {
   auto& sdk = Sdk();
+  if (sdk.PackagesObject.Packages.empty()) {
+    // An order delivered again at start-up may come before anyone asked for the packages.
+    waitingForPackages_.push_back(e);
+    if (waitingForPackages_.size() > 1) return;
+    const auto replay = [this] {
+      Sdk().PackagesCallbacks.OnPackagesAvailable.Remove(&waitingForPackages_);
+      Sdk().PackagesCallbacks.OnPackagesNotAvailable.Remove(&waitingForPackages_);
+      auto waiting = std::move(waitingForPackages_);
+      waitingForPackages_.clear();
+      for (const auto& purchase : waiting) GrantPackage(purchase);
+    };
+    sdk.PackagesCallbacks.OnPackagesAvailable.Add(&waitingForPackages_, replay, Life());
+    sdk.PackagesCallbacks.OnPackagesNotAvailable.Add(&waitingForPackages_, replay, Life());
+    sdk.GetAllPackages();
+    return;
+  }
+  GrantPackage(e);
+}
+
+void NimbrelPlayerDataController::GrantPackage(const EvIapPurchased& e) {
+  auto& sdk = Sdk();
+  const std::string tx = e.transactionId;
   const auto* package = sdk.PackagesObject.GetPackageByPackageId(e.productId);
-  if (!package) {
-    // Nothing to grant from: reported, never silent.
+  if (!package || package->Entities.empty()) {
+    // Nothing to grant from: the order stays unconfirmed and comes again.
     LogUtils::LogErrorFormat("Package helper not found: no package for product {0}", e.productId);
     EventManager::Broadcast(EvTrackError{"IAP", "Package not found", e.productId});
+    EventManager::Broadcast(EvIapGrantCompleted{tx, false});
     return;
   }
   const auto* promotion = sdk.PromotionsObject.GetPackagePromotion(sdk.PackagesObject, package->packageId);
+  // The grant is reported once every add has its answer; one refusal fails it.
+  struct Grant {
+    size_t waiting = 0;
+    bool ok = true;
+  };
+  auto grant = std::make_shared<Grant>();
+  grant->waiting = package->Entities.size();
+  const auto answered = [grant, tx](bool ok) {
+    grant->ok = grant->ok && ok;
+    if (--grant->waiting == 0) EventManager::Broadcast(EvIapGrantCompleted{tx, grant->ok});
+  };
   for (const auto& entity : package->Entities) {
     int32_t extra = 0;
     if (promotion) {
@@ -297,8 +340,11 @@ void NimbrelPlayerDataController::OnIapPurchased(const EvIapPurchased& e) {
     // Under the store's transaction id the service applies a grant once, however often the
     // purchase is reported.
     const TransactionInfo info(PlayerDataUpdateReason::IAP, PlayerDataUpdateLocation::Shop_Coins,
-                               e.transactionId, "IAP");
-    AddItem(entity.id, ConsumableDesc::GetConsumableType(entity), entity.amount + extra, 0, info);
+                               tx, "IAP");
+    if (!AddItem(entity.id, ConsumableDesc::GetConsumableType(entity), entity.amount + extra, 0,
+                 info, answered)) {
+      answered(false);
+    }
   }
 }
 
@@ -334,13 +380,18 @@ void NimbrelPlayerDataController::OnNimbrelPlayerDataUpdated(const std::string& 
 }
 
 void NimbrelPlayerDataController::FixUpUserData() {
-  // Hints are no longer sold: whatever hints a player holds become gavels.
+  // Hints are no longer sold: whatever hints a player holds become gavels. The gavels are
+  // added only once the service has taken the hints, so a refused or repeated spend adds none.
+  if (fixUpRunning_) return;
   const int32_t hints = GetItemCount(ConsumableType::Hint);
   if (hints <= 0) return;
+  const int32_t hintId = FindItemIdByName(ConsumableType::Hint);
+  if (hintId == 0) return;
+  fixUpRunning_ = true;
   const TransactionInfo info(PlayerDataUpdateReason::FixUpUserData, PlayerDataUpdateLocation::None);
-  consumableHelper.SpendConsumable(ConsumableType::Hint, hints, info, nullptr, [this, hints, info] {
-    consumableHelper.Reset();
-    ConsumableHelper::AddConsumable(ConsumableType::Gavel, hints, info);
+  SpendConsumable(hintId, ConsumableType::Hint, hints, 0, info, [this, hints, info](bool ok) {
+    fixUpRunning_ = false;
+    if (ok) ConsumableHelper::AddConsumable(ConsumableType::Gavel, hints, info);
   });
 }
 

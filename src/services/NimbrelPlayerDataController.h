@@ -8,7 +8,6 @@
 
 #include "events/Liveness.h"
 #include "gameplay/profile/ConsumableEvents.h"
-#include "gameplay/profile/ConsumableHelper.h"
 #include "gameplay/profile/ProfileEvents.h"
 
 namespace tc {
@@ -47,6 +46,7 @@ class NimbrelPlayerDataController : public Living {
   void OnUpdateLocalDelta(const EvUpdateLocalDelta& e);
   void OnAddConsumable(const EvAddConsumable& e);
   void OnIapPurchased(const EvIapPurchased& e);
+  void GrantPackage(const EvIapPurchased& e);
   void OnSpendConsumable(const EvSpendConsumable& e);
   void OnCheckConsumable(const EvCheckConsumable& e);
   void OnBuyConsumableBundle(const EvBuyConsumableBundle& e);
@@ -54,21 +54,25 @@ class NimbrelPlayerDataController : public Living {
   static void OnSyncShopEntries(SyncShopEntries& r);
   void OnNimbrelPlayerDataUpdated(const std::string& reason);
 
-  // False when the type is unknown to the service (nothing is sent).
+  // False when the type is unknown to the service (nothing is sent). `answered` hears the
+  // service's answer.
   bool AddItem(int32_t sdkId, ConsumableType type, int32_t count, int32_t localDelta,
-               const TransactionInfo& info);
+               const TransactionInfo& info, std::function<void(bool)> answered = nullptr);
   void SpendConsumable(int32_t sdkId, ConsumableType type, int32_t count, int32_t localDelta,
-                       const TransactionInfo& info);
+                       const TransactionInfo& info, std::function<void(bool)> answered = nullptr);
   void AddLocalDelta(ConsumableType type, int32_t localDelta, const std::string& reason);
   static void ShowNotEnoughWindow(ConsumableType type);
   // The service's answer to one change of `delta` on `type`.
-  std::function<void(bool)> Answer(ConsumableType type, int32_t delta, std::string reason);
+  std::function<void(bool)> Answer(ConsumableType type, int32_t delta, std::string reason,
+                                   std::function<void(bool)> then = nullptr);
   void FixUpUserData();
   int32_t RawCount(ConsumableType type) const;
 
   std::map<ConsumableType, int32_t> consumalesDelta;
   std::map<ConsumableType, int32_t> pending_;  // sent, not yet answered
-  ConsumableHelper consumableHelper{false, false};
+  bool fixUpRunning_ = false;  // a fix-up's spend waits for the service
+  // Purchases that came before any package list: granted once the list arrives.
+  std::vector<EvIapPurchased> waitingForPackages_;
   std::vector<std::function<void()>> unsubscribe_;
   bool disposed_ = false;
 };

@@ -1,7 +1,9 @@
 #include "services/ServicesComponents.h"
 
 #include "platform/engine/ComponentRegistry.h"
+#include "services/AdManager.h"
 #include "services/FunnelController.h"
+#include "services/IAPHandler.h"
 #include "services/NimbrelConsumabledDescProvider.h"
 #include "services/NimbrelGDPRListener.h"
 #include "services/NimbrelSDKController.h"
@@ -15,7 +17,14 @@ void RegisterServicesComponents() {
   platform::ComponentRegistry::Instance().Register<FunnelController>("FunnelController");
   platform::ComponentRegistry::Instance().Register<NimbrelConsumabledDescProvider>(
       "NimbrelConsumabledDescProvider");
-  platform::ComponentRegistry::Instance().Register<RemoteStatistics>("RemoteStatistics");
+  auto& registry = platform::ComponentRegistry::Instance();
+  registry.Register<IAPHandler>("IAPHandler");
+  registry.Register<IAPRestoreController>("IAPRestoreController");
+  registry.Register<AdManager>("AdManager");
+  registry.Register<AdMediationController>("AdMediationController");
+  registry.Register<RewardedAdhandler>("RewardedAdhandler");
+  registry.Register<NimbrelAdController>("NimbrelAdController");
+  registry.Register<RemoteStatistics>("RemoteStatistics");
 }
 
 }  // namespace tc

@@ -79,12 +79,19 @@ TEST_F(ShellServicesTest, PrivacyCountsAsAcceptedWhileTheServiceRunsNoCheck) {
   EXPECT_EQ(Nimbrel::Instance().PrivacyPolicyCallbacks.OnPrivacyPolicyStatus.Count(), 0);
 }
 
-TEST_F(ShellServicesTest, SignInAtStartUpIsRememberedButOnlyCountsOnAndroid) {
+TEST_F(ShellServicesTest, ARememberedSignInRefusalKeepsTheStartUpFromSigningIn) {
   auto& services = platform::GameServices::Instance();
   prefs->SetInt(SocialServicesController::kPreventLoginKey, 1);
   {
     SocialServicesController social;
-    social.TryLoginOnStartup();  // not Android: the stored refusal does not count
+    social.TryLoginOnStartup();  // the stored refusal counts on Android, this build's platform
+    EXPECT_TRUE(log.Contains("TryLoginOnStartup False"));
+    EXPECT_EQ(services.AuthenticateCount(), 0);
+  }
+  prefs->SetInt(SocialServicesController::kPreventLoginKey, 0);
+  {
+    SocialServicesController social;
+    social.TryLoginOnStartup();
     EXPECT_TRUE(log.Contains("TryLoginOnStartup True"));
     EXPECT_EQ(services.AuthenticateCount(), 1);
     EXPECT_EQ(prefs->GetInt(SocialServicesController::kPreventLoginKey), 0);  // signed in

@@ -11,6 +11,7 @@
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/ConsumableHelper.h"
 #include "platform/sdk/Nimbrel.h"
+#include "services/IapEvents.h"
 #include "services/NimbrelPlayerDataController.h"
 #include "services/TrackingEvents.h"
 #include "ui/Window.h"
@@ -280,18 +281,40 @@ TEST_F(PlayerDataTest, PurchaseGrantsPackageWithPromotionOnceUnderTheStoreTransa
   }
 }
 
-TEST_F(PlayerDataTest, PurchaseWithoutPackageIsReported) {
+TEST_F(PlayerDataTest, PurchaseWithoutPackageIsReportedAsAFailedGrant) {
   std::vector<std::string> errors;
+  std::vector<bool> grants;
   EventManager::Subscribe<EvTrackError>(
       this, &errors, [&](const EvTrackError& e) { errors.push_back(e.details); });
+  EventManager::Subscribe<EvIapGrantCompleted>(
+      this, &grants, [&](const EvIapGrantCompleted& e) { grants.push_back(e.success); });
+  // No package list yet: it is asked for, and the purchase waits for it.
   EventManager::Broadcast(EvIapPurchased{"nothing", "", "T-2", "", false});
-  EXPECT_TRUE(native.calls.empty());
-  EXPECT_EQ(errors, std::vector<std::string>{"nothing"});
+  EventManager::Broadcast(EvIapPurchased{"nothing", "", "T-3", "", false});
+  ASSERT_EQ(native.calls.size(), 1u);
+  EXPECT_EQ(native.calls[0].method, "getAllPackages");
+  EXPECT_TRUE(grants.empty());
+  platform::Package other;
+  other.packageId = "something";
+  Nimbrel::Instance().PackagesObject.Packages = {other};
+  Nimbrel::Instance().PackagesCallbacks.OnPackagesAvailable.Raise();
+  EXPECT_EQ(native.calls.size(), 1u);
+  EXPECT_EQ(errors, (std::vector<std::string>{"nothing", "nothing"}));
+  EXPECT_EQ(grants, (std::vector<bool>{false, false}));
+  // With a list, at once.
+  EventManager::Broadcast(EvIapPurchased{"nothing", "", "T-4", "", false});
+  EXPECT_EQ(grants.size(), 3u);
+  EXPECT_EQ(native.calls.size(), 1u);
 }
 
 TEST_F(PlayerDataTest, HintsBecomeGavelsOnAnUpdate) {
   SetItem(10, 3);
   Nimbrel::Instance().UserDataCallbacks.OnPlayerDataUpdated.Raise("Server Update", {});
+  ASSERT_EQ(native.calls.size(), 1u);  // the gavels wait until the service takes the hints
+  // A second update before the service answers finds no hints left to convert.
+  Nimbrel::Instance().UserDataCallbacks.OnPlayerDataUpdated.Raise("Server Update", {});
+  EXPECT_EQ(native.calls.size(), 1u);
+  native.Answer(0, true);
   ASSERT_EQ(native.calls.size(), 2u);
   EXPECT_EQ(native.calls[0].method, "subtractItemFromInventory");
   EXPECT_EQ(native.calls[0].args[0], 10);
@@ -302,9 +325,14 @@ TEST_F(PlayerDataTest, HintsBecomeGavelsOnAnUpdate) {
     EXPECT_EQ(c.args[2], "Fix Up User Data");
     EXPECT_EQ(c.args[3], "None");
   }
-  // A second update before the service answers finds no hints left to convert.
+}
+
+TEST_F(PlayerDataTest, ARefusedHintSpendAddsNoGavels) {
+  SetItem(10, 3);
   Nimbrel::Instance().UserDataCallbacks.OnPlayerDataUpdated.Raise("Server Update", {});
-  EXPECT_EQ(native.calls.size(), 2u);
+  ASSERT_EQ(native.calls.size(), 1u);
+  native.Answer(0, false);
+  EXPECT_EQ(native.calls.size(), 1u);
 }
 
 TEST_F(PlayerDataTest, ShopLookups) {

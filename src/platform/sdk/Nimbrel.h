@@ -451,6 +451,13 @@ class NimbrelLocalService : public INimbrelNative {
   ServiceBehaviour& Behaviour() { return behaviour_; }
   NimbrelStore& Store() { return *store_; }
 
+  // The product a store transaction paid for, as the store's ledger holds it; empty when it
+  // holds no paid order of that id.
+  using PaymentCheck = std::function<std::optional<std::string>(std::string_view transactionId)>;
+  // Purchase grants (reason "IAP") are taken only for paid orders, for the package of the
+  // order's product; without a check none is taken.
+  void SetPaymentCheck(PaymentCheck check) { paymentCheck_ = std::move(check); }
+
   std::string Call(std::string_view method, const nlohmann::json& args) override;
 
  private:
@@ -462,7 +469,12 @@ class NimbrelLocalService : public INimbrelNative {
   void ReplyPlayerData(const std::string& reason, int32_t bundleId,
                        const std::string& transactionId, const nlohmann::json& callbackId);
 
+  // Empty when the add may go on; else why it is refused.
+  std::string CheckPurchaseAdd(bool currency, int32_t id, int64_t amount,
+                               const std::string& transactionId);
+
   ServiceBehaviour behaviour_;
+  PaymentCheck paymentCheck_;
   std::unique_ptr<NimbrelStore> store_;
   bool triedDefault_ = false;
 };

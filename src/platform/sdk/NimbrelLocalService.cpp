@@ -14,6 +14,9 @@ namespace {
 
 using nlohmann::json;
 
+// The reason sentence of a store purchase's grant.
+constexpr const char* kPurchaseReason = "IAP";
+
 const json& Arg(const json& args, size_t i) {
   static const json kNull;
   return args.is_array() && i < args.size() ? args[i] : kNull;
@@ -166,6 +169,42 @@ void NimbrelLocalService::ReplyPlayerData(const std::string& reason, int32_t bun
   Reply("PlayerDataUpdated", j.dump());
 }
 
+std::string NimbrelLocalService::CheckPurchaseAdd(bool currency, int32_t id, int64_t amount,
+                                                  const std::string& transactionId) {
+  const std::optional<std::string> product =
+      paymentCheck_ ? paymentCheck_(transactionId) : std::nullopt;
+  if (!product) return "no paid order has this transaction";
+  const auto& catalogue = store_->Catalogue();
+  const Package* package = nullptr;
+  for (const auto& p : catalogue.packages) {
+    if (p.packageId == *product) package = &p;
+  }
+  if (!package) return "no package sells the product " + *product;
+  const GameDataType type = currency ? GameDataType::CURRENCY : GameDataType::ITEM;
+  const PackageEntity* entity = nullptr;
+  for (const auto& e : package->Entities) {
+    if (e.id == id && e.Type() == type) entity = &e;
+  }
+  if (!entity) return "the package of " + *product + " holds no such entity";
+  int64_t extra = 0;
+  for (const auto& promotion : catalogue.promotions) {
+    bool affects = false;
+    for (const auto& a : promotion.AffectedEntities) {
+      affects = affects || (a.id == package->id && GameDataTypeFromText(a.type) == GameDataType::PACKAGE);
+    }
+    if (!affects) continue;
+    for (const auto& x : promotion.ExtraEntities) {
+      if (x.id == entity->id) {
+        extra = x.amount;
+        break;
+      }
+    }
+    break;  // the first promotion of the package counts, as the client reads it
+  }
+  if (amount != entity->amount + extra) return "the amount is not the package's";
+  return {};
+}
+
 std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
   const std::string method(name);
   EnsureOpen();
@@ -299,8 +338,17 @@ std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
       return {};
     }
     const bool add = method.rfind("add", 0) == 0;
-    const StoreResult r = store_->Change(wallet ? EntityKind::Currency : EntityKind::Item,
-                                         static_cast<int32_t>(*id), *amount, add, meta);
+    const EntityKind kind = wallet ? EntityKind::Currency : EntityKind::Item;
+    if (add && meta.reason == kPurchaseReason) {
+      const std::string refused =
+          CheckPurchaseAdd(wallet, static_cast<int32_t>(*id), *amount, meta.transactionId);
+      if (!refused.empty()) {
+        Log::Error("NimbrelLocalService: purchase grant refused: " + refused);
+        ReplyError("UserDataError", "UserDataError", refused, callbackId);
+        return {};
+      }
+    }
+    const StoreResult r = store_->Change(kind, static_cast<int32_t>(*id), *amount, add, meta);
     if (!r.ok) {
       ReplyError("UserDataError", r.errorName, r.message, callbackId);
     } else {

@@ -1,4 +1,5 @@
 #include "platform/sdk/NimbrelStore.h"
+#include "platform/sdk/SqlStatement.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -91,48 +92,6 @@ ServiceCatalogue ServiceCatalogue::Parse(std::string_view text, std::string_view
 // ---- statements ----
 
 namespace {
-
-// One prepared statement; parameters are always bound, never spliced into the text.
-class Stmt {
- public:
-  Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
-  ~Stmt() { sqlite3_finalize(s_); }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-
-  explicit operator bool() const { return s_ != nullptr; }
-  Stmt& Int(int i, int64_t v) {
-    sqlite3_bind_int64(s_, i, v);
-    return *this;
-  }
-  Stmt& Text(int i, std::string_view v) {
-    sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Stmt& TextOrNull(int i, std::string_view v) {
-    if (v.empty()) {
-      sqlite3_bind_null(s_, i);
-      return *this;
-    }
-    return Text(i, v);
-  }
-  Stmt& Blob(int i, std::string_view v) {
-    sqlite3_bind_blob64(s_, i, v.data(), v.size(), SQLITE_TRANSIENT);
-    return *this;
-  }
-  // SQLITE_ROW, SQLITE_DONE or an error.
-  int Step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
-  bool Run() { return Step() == SQLITE_DONE; }
-  int64_t ColInt(int c) { return sqlite3_column_int64(s_, c); }
-  std::string ColText(int c) {
-    const auto* p = static_cast<const char*>(sqlite3_column_blob(s_, c));
-    const int n = sqlite3_column_bytes(s_, c);
-    return p ? std::string(p, static_cast<size_t>(n)) : std::string();
-  }
-
- private:
-  sqlite3_stmt* s_ = nullptr;
-};
 
 // Rolls back unless committed.
 class Transaction {

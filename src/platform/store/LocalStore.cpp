@@ -1,0 +1,251 @@
+#include "platform/store/LocalStore.h"
+
+#include <sqlite3.h>
+
+#include "platform/engine/Archive.h"
+#include "platform/engine/DeviceClock.h"
+#include "platform/engine/Log.h"
+#include "platform/sdk/SqlStatement.h"
+
+namespace tc::platform {
+
+void LocalStoreSettings::Product::Serialize(Archive& a) {
+  a.Field("id", id).Field("price", price).Field("available", available);
+}
+
+void LocalStoreSettings::Outcome::Serialize(Archive& a) {
+  a.Field("id", id).Field("outcome", outcome);
+}
+
+void LocalStoreSettings::Serialize(Archive& a) {
+  a.Field("selectedAppStore", selectedAppStore);
+  a.Field("initializationDelayMs", initializationDelayMs);
+  a.Field("initializationFailure", initializationFailure);
+  a.Field("purchaseDelayMs", purchaseDelayMs).Field("outcome", outcome);
+  a.Field("outcomes", outcomes).Field("products", products);
+  if (!a.IsReading()) return;
+  InitializationFailureReason init{};
+  if (!initializationFailure.empty() && !ParseInitializationFailureReason(initializationFailure, init)) {
+    a.Fail("initializationFailure", "unknown reason \"" + initializationFailure + "\"");
+  }
+  const auto checkOutcome = [&](const std::string& o, std::string_view key) {
+    PurchaseFailureReason r{};
+    if (o != "Paid" && !ParsePurchaseFailureReason(o, r)) {
+      a.Fail(key, "expected \"Paid\" or a failure reason, not \"" + o + "\"");
+    }
+  };
+  checkOutcome(outcome, "outcome");
+  for (const auto& o : outcomes) checkOutcome(o.outcome, "outcomes");
+  if (initializationDelayMs < 0 || purchaseDelayMs < 0) a.Fail("purchaseDelayMs", "a delay cannot be negative");
+}
+
+LocalStoreSettings LocalStoreSettings::Parse(std::string_view text, std::string_view source) {
+  LocalStoreSettings s;
+  FromJson(ParseJson(text, source), s, source);
+  return s;
+}
+
+std::string LocalStoreSettings::OutcomeOf(std::string_view id) const {
+  for (const auto& o : outcomes) {
+    if (o.id == id) return o.outcome;
+  }
+  return outcome;
+}
+
+// ---- ledger ----
+
+StoreLedger::~StoreLedger() { Close(); }
+
+void StoreLedger::Close() {
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+bool StoreLedger::Open(const std::string& path, std::string* error) {
+  Close();
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    if (error) *error = "cannot open the store ledger " + path;
+    Close();
+    return false;
+  }
+  sqlite3_busy_timeout(db_, 2000);
+  if (path != kMemory) sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  const char* schema =
+      "CREATE TABLE IF NOT EXISTS orders(transaction_id TEXT PRIMARY KEY, product_id TEXT NOT "
+      "NULL, token TEXT NOT NULL, purchase_time INTEGER NOT NULL, state TEXT NOT NULL)";
+  if (sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (error) *error = "the store ledger " + path + " is not readable";
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool StoreLedger::AddPaid(const Order& order) {
+  if (!db_) return false;
+  Stmt q(db_, "INSERT INTO orders VALUES(?, ?, ?, ?, 'paid')");
+  q.Text(1, order.transactionId).Text(2, order.productId).Text(3, order.token).Int(4, order.purchaseTimeMs);
+  return q.Step() == SQLITE_DONE;
+}
+
+bool StoreLedger::Confirm(std::string_view transactionId) {
+  if (!db_) return false;
+  Stmt q(db_, "UPDATE orders SET state = 'confirmed' WHERE transaction_id = ? AND state = 'paid'");
+  q.Text(1, transactionId);
+  return q.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+}
+
+std::vector<StoreLedger::Order> StoreLedger::Query(const char* sql, std::string_view arg) {
+  std::vector<Order> out;
+  if (!db_) return out;
+  Stmt q(db_, sql);
+  if (!arg.empty()) q.Text(1, arg);
+  while (q.Step() == SQLITE_ROW) {
+    out.push_back({q.ColText(0), q.ColText(1), q.ColText(2), q.ColInt(3), q.ColText(4)});
+  }
+  return out;
+}
+
+std::optional<StoreLedger::Order> StoreLedger::Find(std::string_view transactionId) {
+  if (transactionId.empty()) return std::nullopt;
+  auto rows = Query("SELECT * FROM orders WHERE transaction_id = ?", transactionId);
+  if (rows.empty()) return std::nullopt;
+  return rows.front();
+}
+
+std::vector<StoreLedger::Order> StoreLedger::Unconfirmed() {
+  return Query("SELECT * FROM orders WHERE state = 'paid' ORDER BY rowid", {});
+}
+
+std::vector<StoreLedger::Order> StoreLedger::All() {
+  return Query("SELECT * FROM orders ORDER BY rowid", {});
+}
+
+// ---- the store ----
+
+LocalStore::LocalStore() = default;
+LocalStore::~LocalStore() { *alive_ = false; }
+
+bool LocalStore::Open(const std::string& path, LocalStoreSettings settings, std::string* error) {
+  settings_ = std::move(settings);
+  return ledger_.Open(path, error);
+}
+
+std::optional<std::string> LocalStore::PaidProduct(std::string_view transactionId) {
+  const auto order = ledger_.Find(transactionId);
+  if (!order) return std::nullopt;
+  return order->productId;
+}
+
+std::string LocalStore::NewHex(int digits) {
+  static const char* kHex = "0123456789abcdef";
+  std::string s;
+  for (int i = 0; i < digits; ++i) s += kHex[device_() % 16];
+  return s;
+}
+
+void LocalStore::Initialize(const std::vector<std::string>& ids, StoreListener listener) {
+  listener_ = std::move(listener);
+  initialized_ = false;
+  // Only the newest initialisation answers.
+  const uint64_t generation = ++generation_;
+  calls_.Post(settings_.initializationDelayMs, [this, ids, generation, alive = alive_] {
+    if (!*alive || generation != generation_) return;
+    InitializationFailureReason reason{};
+    if (!settings_.initializationFailure.empty() &&
+        ParseInitializationFailureReason(settings_.initializationFailure, reason)) {
+      if (listener_.onInitializeFailed) listener_.onInitializeFailed(reason);
+      return;
+    }
+    catalogue_.clear();
+    for (const auto& id : ids) {
+      for (const auto& p : settings_.products) {
+        if (p.id == id) catalogue_.push_back(StoreProduct{p.id, p.available, {}, p.price});
+      }
+    }
+    if (catalogue_.empty()) {
+      if (listener_.onInitializeFailed) {
+        listener_.onInitializeFailed(InitializationFailureReason::NoProductsAvailable);
+      }
+      return;
+    }
+    initialized_ = true;
+    if (listener_.onInitialized) listener_.onInitialized();
+    // What was paid and never confirmed comes again, as on a device.
+    for (const auto& order : ledger_.Unconfirmed()) Deliver(order);
+  });
+}
+
+const StoreProduct* LocalStore::FindProduct(std::string_view id) const {
+  if (!initialized_) return nullptr;
+  for (const auto& p : catalogue_) {
+    if (p.id == id) return &p;
+  }
+  return nullptr;
+}
+
+void LocalStore::Deliver(const StoreLedger::Order& order) {
+  StoreProduct product{order.productId, true, {}, {}};
+  if (const auto* known = FindProduct(order.productId)) product = *known;
+  product.receipt = MakeReceipt(settings_.selectedAppStore, order.transactionId, order.token,
+                                order.purchaseTimeMs);
+  for (auto& p : catalogue_) {
+    if (p.id == product.id) p.receipt = product.receipt;
+  }
+  const auto result = listener_.processPurchase ? listener_.processPurchase(product)
+                                                : PurchaseProcessingResult::Pending;
+  if (result == PurchaseProcessingResult::Complete) ledger_.Confirm(order.transactionId);
+}
+
+void LocalStore::InitiatePurchase(const StoreProduct& product) {
+  const StoreProduct copy = product;
+  if (purchasing_) {
+    calls_.Post(0, [this, copy, alive = alive_] {
+      if (*alive && listener_.onPurchaseFailed) {
+        listener_.onPurchaseFailed(copy, PurchaseFailureReason::ExistingPurchasePending);
+      }
+    });
+    return;
+  }
+  purchasing_ = true;
+  calls_.Post(settings_.purchaseDelayMs, [this, copy, alive = alive_] {
+    if (!*alive) return;
+    purchasing_ = false;
+    const std::string outcome = settings_.OutcomeOf(copy.id);
+    PurchaseFailureReason reason = PurchaseFailureReason::Unknown;
+    if (outcome != "Paid" || !FindProduct(copy.id)) {
+      if (outcome != "Paid") ParsePurchaseFailureReason(outcome, reason);
+      else reason = PurchaseFailureReason::ProductUnavailable;
+      if (listener_.onPurchaseFailed) listener_.onPurchaseFailed(copy, reason);
+      return;
+    }
+    StoreLedger::Order order{"GPA.local." + NewHex(16), copy.id, NewHex(32),
+                             IDeviceClock::Current().UtcNowMs(), "paid"};
+    // Paid is written before the game hears of it: a crash now means a delivery later.
+    if (!ledger_.AddPaid(order)) {
+      Log::Error("LocalStore: the order could not be written; nothing was charged");
+      if (listener_.onPurchaseFailed) listener_.onPurchaseFailed(copy, PurchaseFailureReason::Unknown);
+      return;
+    }
+    Deliver(order);
+  });
+}
+
+void LocalStore::ConfirmPendingPurchase(const StoreProduct& product) {
+  const std::string tx = ParseReceipt(product.receipt).transactionId;
+  if (!ledger_.Confirm(tx)) Log::Warning("LocalStore: no paid order to confirm for " + product.id);
+}
+
+void LocalStore::RestoreTransactions(std::function<void(bool)> done) {
+  // Consumables are never restored: the answer says only that the store heard the request.
+  calls_.Post(settings_.initializationDelayMs, [done = std::move(done), alive = alive_] {
+    if (*alive && done) done(true);
+  });
+}
+
+void LocalStore::RegisterDeferredPurchaseListener(std::function<void(const StoreProduct&)>) {
+  // The local store never defers a purchase.
+}
+
+}  // namespace tc::platform

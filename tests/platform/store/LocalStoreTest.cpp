@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Archive.h"
+#include "platform/store/LocalStore.h"
+
+namespace tc::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCoins = "com.dazarazovo.qzr.goldpack1";
+constexpr const char* kLives = "com.dazarazovo.qzr.maxlive1";
+
+LocalStoreSettings Settings() {
+  LocalStoreSettings s;
+  s.initializationDelayMs = 100;
+  s.purchaseDelayMs = 200;
+  s.products = {{kCoins, "0.99 €", true}, {kLives, "1.99 €", true}};
+  return s;
+}
+
+// What the store told its listener, in order.
+struct Heard {
+  std::vector<std::string> lines;
+  PurchaseProcessingResult answer = PurchaseProcessingResult::Pending;
+
+  StoreListener Listener() {
+    StoreListener l;
+    l.onInitialized = [this] { lines.push_back("initialized"); };
+    l.onInitializeFailed = [this](InitializationFailureReason r) {
+      lines.push_back(std::string("init failed ") + ToString(r));
+    };
+    l.processPurchase = [this](const StoreProduct& p) {
+      const ReceiptInfo r = ParseReceipt(p.receipt);
+      lines.push_back("paid " + p.id + " " + r.transactionId);
+      EXPECT_EQ(r.store, IStore::kGooglePlay);
+      EXPECT_EQ(r.token.size(), 32u);
+      return answer;
+    };
+    l.onPurchaseFailed = [this](const StoreProduct& p, PurchaseFailureReason r) {
+      lines.push_back("failed " + p.id + " " + ToString(r));
+    };
+    return l;
+  }
+};
+
+class LocalStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    dir = base / ("tc-local-store-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Ledger() const { return (dir / LocalStore::kLedgerName).string(); }
+  void Open(LocalStore& store, LocalStoreSettings s = Settings()) {
+    std::string error;
+    ASSERT_TRUE(store.Open(Ledger(), std::move(s), &error)) << error;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(LocalStoreTest, APaidOrderNotConfirmedComesAgainAfterTheNextInitialisation) {
+  std::string tx;
+  {
+    LocalStore store;
+    Open(store);
+    Heard heard;
+    store.Initialize({kCoins, kLives}, heard.Listener());
+    store.Calls().Advance(99);
+    EXPECT_TRUE(heard.lines.empty());  // never inside the call, only after the delay
+    store.Calls().Advance(1);
+    ASSERT_EQ(heard.lines, std::vector<std::string>{"initialized"});
+    store.InitiatePurchase(*store.FindProduct(kCoins));
+    store.InitiatePurchase(*store.FindProduct(kLives));  // one sheet at a time
+    store.Calls().Advance(200);
+    ASSERT_EQ(heard.lines.size(), 3u);
+    EXPECT_EQ(heard.lines[1], std::string("failed ") + kLives + " ExistingPurchasePending");
+    tx = store.Ledger().All().at(0).transactionId;
+    EXPECT_EQ(heard.lines[2], std::string("paid ") + kCoins + " " + tx);
+    EXPECT_EQ(store.PaidProduct(tx), std::optional<std::string>(kCoins));
+    EXPECT_FALSE(store.PaidProduct("GPA.forged"));
+  }
+  // A new run on the same ledger: delivered again until confirmed.
+  for (int run = 0; run < 2; ++run) {
+    LocalStore store;
+    Open(store);
+    Heard heard;
+    store.Initialize({kCoins, kLives}, heard.Listener());
+    store.Calls().Advance(100);
+    std::vector<std::string> expected{"initialized"};
+    if (run == 0) expected.push_back(std::string("paid ") + kCoins + " " + tx);
+    EXPECT_EQ(heard.lines, expected) << "run " << run;
+    if (run == 0) store.ConfirmPendingPurchase(*store.FindProduct(kCoins));
+  }
+}
+
+TEST_F(LocalStoreTest, ACompleteAnswerFinishesTheOrderAtOnce) {
+  LocalStore store;
+  Open(store);
+  Heard heard;
+  heard.answer = PurchaseProcessingResult::Complete;
+  store.Initialize({kCoins}, heard.Listener());
+  store.Calls().Advance(100);
+  store.InitiatePurchase(*store.FindProduct(kCoins));
+  store.Calls().Advance(200);
+  EXPECT_TRUE(store.Ledger().Unconfirmed().empty());
+  EXPECT_EQ(store.Ledger().All().size(), 1u);
+}
+
+TEST_F(LocalStoreTest, TheFileDecidesFailuresAndOnlyTheNewestInitialisationAnswers) {
+  struct Case {
+    const char* failure;
+    std::vector<std::string> ids;
+    const char* heard;
+  };
+  const Case cases[] = {
+      {"PurchasingUnavailable", {kCoins}, "init failed PurchasingUnavailable"},
+      {"AppNotKnown", {kCoins}, "init failed AppNotKnown"},
+      {"", {"com.dazarazovo.qzr.nonesuch"}, "init failed NoProductsAvailable"},
+      {"", {kCoins}, "initialized"},
+  };
+  for (const auto& c : cases) {
+    LocalStore store;
+    LocalStoreSettings s = Settings();
+    s.initializationFailure = c.failure;
+    Open(store, s);
+    Heard heard;
+    store.Initialize(c.ids, heard.Listener());
+    store.Initialize(c.ids, heard.Listener());
+    store.Calls().Advance(100);
+    EXPECT_EQ(heard.lines, std::vector<std::string>{c.heard}) << c.failure;
+  }
+}
+
+TEST_F(LocalStoreTest, TheBuyersChoiceComesFromTheFile) {
+  LocalStore store;
+  LocalStoreSettings s = Settings();
+  s.outcome = "PaymentDeclined";
+  s.outcomes = {{kLives, "UserCancelled"}};
+  Open(store, s);
+  Heard heard;
+  store.Initialize({kCoins, kLives}, heard.Listener());
+  store.Calls().Advance(100);
+  for (const char* id : {kCoins, kLives}) {
+    store.InitiatePurchase(*store.FindProduct(id));
+    store.Calls().Advance(200);
+  }
+  EXPECT_EQ(heard.lines, (std::vector<std::string>{"initialized",
+                                                   std::string("failed ") + kCoins + " PaymentDeclined",
+                                                   std::string("failed ") + kLives + " UserCancelled"}));
+  EXPECT_TRUE(store.Ledger().All().empty());  // nothing charged
+}
+
+TEST(LocalStoreSettingsTest, UnknownNamesAreRefusedWithTheirField) {
+  struct Case {
+    const char* json;
+    const char* field;
+  };
+  const Case cases[] = {
+      {R"({"outcome": "Maybe"})", "outcome"},
+      {R"({"outcomes": [{"id": "x", "outcome": "Later"}]})", "outcomes"},
+      {R"({"initializationFailure": "Gone"})", "initializationFailure"},
+      {R"({"purchaseDelayMs": -1})", "purchaseDelayMs"},
+  };
+  for (const auto& c : cases) {
+    try {
+      LocalStoreSettings::Parse(c.json, "services/store.json");
+      ADD_FAILURE() << c.json;
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("services/store.json"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(ReceiptTest, AReceiptGivesItsTransactionTokenAndTime) {
+  const ReceiptInfo r = ParseReceipt(MakeReceipt("GooglePlay", "GPA.1", "tok", 1234));
+  EXPECT_EQ(r.store, "GooglePlay");
+  EXPECT_EQ(r.transactionId, "GPA.1");
+  EXPECT_EQ(r.token, "tok");
+  EXPECT_EQ(r.purchaseTimeMs, 1234);
+  for (const char* bad : {"", "not json", "[]", R"({"TransactionID": 5})"}) {
+    const ReceiptInfo empty = ParseReceipt(bad);
+    EXPECT_TRUE(empty.transactionId.empty() && empty.token.empty()) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace tc::platform
