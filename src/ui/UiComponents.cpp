@@ -12,6 +12,7 @@
 #include "ui/WindowsToggleGroup.h"
 #include "ui/windows/LevelRewardWindows.h"
 #include "ui/windows/LevelWindows.h"
+#include "ui/windows/PowerUpButtons.h"
 #include "ui/windows/UserActions.h"
 
 namespace tc {
@@ -76,6 +77,7 @@ void RegisterUiComponents() {
       .Method<&FormattedText::UpdateText>("UpdateText");
   RegisterLevelWindows();
   RegisterLevelRewardWindows();
+  RegisterPowerUpButtons();
   platform::StateBehaviourRegistry::Register<WindowOpenState>("WindowOpenState");
   platform::StateBehaviourRegistry::Register<CloseWindowOnComplete>("CloseWindowOnComplete");
 

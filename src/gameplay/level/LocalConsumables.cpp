@@ -19,7 +19,9 @@ bool ServiceKeepsBalance(ConsumableType type) {
 }  // namespace
 
 void LocalConsumables::Serialize(platform::Archive& a) {
-  a.Field("startingInventory", startingInventory).Field("infinitePowerups", infinitePowerups);
+  a.Field("startingInventory", startingInventory)
+      .Field("infinitePowerups", infinitePowerups)
+      .Field("shopTabs", shopTabs);
 }
 
 void LocalConsumables::Awake() {
@@ -31,6 +33,7 @@ void LocalConsumables::OnEnable() {
   EventManager::Subscribe<&LocalConsumables::OnSpendConsumable>(this);
   EventManager::Subscribe<&LocalConsumables::OnAddConsumable>(this);
   EventManager::Subscribe<&LocalConsumables::OnSyncFeatureIsLocked>(this);
+  EventManager::Subscribe<&LocalConsumables::OnSyncShopEntries>(this);
 }
 
 void LocalConsumables::OnDisable() {
@@ -38,6 +41,14 @@ void LocalConsumables::OnDisable() {
   EventManager::Unsubscribe<&LocalConsumables::OnSpendConsumable>(this);
   EventManager::Unsubscribe<&LocalConsumables::OnAddConsumable>(this);
   EventManager::Unsubscribe<&LocalConsumables::OnSyncFeatureIsLocked>(this);
+  EventManager::Unsubscribe<&LocalConsumables::OnSyncShopEntries>(this);
+}
+
+void LocalConsumables::OnSyncShopEntries(SyncShopEntries& request) {
+  if (ServiceKeepsBalance(ConsumableType::Coins)) return;
+  for (const ShopTab& tab : shopTabs) {
+    if (tab.shopType == request.shopType) request.entries = tab.entries;
+  }
 }
 
 void LocalConsumables::OnSyncFeatureIsLocked(SyncFeatureIsLocked& request) {

@@ -6,6 +6,7 @@
 
 #include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/field/LevelPlayEvents.h"
+#include "gameplay/profile/ConsumableEvents.h"
 #include "platform/engine/Component.h"
 #include "runtime/ItemUnit.h"
 
@@ -21,6 +22,13 @@ class LocalConsumables : public platform::Component {
   // Whether power-ups are used without being spent. Answered here until feature unlocks
   // are decided by their conditions: unanswered, the flag would read unlocked.
   bool infinitePowerups = false;
+  // The power-up bars' entries by shop tab, as the service's tabs would list them.
+  struct ShopTab {
+    ShopType shopType = ShopType::Default;
+    std::vector<ConsumableType> entries;
+    void Serialize(platform::Archive& a) { a.Field("shopType", shopType).Field("entries", entries); }
+  };
+  std::vector<ShopTab> shopTabs;
 
   int32_t Balance(ConsumableType type) const;
   void SetBalance(ConsumableType type, int32_t count) { balances_[type] = count; }
@@ -37,6 +45,7 @@ class LocalConsumables : public platform::Component {
   void OnSpendConsumable(const EvSpendConsumable& ev);
   void OnAddConsumable(const EvAddConsumable& ev);
   void OnSyncFeatureIsLocked(SyncFeatureIsLocked& request);
+  void OnSyncShopEntries(SyncShopEntries& request);
 
   std::map<ConsumableType, int32_t> balances_;
 };
