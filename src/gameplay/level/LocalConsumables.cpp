@@ -21,11 +21,13 @@ bool ServiceKeepsBalance(ConsumableType type) {
 void LocalConsumables::Serialize(platform::Archive& a) {
   a.Field("startingInventory", startingInventory)
       .Field("infinitePowerups", infinitePowerups)
-      .Field("shopTabs", shopTabs);
+      .Field("shopTabs", shopTabs)
+      .Field("consumableSettingsPath", consumableSettingsPath);
 }
 
 void LocalConsumables::Awake() {
   for (const ItemUnit& item : startingInventory) balances_[item.type] += std::max(0, item.count);
+  if (!consumableSettingsPath.empty()) settings_.Load(consumableSettingsPath);
 }
 
 void LocalConsumables::OnEnable() {
@@ -34,6 +36,7 @@ void LocalConsumables::OnEnable() {
   EventManager::Subscribe<&LocalConsumables::OnAddConsumable>(this);
   EventManager::Subscribe<&LocalConsumables::OnSyncFeatureIsLocked>(this);
   EventManager::Subscribe<&LocalConsumables::OnSyncShopEntries>(this);
+  EventManager::Subscribe<&LocalConsumables::OnSyncConsumableDesc>(this);
 }
 
 void LocalConsumables::OnDisable() {
@@ -42,6 +45,11 @@ void LocalConsumables::OnDisable() {
   EventManager::Unsubscribe<&LocalConsumables::OnAddConsumable>(this);
   EventManager::Unsubscribe<&LocalConsumables::OnSyncFeatureIsLocked>(this);
   EventManager::Unsubscribe<&LocalConsumables::OnSyncShopEntries>(this);
+  EventManager::Unsubscribe<&LocalConsumables::OnSyncConsumableDesc>(this);
+}
+
+void LocalConsumables::OnSyncConsumableDesc(SyncConsumableDesc& request) {
+  if (!request.desc) request.desc = settings_.Find(request.type);
 }
 
 void LocalConsumables::OnSyncShopEntries(SyncShopEntries& request) {

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/profile/ConsumableEvents.h"
+#include "gameplay/profile/Consumables.h"
 #include "platform/engine/Component.h"
 #include "runtime/ItemUnit.h"
 
@@ -29,6 +31,8 @@ class LocalConsumables : public platform::Component {
     void Serialize(platform::Archive& a) { a.Field("shopType", shopType).Field("entries", entries); }
   };
   std::vector<ShopTab> shopTabs;
+  // The consumables' view settings, answered when no provider of the game's answers them.
+  std::string consumableSettingsPath = "config/consumable_settings.json";
 
   int32_t Balance(ConsumableType type) const;
   void SetBalance(ConsumableType type, int32_t count) { balances_[type] = count; }
@@ -46,8 +50,10 @@ class LocalConsumables : public platform::Component {
   void OnAddConsumable(const EvAddConsumable& ev);
   void OnSyncFeatureIsLocked(SyncFeatureIsLocked& request);
   void OnSyncShopEntries(SyncShopEntries& request);
+  void OnSyncConsumableDesc(SyncConsumableDesc& request);
 
   std::map<ConsumableType, int32_t> balances_;
+  ConsumableSettings settings_;
 };
 
 }  // namespace tc
