@@ -469,13 +469,13 @@ class PowerUpWindowsTest : public PowerUpButtonsTest {
     game.bundles[{"Lightning", static_cast<int32_t>(ShopType::InLevel), ConsumableType::Coins}] = {8, 700, 3};
     game.bundles[{"TimeBoost", static_cast<int32_t>(ShopType::PreLevelScreen), ConsumableType::Coins}] = {12, 500, 3};
     PowerUpLink::Windows hooks;
-    hooks.openAdPowerUp = [this]() -> IPowerUpAdWindow* {
+    hooks.openAdPowerUp = []() -> IPowerUpAdWindow* {
       SyncOpenWindow r;
       r.id = WindowID::AdPowerUpPopup;
       Window* w = EventManager::SyncBroadcast(r).window;
       return w ? w->GetComponent<AdPowerupWindow>() : nullptr;
     };
-    hooks.openBuyPowerUp = [this]() -> IBuyPowerUpWindow* {
+    hooks.openBuyPowerUp = []() -> IBuyPowerUpWindow* {
       SyncOpenWindow r;
       r.id = WindowID::BuyPowerUp;
       Window* w = EventManager::SyncBroadcast(r).window;

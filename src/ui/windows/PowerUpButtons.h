@@ -18,7 +18,7 @@
 
 namespace tc {
 
-struct LevelTemplate;
+class LevelTemplate;
 struct ConsumableDesc;
 class BuyPowerUpWindow;
 
