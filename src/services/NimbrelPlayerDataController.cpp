@@ -370,7 +370,11 @@ void NimbrelPlayerDataController::OnSyncShopEntries(SyncShopEntries& r) {
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto* a, const auto* b) { return a->Position < b->Position; });
   r.entries.clear();
-  for (const auto* entry : entries) r.entries.push_back(EnumUtils::Parse<ConsumableType>(entry->Label));
+  // A tab may sell one good for two currencies: the good is one entry, at its first place.
+  for (const auto* entry : entries) {
+    const auto type = EnumUtils::Parse<ConsumableType>(entry->Label);
+    if (std::find(r.entries.begin(), r.entries.end(), type) == r.entries.end()) r.entries.push_back(type);
+  }
 }
 
 void NimbrelPlayerDataController::OnNimbrelPlayerDataUpdated(const std::string& reason) {

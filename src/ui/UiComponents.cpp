@@ -14,6 +14,7 @@
 #include "ui/windows/GameHUD.h"
 #include "ui/windows/LevelRewardWindows.h"
 #include "ui/windows/LevelWindows.h"
+#include "ui/windows/PowerUpButtons.h"
 #include "ui/windows/UserActions.h"
 
 namespace tc {
@@ -84,6 +85,7 @@ void RegisterUiComponents() {
   registry.Register<GameHUD>("GameHUD");
   RegisterLevelWindows();
   RegisterLevelRewardWindows();
+  RegisterPowerUpButtons();
   platform::StateBehaviourRegistry::Register<WindowOpenState>("WindowOpenState");
   platform::StateBehaviourRegistry::Register<CloseWindowOnComplete>("CloseWindowOnComplete");
 

@@ -10,11 +10,13 @@
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/ConsumableHelper.h"
+#include "platform/engine/Engine.h"
 #include "platform/sdk/Nimbrel.h"
 #include "services/IapEvents.h"
 #include "services/NimbrelPlayerDataController.h"
 #include "services/TrackingEvents.h"
 #include "ui/Window.h"
+#include "ui/windows/BundlePurchaseController.h"
 
 namespace tc {
 namespace {
@@ -405,6 +407,76 @@ TEST(ConsumableSettingsTest, TheShippedSettingsNameAWindowForEveryCurrencyAndLiv
   EXPECT_EQ(windows[ConsumableType::Coins], WindowID::NoCoins);
   EXPECT_EQ(windows[ConsumableType::Keys], WindowID::NoKeys);
   EXPECT_NE(windows[ConsumableType::Life], WindowID::None);
+}
+
+}  // namespace
+}  // namespace tc
+
+namespace tc {
+namespace {
+
+// The bundle purchase controller over the real bridge, with the service answering late.
+class BundleWithAuxTest : public PlayerDataTest {
+ protected:
+  void SetUp() override {
+    PlayerDataTest::SetUp();
+    auto& data = Nimbrel::Instance().GameDataObject;
+    data.Items.push_back(MakeItem(13, "Lightning"));
+    platform::Tab tab;
+    tab.Name = "InLevel";
+    tab.Entries = {MakeEntry(60, "Lightning", 0), MakeEntry(61, "Lightning", 1)};
+    data.Shop.Tabs = {tab};
+    data.Bundles = {MakeBundle(60, {{2, 100}}, {{13, "ITEM", 3}}),
+                    MakeBundle(61, {{1, 50}}, {{13, "ITEM", 3}})};
+    descs.push_back(MakeDesc(ConsumableType::Keys, WindowID::NoKeys));
+    SetBalance(2, 30);
+    controller = platform::GameObject::Create("Buy")->AddComponent<BundlePurchaseController>();
+    controller->type = ConsumableType::Lightning;
+    controller->shopType = ShopType::InLevel;
+    controller->currencyType = ConsumableType::Coins;
+    controller->auxCurrencyType = ConsumableType::Keys;
+    controller->location = PlayerDataUpdateLocation::InLevel;
+    controller->onTransactionComplete.AddListener([this] { ++completed; });
+    engine.Frame(0.02f);
+  }
+  void TearDown() override {
+    platform::Destroy(&controller->GetGameObject());
+    engine.Frame(0.f);
+    PlayerDataTest::TearDown();
+  }
+
+  platform::Engine engine;
+  BundlePurchaseController* controller = nullptr;
+  int completed = 0;
+};
+
+TEST_F(BundleWithAuxTest, KeysCoverTheMissingCoinsAndTheBundleIsBoughtOnceBeforeTheServiceAnswers) {
+  SetBalance(1, 40);
+  EXPECT_EQ(controller->MissingCurrencyCount(), 70);
+  EXPECT_EQ(controller->PriceForMissingCurrency(), 35);
+  controller->BuyWithAuxCurrency();
+  // The keys go, the missing coins come, and the bundle is bought though nothing is answered.
+  ASSERT_EQ(native.calls.size(), 3u);
+  EXPECT_EQ(native.calls[2].method, "buyBundle");
+  EXPECT_TRUE(opened.windows.empty());
+  EXPECT_EQ(Count(ConsumableType::Keys), 5);
+  for (size_t i = 0; i < 3; ++i) native.Answer(i, true);
+  EXPECT_EQ(completed, 1);
+  // The controller keeps its finished transaction: a second tap buys nothing more.
+  controller->BuyWithAuxCurrency();
+  controller->BuyBundle();
+  EXPECT_EQ(native.calls.size(), 3u);
+  EXPECT_EQ(completed, 1);
+}
+
+TEST_F(BundleWithAuxTest, ShortOfKeysNothingChanges) {
+  SetBalance(1, 10);
+  controller->BuyWithAuxCurrency();
+  EXPECT_TRUE(native.calls.empty());
+  EXPECT_EQ(Count(ConsumableType::Coins), 30);
+  EXPECT_EQ(Count(ConsumableType::Keys), 10);
+  EXPECT_EQ(completed, 0);
+  EXPECT_EQ(opened.windows, std::vector<WindowID>{WindowID::NoKeys});
 }
 
 }  // namespace

@@ -127,7 +127,6 @@ void RegisterLevelComponents() {
   registry.Register<CollectBossLetters>("CollectBossLetters");
   registry.Register<CollectBossPuzzles>("CollectBossPuzzles");
   registry.Register<LocalConsumables>("LocalConsumables");
-  registry.Register<PowerUpHudButton>("PowerUpHudButton").Method<&PowerUpHudButton::Use>("Use");
   registry.Register<HintHudToggle>("HintHudToggle").Method<&HintHudToggle::Toggle>("Toggle");
 }
 

@@ -19,23 +19,41 @@ bool ServiceKeepsBalance(ConsumableType type) {
 }  // namespace
 
 void LocalConsumables::Serialize(platform::Archive& a) {
-  a.Field("startingInventory", startingInventory);
+  a.Field("startingInventory", startingInventory)
+      .Field("shopTabs", shopTabs)
+      .Field("consumableSettingsPath", consumableSettingsPath);
 }
 
 void LocalConsumables::Awake() {
   for (const ItemUnit& item : startingInventory) balances_[item.type] += std::max(0, item.count);
+  if (!consumableSettingsPath.empty()) settings_.Load(consumableSettingsPath);
 }
 
 void LocalConsumables::OnEnable() {
   EventManager::Subscribe<&LocalConsumables::OnSyncConsumable>(this);
   EventManager::Subscribe<&LocalConsumables::OnSpendConsumable>(this);
   EventManager::Subscribe<&LocalConsumables::OnAddConsumable>(this);
+  EventManager::Subscribe<&LocalConsumables::OnSyncShopEntries>(this);
+  EventManager::Subscribe<&LocalConsumables::OnSyncConsumableDesc>(this);
 }
 
 void LocalConsumables::OnDisable() {
   EventManager::Unsubscribe<&LocalConsumables::OnSyncConsumable>(this);
   EventManager::Unsubscribe<&LocalConsumables::OnSpendConsumable>(this);
   EventManager::Unsubscribe<&LocalConsumables::OnAddConsumable>(this);
+  EventManager::Unsubscribe<&LocalConsumables::OnSyncShopEntries>(this);
+  EventManager::Unsubscribe<&LocalConsumables::OnSyncConsumableDesc>(this);
+}
+
+void LocalConsumables::OnSyncConsumableDesc(SyncConsumableDesc& request) {
+  if (!request.desc) request.desc = settings_.Find(request.type);
+}
+
+void LocalConsumables::OnSyncShopEntries(SyncShopEntries& request) {
+  if (ServiceKeepsBalance(ConsumableType::Coins)) return;
+  for (const ShopTab& tab : shopTabs) {
+    if (tab.shopType == request.shopType) request.entries = tab.entries;
+  }
 }
 
 int32_t LocalConsumables::Balance(ConsumableType type) const {

@@ -15,14 +15,14 @@ namespace {
 
 using Table = std::map<std::string, std::string>;
 
-// Read once per data folder; a broken table is reported once and reads as empty.
-const Table& TableOf(const std::filesystem::path& dataDir) {
+// Read once per data folder and table; a broken table is reported once and reads as empty.
+const Table& TableOf(const std::filesystem::path& dataDir, const std::string& name = "objectives") {
   static std::map<std::filesystem::path, Table> tables;
   static std::mutex mutex;
   std::lock_guard lock(mutex);
-  auto [it, added] = tables.try_emplace(dataDir);
+  const auto file = dataDir / "texts" / (name + ".json");
+  auto [it, added] = tables.try_emplace(file);
   if (!added) return it->second;
-  const auto file = dataDir / "texts" / "objectives.json";
   std::ifstream in(file);
   if (!in) return it->second;
   try {
@@ -48,6 +48,15 @@ std::string ObjectiveTexts::GetLocalization(const std::filesystem::path& dataDir
   const Table& table = TableOf(dataDir);
   const auto it = table.find(key);
   return it == table.end() ? fallback : it->second;
+}
+
+std::string ObjectiveTexts::GetTableText(const std::string& table, const std::string& key,
+                                         const std::string& fallback) {
+  const platform::Engine* engine = platform::Engine::CurrentOrNull();
+  if (!engine) return fallback;
+  const Table& texts = TableOf(engine->DataDir(), table);
+  const auto it = texts.find(key);
+  return it == texts.end() ? fallback : it->second;
 }
 
 std::u16string ToU16(const std::string& utf8) {

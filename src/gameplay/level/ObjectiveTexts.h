@@ -15,6 +15,9 @@ class ObjectiveTexts {
   // The text of `key` in the current engine's data, or `fallback`.
   static std::string GetLocalization(const std::string& key,
                                      const std::string& fallback = kMissing);
+  // The text of `key` in another table of data/texts/ (`table`.json), or `fallback`.
+  static std::string GetTableText(const std::string& table, const std::string& key,
+                                  const std::string& fallback);
   // The same from a given data folder (the level loader's checks).
   static std::string GetLocalization(const std::filesystem::path& dataDir, const std::string& key,
                                      const std::string& fallback = kMissing);

@@ -9,15 +9,16 @@ namespace tc {
 
 namespace {
 
-// Opens the window and hands it out as the kind the power-ups use; a window of another kind
-// is closed again.
+// Opens the window and hands out what the power-ups use of it; a window without it is closed
+// again.
 template <class Kind>
 Kind* OpenAs(WindowID id) {
   SyncOpenWindow request;
   request.id = id;
   Window* window = EventManager::SyncBroadcast(request).window;
   if (!window) return nullptr;
-  if (auto* kind = dynamic_cast<Kind*>(window)) return kind;
+  // The window itself or a component beside it serves.
+  if (auto* kind = window->GetGameObject().GetComponent<Kind>()) return kind;
   platform::Log::Warning(Format("The {0} window cannot serve the power-ups", id));
   EventManager::Broadcast(EvCloseWindow{id});
   return nullptr;

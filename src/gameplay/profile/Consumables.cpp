@@ -6,6 +6,8 @@
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/ProfileEvents.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/sdk/Nimbrel.h"
 #include "runtime/Format.h"
 
@@ -103,6 +105,33 @@ TileSetStats ConsumableDesc::GetTileSetStats(ConsumableType type) {
     stats.price = bundle.desc->price;
   }
   return stats;
+}
+
+bool ConsumableSettings::Load(const std::string& path) {
+  platform::Engine* engine = platform::Engine::CurrentOrNull();
+  if (!engine) return false;
+  std::string error;
+  const auto text = engine->ReadData(path, &error);
+  if (!text) {
+    platform::Log::Error(error);
+    return false;
+  }
+  try {
+    ConsumableSettings read;
+    platform::FromJson(platform::ParseJson(*text, path), read, path);
+    *this = std::move(read);
+  } catch (const std::exception& e) {
+    platform::Log::Error(e.what());
+    return false;
+  }
+  return true;
+}
+
+const ConsumableDesc* ConsumableSettings::Find(ConsumableType type) const {
+  for (const auto& desc : consumableSettings) {
+    if (desc.type == type) return &desc;
+  }
+  return nullptr;
 }
 
 }  // namespace tc

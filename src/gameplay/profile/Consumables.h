@@ -149,6 +149,10 @@ struct ConsumableSettings {
   std::vector<ConsumableDesc> consumableSettings;
 
   void Serialize(platform::Archive& a) { a.Field("consumableSettings", consumableSettings); }
+  // Reads a data file of the current engine; false with the error logged when it cannot.
+  bool Load(const std::string& path);
+  // The first entry of that type; null without one.
+  const ConsumableDesc* Find(ConsumableType type) const;
 };
 
 }  // namespace tc

@@ -15,6 +15,7 @@
 #include "services/AdPayloads.h"
 #include "ui/UiComponents.h"
 #include "ui/WindowContexts.h"
+#include "ui/windows/PowerUpButtons.h"
 
 namespace tc {
 
@@ -64,6 +65,13 @@ StarsWidget::View StarsWidget::Compute(int32_t thresholds, int32_t earned) {
   return v;
 }
 
+// The bar learns whether the level is timed; without a level object it stays as it is.
+static void InitPowerUpBar(const platform::ObjectRef& bar, const platform::Component& from,
+                    const LevelTemplate* level) {
+  if (!level) return;
+  if (auto* group = bar.Get<PowerUpButtonsGroup>(from)) group->InitForLevel(*level);
+}
+
 void StarsWidget::Init(const LevelId& id, const LevelTemplate* level) {
   if (!level) return;
   SyncLevelStats stats;
@@ -93,6 +101,7 @@ void PreLevelWindow::Start() {
   titleArgs.Invoke({FormatArg(levelId.index + 1)});
   InvokeGoal(levelId, levelGoal, levelGoalArgs);
   if (level_) starsView.Init(levelId, level_);
+  InitPowerUpBar(powerUpButtonsGroup, *this, level_);
   showKey.Invoke(hasKey);
   if (hasKey) EventManager::Broadcast(EvPreLevelWindowWithKeyOpened{});
 }
@@ -108,6 +117,7 @@ void PreLevelWindow::StartLevel() {
 void PreLevelWindow::Serialize(platform::Archive& a) {
   Window::Serialize(a);
   a.Field("starsView", starsView)
+      .Field("powerUpButtonsGroup", powerUpButtonsGroup)
       .Field("titleArgs", titleArgs)
       .Field("levelGoal", levelGoal)
       .Field("levelGoalArgs", levelGoalArgs)
@@ -273,6 +283,7 @@ bool LevelFailedWindow::IsLocked(int64_t now) const {
 
 void LevelFailedWindow::Start() {
   Window::Start();
+  InitPowerUpBar(powerUpButtonsGroup, *this, AskLevelObject(levelId));
   titleArgs.Invoke({FormatArg(levelId.index + 1)});
   InvokeGoal(levelId, levelGoal, levelGoalArgs);
   auto& prefs = platform::IPreferences::Current();
@@ -386,7 +397,8 @@ void LevelFailedWindow::OnDestroy() {
 
 void LevelFailedWindow::Serialize(platform::Archive& a) {
   Window::Serialize(a);
-  a.Field("titleArgs", titleArgs)
+  a.Field("powerUpButtonsGroup", powerUpButtonsGroup)
+      .Field("titleArgs", titleArgs)
       .Field("levelGoal", levelGoal)
       .Field("levelGoalArgs", levelGoalArgs)
       .Field("maxVideoCount", maxVideoCount)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gameplay/level/LevelEvents.h"
+#include "platform/present/ObjectRef.h"
 #include "runtime/ConsumableType.h"
 #include "runtime/OneArgumentEvents.h"
 #include "ui/Window.h"
@@ -59,6 +60,8 @@ class StarsWidget {
 class PreLevelWindow : public Window, public IWindowContext<LevelWindowContext> {
  public:
   StarsWidget starsView;
+  // The boosters' bar (a PowerUpButtonsGroup).
+  platform::ObjectRef powerUpButtonsGroup;
   ObjectsArrayEvent titleArgs;
   StringEvent levelGoal;
   ObjectsArrayEvent levelGoalArgs;
@@ -186,6 +189,8 @@ class LevelFailedWindow : public Window, public IWindowContext<LevelWindowContex
   static constexpr const char* kWatchVideoIntervalTime = "WatchVideoIntervalTimeRetry";
   static constexpr int64_t kVideoPeriodSeconds = 86400;
 
+  // The boosters' bar (a PowerUpButtonsGroup).
+  platform::ObjectRef powerUpButtonsGroup;
   ObjectsArrayEvent titleArgs;
   StringEvent levelGoal;
   ObjectsArrayEvent levelGoalArgs;

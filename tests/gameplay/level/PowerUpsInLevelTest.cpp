@@ -10,6 +10,8 @@
 #include "gameplay/level/LocalConsumables.h"
 #include "gameplay/level/PowerUpScript.h"
 #include "platform/present/Canvas.h"
+#include "platform/present/Widgets.h"
+#include "ui/windows/PowerUpButtons.h"
 #include "ui/windows/PowerUpHudButton.h"
 
 namespace tc {
@@ -106,22 +108,23 @@ TEST_F(PowerUpsInLevelTest, TheBottomBarButtonsUseTheirPowerUpAndShowStockAndCoo
   // At the real pace, where the bottom bar is shown.
   Play(TimedRow(8, 100), false);
   ASSERT_TRUE(FramesUntil([&] { return started.size() > 0; }));
-  FramesUntil([] { return !platform::FindObjectsOfType<PowerUpHudButton>().empty(); }, 300);
-  PowerUpHudButton* shuffle = nullptr;
-  for (PowerUpHudButton* b : platform::FindObjectsOfType<PowerUpHudButton>()) {
+  FramesUntil([] { return !platform::FindObjectsOfType<PowerUpButtonController>().empty(); }, 300);
+  PowerUpButtonController* shuffle = nullptr;
+  for (PowerUpButtonController* b : platform::FindObjectsOfType<PowerUpButtonController>()) {
     if (b->type == Consumables::Shuffle) shuffle = b;
   }
   ASSERT_NE(shuffle, nullptr);
-  auto* count = shuffle->GetTransform().Find("Count")->GetGameObject().GetComponent<platform::Text>();
+  Frames(1);
+  auto* count = shuffle->GetTransform().Find("Count/Label")->GetGameObject().GetComponent<platform::Text>();
   ASSERT_NE(count, nullptr);
   EXPECT_EQ(count->GetText(), "3");
   Recorder<EvPowerUpExecuted> executed;
-  shuffle->Use();
+  shuffle->Activate();
   EXPECT_EQ(executed.size(), 1u);
   EXPECT_EQ(count->GetText(), "2");
   EXPECT_FALSE(shuffle->Interactable());
-  // No tap is taken during the cooldown.
-  shuffle->Use();
+  // No tap is taken during the cooldown: the button's press does nothing.
+  shuffle->GetComponent<platform::Button>()->Press();
   EXPECT_EQ(used.size(), 1u);
   FramesUntil([&] { return shuffle->Interactable(); }, 600);
   EXPECT_TRUE(shuffle->Interactable());

@@ -1,0 +1,163 @@
+#include "ui/windows/PowerUpWindows.h"
+
+#include "gameplay/level/ObjectiveTexts.h"
+#include "gameplay/profile/ConsumablePayloads.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Log.h"
+#include "platform/present/Canvas.h"
+#include "platform/present/Widgets.h"
+#include "runtime/GlobalTimer.h"
+#include "services/AdPayloads.h"
+#include "ui/Window.h"
+
+namespace tc {
+
+std::string LocalizedUiText(const std::string& key, const std::string& defaultText) {
+  return ObjectiveTexts::GetTableText("ui", key, defaultText);
+}
+
+namespace {
+
+const ConsumableDesc* DescOf(ConsumableType type) {
+  SyncConsumableDesc request;
+  request.type = type;
+  return EventManager::SyncBroadcast(request).desc;
+}
+
+}  // namespace
+
+// --- KeyedText ---
+
+void KeyedText::Serialize(platform::Archive& a) { a.Field("key", key); }
+
+void KeyedText::SetKey(const std::string& textKey) {
+  key = textKey;
+  Show();
+}
+
+void KeyedText::UpdateArgs(const std::vector<FormatArg>& args) {
+  args_ = args;
+  Show();
+}
+
+void KeyedText::Show() {
+  if (key.empty()) return;
+  auto* label = GetComponent<platform::Text>();
+  if (!label) {
+    platform::Log::Warning("KeyedText: no text on " + GetGameObject().Name());
+    return;
+  }
+  const std::string text = LocalizedUiText(key);
+  // A text waiting for its numbers keeps the template's until they come.
+  if (args_.empty() && text.find('{') != std::string::npos) return;
+  label->SetText(FormatSpan(text, args_));
+}
+
+// --- AdPowerupWindow ---
+
+void AdPowerupWindow::Serialize(platform::Archive& a) {
+  a.Field("text", text).Field("shopButtonText", shopButtonText).Field("watchButton", watchButton);
+}
+
+void AdPowerupWindow::Init(ConsumableType powerUpType) {
+  if (const ConsumableDesc* desc = DescOf(powerUpType)) {
+    const std::string title = LocalizedUiText(desc->textTitle, "Booster");
+    text.Invoke(Format(LocalizedUiText("ui_window_ad_powerup_text"), title));
+    shopButtonText.Invoke(Format(LocalizedUiText("ui_window_ad_powerup_getmore_btn"), title));
+  }
+  SetWatchInteractable(true);
+  EventManager::Broadcast(
+      EvAdRequestReward{EnumUtils::ConvertIdToSentence(PlayerDataUpdateLocation::InLevel),
+                        EnumUtils::ConvertIdToSentence(powerUpType)});
+}
+
+void AdPowerupWindow::OnEnable() {
+  EventManager::Broadcast(EvToggleGameTimer{false, true});
+  EventManager::Subscribe<&AdPowerupWindow::OnAdAvailabilityChanged>(this);
+}
+
+void AdPowerupWindow::OnDisable() {
+  EventManager::Broadcast(EvToggleGameTimer{true, true});
+  EventManager::Unsubscribe<&AdPowerupWindow::OnAdAvailabilityChanged>(this);
+}
+
+void AdPowerupWindow::OnAdAvailabilityChanged(const EvAdAvailabilityChanged& ev) {
+  LogUtils::LogError(ev.available ? "RewardVideo" : "RewardVideo unavailable");
+  if (ev.available) SetWatchInteractable(true);
+}
+
+void AdPowerupWindow::SetWatchInteractable(bool on) {
+  if (auto* b = watchButton.Get<platform::Selectable>(*this)) b->SetInteractable(on);
+}
+
+void AdPowerupWindow::AddForwardCloseListener(std::function<void()> listener) {
+  if (auto* window = GetComponent<Window>()) window->forwardActionsOnClose.AddListener(std::move(listener), Life());
+}
+
+void AdPowerupWindow::AddBackwardCloseListener(std::function<void()> listener) {
+  if (auto* window = GetComponent<Window>()) window->backwardActionsOnClose.AddListener(std::move(listener), Life());
+}
+
+void AdPowerupWindow::RemoveCloseListeners() {
+  if (auto* window = GetComponent<Window>()) {
+    window->forwardActionsOnClose.RemoveRuntimeListeners();
+    window->backwardActionsOnClose.RemoveRuntimeListeners();
+  }
+}
+
+// --- BuyPowerUpWindow ---
+
+void BuyPowerUpWindow::Serialize(platform::Archive& a) {
+  BundlePurchaseController::Serialize(a);
+  a.Field("powerUpName", powerUpName)
+      .Field("powerUpDesc", powerUpDesc)
+      .Field("powerUpDescArgs", powerUpDescArgs)
+      .Field("iconType", iconType)
+      .Field("icon", icon);
+}
+
+void BuyPowerUpWindow::OnEnable() { EventManager::Broadcast(EvToggleGameTimer{false, true}); }
+
+void BuyPowerUpWindow::OnDisable() { EventManager::Broadcast(EvToggleGameTimer{true, true}); }
+
+void BuyPowerUpWindow::Start() {
+  started_ = true;
+  BundlePurchaseController::Start();
+}
+
+void BuyPowerUpWindow::SetPowerUp(ConsumableType powerUpType, ShopType tab) {
+  type = powerUpType;
+  shopType = tab;
+  // Set after the first frame: the bundles of the new power-up are looked up now.
+  if (started_) {
+    FindBundles();
+    UpdateView();
+  }
+}
+
+void BuyPowerUpWindow::AddTransactionCompleteListener(std::function<void()> listener) {
+  onTransactionComplete.AddListener(std::move(listener), Life());
+}
+
+void BuyPowerUpWindow::UpdateView() {
+  BundlePurchaseController::UpdateView();
+  if (const ConsumableDesc* desc = DescOf(type)) {
+    if (auto* image = icon.Get<platform::Image>(*this)) {
+      const std::string& sprite = desc->GetIconByType(iconType);
+      if (!sprite.empty()) image->SetSprite(sprite);
+    }
+    powerUpName.Invoke(desc->textTitle);
+    powerUpDesc.Invoke(desc->textDesc);
+    SyncPowerUpParameter parameter(type);
+    powerUpDescArgs.Invoke({FormatArg(EventManager::SyncBroadcast(parameter).parameter)});
+  }
+  switch (shopType) {
+    case ShopType::PreLevelScreen: location = PlayerDataUpdateLocation::PreLevelScreen; break;
+    case ShopType::FailedScreen: location = PlayerDataUpdateLocation::FailedScreen; break;
+    case ShopType::InLevel: location = PlayerDataUpdateLocation::InLevel; break;
+    case ShopType::OutOfMoves: location = PlayerDataUpdateLocation::OutOfMovesScreen; break;
+    default: break;
+  }
+}
+
+}  // namespace tc
