@@ -1,7 +1,10 @@
 #include "ui/windows/PowerUpWindows.h"
 
+#include "gameplay/field/ConsumableEvents.h"
+#include "gameplay/field/PowerUpEvents.h"
 #include "gameplay/level/ObjectiveTexts.h"
-#include "gameplay/profile/ConsumablePayloads.h"
+#include "gameplay/profile/ConsumableEvents.h"
+#include "gameplay/profile/Consumables.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Log.h"
 #include "platform/present/Canvas.h"
