@@ -7,6 +7,7 @@
 #include "platform/engine/Log.h"
 #include "platform/sdk/Nimbrel.h"
 #include "platform/sdk/NimbrelStore.h"
+#include "platform/services/AnalyticsSinks.h"
 
 namespace tc::platform {
 
@@ -360,7 +361,14 @@ std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
     return {};
   }
   if (method == "getLocalization" || method == "getLocalizationArgs") return ArgText(args, 1);
-  if (method == "trackEvent" || method == "showPrivacyPolicySettings") return {};
+  if (method == "trackEvent") {
+    TrackedEvent event{"publishing", ArgText(args, 0), json::object()};
+    const json parameters = json::parse(ArgText(args, 1), nullptr, false);
+    if (parameters.is_object()) event.parameters = parameters;
+    AnalyticsSinks::Dispatch(std::move(event));
+    return {};
+  }
+  if (method == "showPrivacyPolicySettings") return {};
   Log::Warning("NimbrelLocalService: no method " + method);
   return {};
 }
