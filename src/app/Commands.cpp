@@ -10,12 +10,16 @@
 
 #include "app/Headless.h"
 #include "app/ProfileCommands.h"
+#include "app/ServiceOptions.h"
+#include "app/TextsCommand.h"
 #include "app/WindowCommands.h"
 #include "gameplay/field/FieldCommands.h"
 #include "gameplay/level/BotCommands.h"
 #include "gameplay/level/LevelCommands.h"
 #include "gameplay/profile/ProfileComponents.h"
+#include "platform/services/Translation.h"
 #include "runtime/CommandLine.h"
+#include "services/ServicesComponents.h"
 
 namespace tc {
 
@@ -28,6 +32,7 @@ void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
   FieldCommands::Register(cli, dataDir);
   BotCommands::Register(cli, dataDir);
   RegisterProfileCommand(cli, dataDir);
+  RegisterTextsCommand(cli, dataDir);
 }
 
 std::string ProfileDirProblem(const fs::path& dir) {
@@ -60,6 +65,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
     std::string serverTime;
     std::vector<std::string> powerUps;
     int32_t matchInterval = -1;
+    bool untilMap = false;
   };
   auto v = std::make_shared<Values>();
   CLI::App& root = cli.Root();
@@ -159,6 +165,46 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   untilMenu->excludes(level);
   profile->excludes(level);
 
+  const char* kServices = "Services";
+  auto services = std::make_shared<ServiceOptions>();
+  auto languageName = std::make_shared<std::string>();
+  static const CLI::Validator kLanguage(
+      [](std::string& text) -> std::string {
+        return platform::ParseSystemLanguage(text)
+                   ? std::string()
+                   : "wants a language name such as English, French or German, not '" + text + "'";
+      },
+      "");
+  root.add_option("--language", *languageName,
+                  "the device language (default: the process locale), e.g. French")
+      ->type_name("NAME")
+      ->check(kLanguage)
+      ->group(kServices);
+  root.add_flag("--offline", services->offline, "the device has no network")->group(kServices);
+  root.add_option("--services", services->servicesDir,
+                  "read the stand-ins' behaviour files (publishing.json, translation.json) from "
+                  "DIR instead of data/services")
+      ->type_name("DIR")
+      ->check(CLI::ExistingDirectory)
+      ->group(kServices);
+  root.add_option("--track", services->track,
+                  "write every tracked event to FILE as JSON lines (\"-\": standard output)")
+      ->type_name("FILE")
+      ->group(kServices);
+  CLI::Option* untilMap =
+      root.add_flag("--until-map", v->untilMap,
+                    "press Play and stop once the map entry's splash screen and daily bonus are "
+                    "over; one JSON line says how each ended (within --frames, default 7200)")
+          ->needs(headless);
+  untilMap->excludes(level);
+  untilMap->excludes(play);
+  untilMap->excludes(untilMenu);
+  auto withServices = [services, languageName] {
+    ServiceOptions s = *services;
+    if (!languageName->empty()) s.language = platform::ParseSystemLanguage(*languageName);
+    return s;
+  };
+
   const char* kWindows = "Window pictures";
   auto w = std::make_shared<WindowShowOptions>();
   CLI::Option* list =
@@ -186,13 +232,14 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   untilMenu->excludes(show);
   profile->excludes(show);
 
-  cli.SetDefault([&cli, v, w, dataDir, frames] {
+  cli.SetDefault([&cli, v, w, dataDir, frames, withServices] {
     if (w->listWindows) return WindowCommands::ListWindows(dataDir, cli.Out(), cli.Err());
     if (!w->show.empty()) {
       WindowShowOptions options = *w;
       options.level = v->level;
       options.frames = v->frames;
       options.screenshot = v->screenshot;
+      options.services = withServices();
       return WindowCommands::Show(options, dataDir, cli.Out(), cli.Err());
     }
     if (!v->level.empty()) {
@@ -204,6 +251,16 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       args.matchInterval = v->matchInterval;
       if (frames->count() > 0) args.frames = v->frames;
       args.screenshot = v->screenshot;
+      const ServiceOptions services = withServices();
+      if (!services.track.empty()) {
+        RegisterServicesComponents();
+        args.extraComponents = {"NimbrelAnalyticsController", "EngineAnalyticsController"};
+      }
+      ServiceSetup setup(services, dataDir, {});
+      if (!setup.Error().empty()) {
+        cli.Err() << "tilecase: " << setup.Error() << '\n';
+        return 1;
+      }
       for (const std::string& text : v->powerUps) args.powerUps.push_back(*PowerUpScript::Parse(text));
       return LevelCommands::Play(args, dataDir, cli.Out(), cli.Err());
     }
@@ -219,14 +276,17 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.dataDir = dataDir;
       options.profileDir = v->profile;
       options.untilMainMenu = v->untilMainMenu;
-      options.frames = frames->count() > 0 ? v->frames : (v->untilMainMenu ? 3600 : 0);
+      options.untilMap = v->untilMap;
+      options.frames = frames->count() > 0 ? v->frames
+                                           : (v->untilMainMenu ? 3600 : (v->untilMap ? 7200 : 0));
+      options.services = withServices();
       options.screenshot = v->screenshot;
       options.playLevels = v->play;
       options.seed = v->seed;
       if (!v->serverTime.empty()) options.serverTimeMs = ParseIsoUtc(v->serverTime);
       return RunHeadless(options);
     }
-    return RunWindowed({dataDir, v->profile}, cli.Err());
+    return RunWindowed({dataDir, v->profile, withServices()}, cli.Err());
   });
 }
 

@@ -39,7 +39,12 @@ constexpr int kWindowUnloadFrames = 6;
 class RunContext {
  public:
   RunContext(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,
-             std::optional<int64_t> serverTimeMs) {
+             std::optional<int64_t> serverTimeMs, const ServiceOptions& services)
+      : services_(services, dataDir, profileDir) {
+    if (!services_.Error().empty()) {
+      error_ = services_.Error();
+      return;
+    }
     if (!profileDir.empty()) {
       prefs_ = std::make_unique<platform::FilePreferences>(profileDir);
       previousPrefs_ = platform::IPreferences::SetCurrent(prefs_.get());
@@ -70,6 +75,7 @@ class RunContext {
   const std::string& Error() const { return error_; }
 
  private:
+  ServiceSetup services_;
   std::unique_ptr<platform::FilePreferences> prefs_;
   platform::IPreferences* previousPrefs_ = nullptr;
   platform::NimbrelLocalService service_;
@@ -94,7 +100,7 @@ bool WriteScreenshot(platform::Presenter& presenter, const std::filesystem::path
 
 int RunHeadless(const HeadlessOptions& options) {
   RegisterAppComponents();
-  RunContext context(options.profileDir, options.dataDir, options.serverTimeMs);
+  RunContext context(options.profileDir, options.dataDir, options.serverTimeMs, options.services);
   if (!context.Error().empty()) {
     std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
     return 1;
@@ -122,6 +128,12 @@ int RunHeadless(const HeadlessOptions& options) {
     platform::Presenter presenter(engine, nullptr);
     if (!platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
       code = 1;
+    } else if (options.untilMap) {
+      std::function<bool()> picture;
+      if (!options.screenshot.empty()) {
+        picture = [&] { return WriteScreenshot(presenter, options.screenshot); };
+      }
+      code = RunUntilMap(engine, options, picture);
     } else if (options.playLevels > 0) {
       std::function<bool()> picture;
       if (!options.screenshot.empty()) {
@@ -152,7 +164,7 @@ int RunWindowed(const WindowOptions& options, std::ostream& err) {
   }
   RegisterAppComponents();
   RunContext context(options.profileDir.empty() ? platform::DefaultProfileDir() : options.profileDir,
-                     options.dataDir, std::nullopt);
+                     options.dataDir, std::nullopt, options.services);
   if (!context.Error().empty()) {
     std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
     return 1;

@@ -6,6 +6,8 @@
 #include <iosfwd>
 #include <optional>
 
+#include "app/ServiceOptions.h"
+
 namespace tc {
 
 struct HeadlessOptions {
@@ -21,6 +23,10 @@ struct HeadlessOptions {
   uint64_t seed = 1;
   // Server time for the run: UTC milliseconds (the device clock when not set).
   std::optional<int64_t> serverTimeMs;
+  ServiceOptions services;
+  // Press Play and stop once the map entry's splash screen and daily bonus are over; one JSON
+  // line tells how each ended (frames is the limit).
+  bool untilMap = false;
 };
 
 // Runs the application without a window for a number of frames; the exit code.
@@ -29,6 +35,7 @@ int RunHeadless(const HeadlessOptions& options);
 struct WindowOptions {
   std::filesystem::path dataDir;
   std::filesystem::path profileDir;  // empty: the default profile directory
+  ServiceOptions services;
 };
 
 // Opens the game window and runs the application scene until the window is closed; the exit

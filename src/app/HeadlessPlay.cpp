@@ -1,6 +1,9 @@
 #include "app/HeadlessPlay.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
+#include <vector>
 #include <string>
 
 #include "events/EventManager.h"
@@ -13,6 +16,7 @@
 #include "runtime/GameVariable.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/Ticks.h"
+#include "services/SplashScreens.h"
 #include "services/TrackingEvents.h"
 
 namespace tc {
@@ -25,6 +29,15 @@ constexpr long kFrameLimit = 400000;
 constexpr long kPictureDelay = 20;
 // After the last win: time for the record to be written and confirmed.
 constexpr long kSettleFrames = 30;
+
+// Presses the main menu's Play button once it is there; true once pressed.
+bool PressPlay() {
+  platform::GameObject* play = platform::GameObject::Find("MainMenu/Play");
+  if (!play || !play->GetComponent<platform::Button>()) return false;
+  EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
+  play->GetComponent<platform::Button>()->Press();
+  return true;
+}
 
 }  // namespace
 
@@ -67,14 +80,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   long settle = -1;
   for (frame = 1; frame <= kFrameLimit; ++frame) {
     engine.Frame(1.f / 60.f);
-    if (menuOpen && !pressed) {
-      platform::GameObject* play = platform::GameObject::Find("MainMenu/Play");
-      if (play && play->GetComponent<platform::Button>()) {
-        EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
-        play->GetComponent<platform::Button>()->Press();
-        pressed = true;
-      }
-    }
+    if (menuOpen && !pressed) pressed = PressPlay();
     if (frame == pictureAt && picture) {
       pictureTaken = picture();
       if (!pictureTaken) code = 1;
@@ -92,6 +98,47 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     return 1;
   }
   if (picture && !pictureTaken && !picture()) code = 1;
+  return code;
+}
+
+
+int RunUntilMap(platform::Engine& engine, const HeadlessOptions& options,
+                const std::function<bool()>& picture) {
+  static const char kKey = 0;
+  bool menuOpen = false;
+  bool pressed = false;
+  std::vector<std::string> milestones;
+  std::string splash = "pending";
+  std::string bonus = "pending";
+  EventManager::Subscribe<EvMilestoneAchieved>(&kKey, &kKey, [&](const EvMilestoneAchieved& e) {
+    if (e.name == "main_menu_opened") menuOpen = true;
+    if (e.name.rfind("splash_screen_", 0) == 0 || e.name.rfind("daily_bonus_", 0) == 0) {
+      milestones.push_back(e.name);
+    }
+  });
+  EventManager::Subscribe<EvServiceScreenCompleted>(
+      &kKey, &kKey, [&](const EvServiceScreenCompleted& e) {
+        (e.dailyBonus ? bonus : splash) = ScreenOutcomeName(e.outcome);
+      });
+  long frame = 0;
+  bool done = false;
+  for (frame = 1; frame <= options.frames && !done; ++frame) {
+    engine.Frame(1.f / 60.f);
+    if (menuOpen && !pressed) pressed = PressPlay();
+    done = bonus != "pending" &&
+           std::find(milestones.begin(), milestones.end(), "daily_bonus_completed") != milestones.end();
+  }
+  EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
+  EventManager::Unsubscribe<EvServiceScreenCompleted>(&kKey, &kKey);
+  const nlohmann::json line = {{"splash", splash},
+                               {"dailyBonus", bonus},
+                               {"milestones", milestones},
+                               {"frames", frame - 1}};
+  std::printf("%s\n", line.dump(-1, ' ', false).c_str());
+  std::fflush(stdout);
+  int code = done ? 0 : 1;
+  if (!done) std::fprintf(stderr, "tilecase: the map entry's screens did not end within %ld frames\n", options.frames);
+  if (picture && !picture()) code = 1;
   return code;
 }
 

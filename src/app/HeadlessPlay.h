@@ -17,4 +17,10 @@ class Engine;
 int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
                const std::function<bool()>& picture);
 
+// Presses Play and runs until the first map entry's splash screen and daily bonus are over
+// (at most `options.frames` frames), then prints {"splash", "dailyBonus", "milestones",
+// "frames"}; `picture` is taken at the end. The exit code: 1 when they did not end.
+int RunUntilMap(platform::Engine& engine, const HeadlessOptions& options,
+                const std::function<bool()>& picture);
+
 }  // namespace tc

@@ -7,6 +7,7 @@
 #include "runtime/CommandReaper.h"
 #include "runtime/Format.h"
 #include "runtime/LogUtils.h"
+#include "services/Localization.h"
 #include "services/NimbrelSdkServices.h"
 #include "ui/ErrorCode.h"
 
@@ -47,6 +48,7 @@ void NimbrelSDKController::OnEnable() {
 void NimbrelSDKController::Start() {
   StartWatchDogTimer();
   platform::Nimbrel::Instance().Initialize();
+  platform::Nimbrel::Instance().RequestLocalization(LocalizationWrapper::GetAppLocale(), true);
 }
 
 void NimbrelSDKController::OnDisable() {

@@ -1,9 +1,12 @@
 #include "services/ServicesComponents.h"
 
 #include "platform/engine/ComponentRegistry.h"
+#include "services/AnalyticsControllers.h"
 #include "services/FunnelController.h"
+#include "services/Localization.h"
 #include "services/NimbrelConsumabledDescProvider.h"
 #include "services/NimbrelSDKController.h"
+#include "services/SplashScreens.h"
 
 namespace tc {
 
@@ -12,6 +15,17 @@ void RegisterServicesComponents() {
   platform::ComponentRegistry::Instance().Register<FunnelController>("FunnelController");
   platform::ComponentRegistry::Instance().Register<NimbrelConsumabledDescProvider>(
       "NimbrelConsumabledDescProvider");
+  auto& registry = platform::ComponentRegistry::Instance();
+  registry.Register<NimbrelAnalyticsController>("NimbrelAnalyticsController");
+  registry.Register<EngineAnalyticsController>("EngineAnalyticsController");
+  registry.Register<NimbrelSplashScreenController>("NimbrelSplashScreenController");
+  registry.Register<NimbrelDailyBonusController>("NimbrelDailyBonusController");
+  registry.Register<LocalizedText>("LocalizedText");
+  registry.Register<LocalizedTextEmbedded>("LocalizedTextEmbedded");
+  registry.Register<LimitedNumberProvider>("LimitedNumberProvider");
+  registry.Register<LocaleButton>("LocaleButton");
+  registry.Register<CurrentLocaleButton>("CurrentLocaleButton");
+  LocalizationWrapper::InstallTimerTexts();
 }
 
 }  // namespace tc

@@ -9,6 +9,7 @@
 #include "gameplay/level/Chapter.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelFlow.h"
+#include "gameplay/level/MapEntryEvents.h"
 #include "gameplay/profile/LifeSystem.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
@@ -139,6 +140,14 @@ void GameController::ChooseCurrentLevel() {
   }
   LogUtils::LogInfoFormat("Set current level {0} {1}", currentCaseId_, index);
   currentLevelId_ = LevelId(currentCaseId_, index);
+}
+
+void GameController::QueueMapEntryScreens() {
+  if (splashScreenTriggered_ || FeatureLocked(Features::DailyBonus)) return;
+  splashScreenTriggered_ = true;
+  SyncMapEntryCommands screens;
+  EventManager::SyncBroadcast(screens);
+  for (CommandPtr& command : screens.commands) executor_.AddCommand(std::move(command));
 }
 
 bool GameController::FeatureLocked(ConsumableType feature) const {
@@ -302,6 +311,7 @@ void GameController::EnterLocationMode(bool /*startUpEnter*/, bool levelWasSucce
   gameState_ = State::Location;
   executor_.AddCommand(CmdEvent::Broadcast(EvGameStateChanged{}));
   executor_.AddCommand(std::make_unique<CmdLogMessage>("EnterLocationMode"));
+  QueueMapEntryScreens();
   if (levelWasSuccesfullyCompleted) {
     // What the next pin would offer: the level after the one just won.
     int32_t minIndex = 0;

@@ -75,6 +75,8 @@ class GameController : public platform::Component {
   void ExitGameMode();
   void EnterLocationMode(bool startUpEnter, bool levelWasSuccesfullyCompleted);
   bool FeatureLocked(ConsumableType feature) const;
+  // The first map entry with the daily bonus unlocked runs the service's screens first.
+  void QueueMapEntryScreens();
   // The index range of the loaded chapter; false when the chapter is unknown or empty.
   bool ChapterRange(int32_t& minIndex, int32_t& maxIndex) const;
 
@@ -90,6 +92,7 @@ class GameController : public platform::Component {
   // A level whose field could not be dealt ends before it starts.
   bool levelStarted_ = false;
   bool levelEndedEarly_ = false;
+  bool splashScreenTriggered_ = false;
 };
 
 }  // namespace tc
