@@ -39,6 +39,30 @@ bool PressPlay() {
   return true;
 }
 
+// Lets auto-play take over each level once it has started and input is released.
+class AutoPlayer {
+ public:
+  explicit AutoPlayer(platform::Engine& engine) : engine_(engine) {
+    hook_ = engine.AddHook(platform::LoopHook::FixedStep, [this] {
+      if (!due_) return;
+      SyncModeState input;
+      input.mode = Mode::PlayerInputLocked;
+      if (EventManager::SyncBroadcast(input).enabled) return;
+      due_ = false;
+      EventManager::Broadcast(EvAutoPlay{});
+    });
+  }
+  ~AutoPlayer() { engine_.RemoveHook(hook_); }
+  AutoPlayer(const AutoPlayer&) = delete;
+  AutoPlayer& operator=(const AutoPlayer&) = delete;
+  void LevelStarted() { due_ = true; }
+
+ private:
+  platform::Engine& engine_;
+  int hook_ = 0;
+  bool due_ = false;
+};
+
 }  // namespace
 
 int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
@@ -46,7 +70,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   static const char kKey = 0;
   bool menuOpen = false;
   bool pressed = false;
-  bool autoplayDue = false;
+  AutoPlayer autoplay(engine);
   int wins = 0;
   long frame = 0;
   long pictureAt = -1;
@@ -55,7 +79,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     if (e.name == "main_menu_opened") menuOpen = true;
   });
   EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) {
-    autoplayDue = true;
+    autoplay.LevelStarted();
     if (wins == options.playLevels - 1) pictureAt = frame + kPictureDelay;
   });
   EventManager::Subscribe<EvLevelCompleted>(&kKey, &kKey, [&](const EvLevelCompleted& e) {
@@ -65,15 +89,6 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
                             .c_str());
     std::fflush(stdout);
     wins += won;
-  });
-  // Auto-play's taps count once the level has started and input is released.
-  const int hook = engine.AddHook(platform::LoopHook::FixedStep, [&] {
-    if (!autoplayDue) return;
-    SyncModeState input;
-    input.mode = Mode::PlayerInputLocked;
-    if (EventManager::SyncBroadcast(input).enabled) return;
-    autoplayDue = false;
-    EventManager::Broadcast(EvAutoPlay{});
   });
 
   int code = 0;
@@ -88,7 +103,6 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     if (settle < 0 && wins >= options.playLevels) settle = kSettleFrames;
     if (settle >= 0 && settle-- == 0) break;
   }
-  engine.RemoveHook(hook);
   EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
   EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
   EventManager::Unsubscribe<EvLevelCompleted>(&kKey, &kKey);
@@ -120,6 +134,10 @@ int RunUntilMap(platform::Engine& engine, const HeadlessOptions& options,
       &kKey, &kKey, [&](const EvServiceScreenCompleted& e) {
         (e.dailyBonus ? bonus : splash) = ScreenOutcomeName(e.outcome);
       });
+  // A new player starts in a level: the map comes after it.
+  AutoPlayer autoplay(engine);
+  EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey,
+                                          [&](const EvLevelStarted&) { autoplay.LevelStarted(); });
   long frame = 0;
   bool done = false;
   for (frame = 1; frame <= options.frames && !done; ++frame) {
@@ -130,11 +148,13 @@ int RunUntilMap(platform::Engine& engine, const HeadlessOptions& options,
   }
   EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
   EventManager::Unsubscribe<EvServiceScreenCompleted>(&kKey, &kKey);
-  const nlohmann::json line = {{"splash", splash},
-                               {"dailyBonus", bonus},
-                               {"milestones", milestones},
-                               {"frames", frame - 1}};
-  std::printf("%s\n", line.dump(-1, ' ', false).c_str());
+  EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
+  std::string list;
+  for (const std::string& name : milestones) {
+    list += (list.empty() ? "" : ", ") + nlohmann::json(name).dump();
+  }
+  std::printf("{\"splash\": \"%s\", \"dailyBonus\": \"%s\", \"milestones\": [%s], \"frames\": %ld}\n",
+              splash.c_str(), bonus.c_str(), list.c_str(), frame - 1);
   std::fflush(stdout);
   int code = done ? 0 : 1;
   if (!done) std::fprintf(stderr, "tilecase: the map entry's screens did not end within %ld frames\n", options.frames);

@@ -36,9 +36,11 @@ int RunTextsCommand(const TextsCommandArgs& args, const std::filesystem::path& d
                            : LocalizationWrapper::GetLocalization(args.key, kAbsent, args.args);
     const bool found = text != kAbsent;
     if (!found) text.clear();
-    out << nlohmann::json{{"key", args.key}, {"locale", args.locale}, {"text", text}, {"found", found}}
-               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-        << '\n';
+    const auto quoted = [](const std::string& t) {
+      return nlohmann::json(t).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    out << "{\"key\": " << quoted(args.key) << ", \"locale\": " << quoted(args.locale)
+        << ", \"text\": " << quoted(text) << ", \"found\": " << (found ? "true" : "false") << "}\n";
   }
   platform::Nimbrel::SetNative(previous);
   platform::Nimbrel::Instance().Reset();

@@ -10,7 +10,6 @@
 #include "platform/engine/Log.h"
 #include "platform/sdk/Nimbrel.h"
 #include "runtime/TimerUtils.h"
-#include "ui/Window.h"
 
 namespace tc {
 
@@ -293,6 +292,27 @@ void CurrentLocaleButton::OnDisable() {
 
 void CurrentLocaleButton::Raise() {
   localeName.Invoke(LocalizationSettings::Current().GetPlayerLocale().textId);
+}
+
+void SelectLocaleWindow::Serialize(platform::Archive& a) {
+  Window::Serialize(a);
+  a.Field("buttonsContainer", buttonsContainer).Field("buttonTemplate", buttonTemplate);
+}
+
+void SelectLocaleWindow::Awake() {
+  Window::Awake();
+  platform::GameObject* container = buttonsContainer.Resolve(*this);
+  const auto original = buttonTemplate.Get();
+  if (!container || !original) {
+    platform::Log::Error("SelectLocaleWindow: the buttons' container or template is missing");
+    return;
+  }
+  for (const LocaleDesc& desc : LocalizationSettings::Current().localesDescs) {
+    platform::GameObject* object = platform::Instantiate(original, &container->GetTransform());
+    if (auto* button = object ? object->GetComponent<LocaleButton>() : nullptr) {
+      button->Init(desc, this);
+    }
+  }
 }
 
 }  // namespace tc

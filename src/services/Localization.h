@@ -10,7 +10,10 @@
 #include "platform/engine/BindableEvent.h"
 #include "platform/engine/Component.h"
 #include "gameplay/level/LevelViews.h"
+#include "platform/engine/Template.h"
+#include "platform/present/ObjectRef.h"
 #include "platform/services/Translation.h"
+#include "ui/Window.h"
 #include "runtime/Format.h"
 
 namespace tc {
@@ -141,7 +144,6 @@ class LimitedNumberProvider : public TextTemplate {
   void Awake() override;
 };
 
-class Window;
 
 // One language of the language window.
 class LocaleButton : public platform::Component {
@@ -174,6 +176,19 @@ class CurrentLocaleButton : public platform::Component {
  private:
   void Raise();
   void OnLocaleChanged(const EvLocaleChanged&) { Raise(); }
+};
+
+// The language window: one button per selectable language, in the settings' order.
+// Settings: "buttonsContainer" (an object of the window), "buttonTemplate".
+class SelectLocaleWindow : public Window {
+ public:
+  platform::ObjectRef buttonsContainer;
+  platform::TemplateRef buttonTemplate;
+
+  void Serialize(platform::Archive& a) override;
+
+ protected:
+  void Awake() override;
 };
 
 }  // namespace tc

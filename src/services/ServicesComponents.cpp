@@ -7,6 +7,7 @@
 #include "services/NimbrelConsumabledDescProvider.h"
 #include "services/NimbrelSDKController.h"
 #include "services/SplashScreens.h"
+#include "ui/UiComponents.h"
 
 namespace tc {
 
@@ -20,10 +21,12 @@ void RegisterServicesComponents() {
   registry.Register<EngineAnalyticsController>("EngineAnalyticsController");
   registry.Register<NimbrelSplashScreenController>("NimbrelSplashScreenController");
   registry.Register<NimbrelDailyBonusController>("NimbrelDailyBonusController");
-  registry.Register<LocalizedText>("LocalizedText");
+  registry.Register<LocalizedText>("LocalizedText").Method<&LocalizedText::UpdateKey>("UpdateKey");
   registry.Register<LocalizedTextEmbedded>("LocalizedTextEmbedded");
-  registry.Register<LimitedNumberProvider>("LimitedNumberProvider");
-  registry.Register<LocaleButton>("LocaleButton");
+  registry.Register<LimitedNumberProvider>("LimitedNumberProvider")
+      .Method<&LimitedNumberProvider::UpdateValue>("UpdateValue");
+  registry.Register<LocaleButton>("LocaleButton").Method<&LocaleButton::SetLocale>("SetLocale");
+  RegisterWindow<SelectLocaleWindow>("SelectLocaleWindow");
   registry.Register<CurrentLocaleButton>("CurrentLocaleButton");
   LocalizationWrapper::InstallTimerTexts();
 }
