@@ -49,15 +49,15 @@ std::string LocalizationWrapper::GetLocalization(std::string_view key, std::stri
 std::string LocalizationWrapper::GetLocalization(std::string_view key, std::string_view defaultValue,
                                                  std::span<const FormatArg> args) {
   const std::string k = KeyOf(key);
+  // No values: "{0}" would come back as it stands, so the plain look-up gives the same text.
+  if (args.empty()) return Nimbrel::Instance().GetLocalization(k, defaultValue);
   std::string arg = InsertArgs("{0}", args);
   std::string text = Nimbrel::Instance().GetLocalization(k, defaultValue, {std::move(arg)});
-  if (!args.empty()) {
-    // What the service could not fill stays as written; say so once per key.
-    std::string problem;
-    FormatSpanQuiet(text, {}, &problem);
-    if (!problem.empty() && LoggedKeys().insert(k).second) {
-      platform::Log::Warning("LocalizationWrapper: " + problem + " in the text of " + k);
-    }
+  // What the service could not fill stays as written; say so once per key.
+  std::string problem;
+  FormatSpanQuiet(text, {}, &problem);
+  if (!problem.empty() && LoggedKeys().insert(k).second) {
+    platform::Log::Warning("LocalizationWrapper: " + problem + " in the text of " + k);
   }
   return text;
 }

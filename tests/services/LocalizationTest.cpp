@@ -203,7 +203,8 @@ TEST_F(LocalizationTest, EnabledTextsReadAgainWhenTheServicesTextsArrive) {
   LocalizedText* missing = MakeText("no_such_key");
   LocalizedText* disabled = MakeText("ui_window_SelectLocale_title");
   Frames(1);
-  EXPECT_EQ(Shown(title), "NOT TRANSLATION");
+  // Before any locale is asked for, the service serves its default one.
+  EXPECT_EQ(Shown(title), "Language");
   EXPECT_EQ(Shown(missing), "NOT TRANSLATION");
   disabled->GetGameObject().SetActive(false);
 
@@ -215,13 +216,34 @@ TEST_F(LocalizationTest, EnabledTextsReadAgainWhenTheServicesTextsArrive) {
   EXPECT_EQ(translation.code, "fr");
   // The texts come with the service's answer, after its delay.
   Frames(1);
-  EXPECT_EQ(Shown(title), "NOT TRANSLATION");
+  EXPECT_EQ(Shown(title), "Language");
   Frames(3);
   EXPECT_EQ(Shown(title), "Langue");
-  EXPECT_EQ(Shown(disabled), "NOT TRANSLATION");
+  EXPECT_EQ(Shown(disabled), "Language");
   EXPECT_EQ(Shown(missing), "NOT TRANSLATION");
   title->UpdateKey("ui_language_german");
   EXPECT_EQ(Shown(title), "Deutsch");
+}
+
+TEST_F(LocalizationTest, EmbeddedTranslationsAndTheCurrentLanguageFollowTheChoice) {
+  GameObject* object = GameObject::Create("embedded");
+  object->AddComponent<platform::Text>()->SetText("before");
+  auto* embedded = object->AddComponent<LocalizedTextEmbedded>();
+  embedded->translations = {{SystemLanguage::English, "Hello"}, {SystemLanguage::French, "Bonjour"}};
+  auto* current = GameObject::Create("current")->AddComponent<CurrentLocaleButton>();
+  std::vector<std::string> names;
+  current->localeName.AddListener([&](const std::string& n) { names.push_back(n); });
+  Frames(1);
+  EXPECT_EQ(object->GetComponent<platform::Text>()->GetText(), "Hello");
+  const LocalizationSettings& settings = LocalizationSettings::Current();
+  settings.SavePlayerLocale(SystemLanguage::French);
+  EXPECT_EQ(object->GetComponent<platform::Text>()->GetText(), "Bonjour");
+  settings.SavePlayerLocale(SystemLanguage::German);
+  // No German text: the French one stays, and the gap is logged.
+  EXPECT_EQ(object->GetComponent<platform::Text>()->GetText(), "Bonjour");
+  EXPECT_TRUE(log.Contains("Translation not found for embbeded text for the following locale"));
+  EXPECT_EQ(names, (std::vector<std::string>{"ui_language_english", "ui_language_french",
+                                             "ui_language_german"}));
 }
 
 // Every key the data names is in each complete locale's file.

@@ -515,6 +515,7 @@ class NimbrelLocalService : public INimbrelNative {
   size_t bonusIndex_ = 0;
   ScreenAnswer bonusShown_;
   std::string textsLocale_;
+  bool triedDefaultTexts_ = false;
   std::map<std::string, std::string> texts_;
   std::unique_ptr<NimbrelStore> store_;
   bool triedDefault_ = false;

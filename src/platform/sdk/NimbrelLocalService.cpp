@@ -390,6 +390,19 @@ void NimbrelLocalService::ReplyPlayerData(const std::string& reason, int32_t bun
 }
 
 std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
+  // Text look-ups come every frame a text changes: answered before anything else.
+  if (name == "getLocalization" || name == "getLocalizationArgs") {
+    // Until the game asks for a locale the service serves its default one.
+    if (textsLocale_.empty() && !triedDefaultTexts_) {
+      triedDefaultTexts_ = true;
+      LoadTexts(kDefaultLocale);
+    }
+    const auto it = texts_.find(ArgText(args, 0));
+    const std::string text = it == texts_.end() ? ArgText(args, 1) : it->second;
+    if (name == "getLocalization") return text;
+    const json values = json::parse(ArgText(args, 2), nullptr, false);
+    return values.is_array() ? FillNumberedArgs(text, values) : text;
+  }
   const std::string method(name);
   EnsureOpen();
   const bool failing = std::find(behaviour_.failingMethods.begin(), behaviour_.failingMethods.end(),
@@ -594,13 +607,7 @@ std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
     }
     return {};
   }
-  if (method == "getLocalization" || method == "getLocalizationArgs") {
-    const auto it = texts_.find(ArgText(args, 0));
-    const std::string text = it == texts_.end() ? ArgText(args, 1) : it->second;
-    if (method == "getLocalization") return text;
-    const json values = json::parse(ArgText(args, 2), nullptr, false);
-    return values.is_array() ? FillNumberedArgs(text, values) : text;
-  }
+
   if (method == "trackEvent") {
     TrackedEvent event{"publishing", ArgText(args, 0), json::object()};
     const json parameters = json::parse(ArgText(args, 1), nullptr, false);
