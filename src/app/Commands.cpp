@@ -12,12 +12,16 @@
 #include "app/FeaturesCommand.h"
 #include "app/Headless.h"
 #include "app/ProfileCommands.h"
+#include "app/ServiceOptions.h"
 #include "app/StatisticsReceiver.h"
+#include "app/TextsCommand.h"
 #include "app/WindowCommands.h"
 #include "gameplay/field/FieldCommands.h"
 #include "gameplay/level/BotCommands.h"
 #include "gameplay/level/LevelCommands.h"
+#include "platform/services/Translation.h"
 #include "runtime/CommandLine.h"
+#include "services/ServicesComponents.h"
 
 namespace tc {
 
@@ -31,6 +35,7 @@ void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
   BotCommands::Register(cli, dataDir);
   RegisterProfileCommand(cli, dataDir);
   RegisterFeaturesCommand(cli, dataDir);
+  RegisterTextsCommand(cli, dataDir);
   StatisticsReceiver::Register(cli);
 }
 
@@ -68,6 +73,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
     int32_t matchInterval = -1;
     std::string buy;
     bool rewardedAd = false;
+    bool untilMap = false;
   };
   auto v = std::make_shared<Values>();
   CLI::App& root = cli.Root();
@@ -190,6 +196,46 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   untilMenu->excludes(level);
   profile->excludes(level);
 
+  const char* kServices = "Services";
+  auto services = std::make_shared<ServiceOptions>();
+  auto languageName = std::make_shared<std::string>();
+  static const CLI::Validator kLanguage(
+      [](std::string& text) -> std::string {
+        return platform::ParseSystemLanguage(text)
+                   ? std::string()
+                   : "wants a language name such as English, French or German, not '" + text + "'";
+      },
+      "");
+  root.add_option("--language", *languageName,
+                  "the device language (default: the process locale), e.g. French")
+      ->type_name("NAME")
+      ->check(kLanguage)
+      ->group(kServices);
+  root.add_flag("--offline", services->offline, "the device has no network")->group(kServices);
+  root.add_option("--services", services->servicesDir,
+                  "read the stand-ins' behaviour files (publishing.json, translation.json) from "
+                  "DIR instead of data/services")
+      ->type_name("DIR")
+      ->check(CLI::ExistingDirectory)
+      ->group(kServices);
+  root.add_option("--track", services->track,
+                  "write every tracked event to FILE as JSON lines (\"-\": standard output)")
+      ->type_name("FILE")
+      ->group(kServices);
+  CLI::Option* untilMap =
+      root.add_flag("--until-map", v->untilMap,
+                    "press Play and stop once the map entry's splash screen and daily bonus are "
+                    "over; one JSON line says how each ended (within --frames, default 7200)")
+          ->needs(headless);
+  untilMap->excludes(level);
+  untilMap->excludes(play);
+  untilMap->excludes(untilMenu);
+  auto withServices = [services, languageName] {
+    ServiceOptions s = *services;
+    if (!languageName->empty()) s.language = platform::ParseSystemLanguage(*languageName);
+    return s;
+  };
+
   const char* kWindows = "Window pictures";
   auto w = std::make_shared<WindowShowOptions>();
   CLI::Option* list =
@@ -227,7 +273,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   list->excludes(level);
   untilMenu->excludes(show);
 
-  cli.SetDefault([&cli, v, w, map, dataDir, frames] {
+  cli.SetDefault([&cli, v, w, map, dataDir, frames, withServices] {
     if (w->listWindows) return WindowCommands::ListWindows(dataDir, cli.Out(), cli.Err());
     if (w->show == "map") {
       if (!v->level.empty() || !w->taps.empty() || w->back || !w->context.empty()) {
@@ -257,6 +303,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.level = v->level;
       options.frames = v->frames;
       options.screenshot = v->screenshot;
+      options.services = withServices();
       return WindowCommands::Show(options, dataDir, cli.Out(), cli.Err());
     }
     if (!v->level.empty()) {
@@ -268,6 +315,16 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       args.matchInterval = v->matchInterval;
       if (frames->count() > 0) args.frames = v->frames;
       args.screenshot = v->screenshot;
+      const ServiceOptions services = withServices();
+      if (!services.track.empty()) {
+        RegisterServicesComponents();
+        args.extraComponents = {"NimbrelAnalyticsController", "EngineAnalyticsController"};
+      }
+      ServiceSetup setup(services, dataDir, {});
+      if (!setup.Error().empty()) {
+        cli.Err() << "tilecase: " << setup.Error() << '\n';
+        return 1;
+      }
       for (const std::string& text : v->powerUps) args.powerUps.push_back(*PowerUpScript::Parse(text));
       return LevelCommands::Play(args, dataDir, cli.Out(), cli.Err());
     }
@@ -283,7 +340,10 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.dataDir = dataDir;
       options.profileDir = v->profile;
       options.untilMainMenu = v->untilMainMenu;
-      options.frames = frames->count() > 0 ? v->frames : (v->untilMainMenu ? 3600 : 0);
+      options.untilMap = v->untilMap;
+      options.frames = frames->count() > 0 ? v->frames
+                                           : (v->untilMainMenu ? 3600 : (v->untilMap ? 7200 : 0));
+      options.services = withServices();
       options.screenshot = v->screenshot;
       options.playLevels = v->play;
       options.failLevels = v->fail;
@@ -294,7 +354,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       if (!v->deviceTime.empty()) options.deviceTimeMs = ParseIsoUtc(v->deviceTime);
       return RunHeadless(options);
     }
-    return RunWindowed({dataDir, v->profile}, cli.Err());
+    return RunWindowed({dataDir, v->profile, withServices()}, cli.Err());
   });
 }
 

@@ -84,7 +84,7 @@ std::string MapPinsJson(CaseId caseId, int chapter) {
 int RunHeadless(const HeadlessOptions& options) {
   RegisterAppComponents();
   RunContext context(options.profileDir, options.dataDir, options.serverTimeMs,
-                     options.deviceTimeMs);
+                     options.deviceTimeMs, options.services);
   if (!context.Error().empty()) {
     std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
     return 1;
@@ -112,12 +112,13 @@ int RunHeadless(const HeadlessOptions& options) {
     platform::Presenter presenter(engine, nullptr);
     if (!platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
       code = 1;
-    } else if (!options.buy.empty() || options.rewardedAd) {
+    } else if (options.untilMap || !options.buy.empty() || options.rewardedAd) {
       std::function<bool()> picture;
       if (!options.screenshot.empty()) {
         picture = [&] { return WriteScreenshot(presenter, options.screenshot); };
       }
-      code = !options.buy.empty()
+      code = options.untilMap ? RunUntilMap(engine, options, picture)
+             : !options.buy.empty()
                  ? RunPurchase(engine, context.Service(), context.Store(), options, picture)
                  : RunRewardedAd(engine, options, picture);
     } else if (options.playLevels > 0) {
@@ -220,7 +221,7 @@ int RunWindowed(const WindowOptions& options, std::ostream& err) {
   }
   RegisterAppComponents();
   RunContext context(options.profileDir.empty() ? platform::DefaultProfileDir() : options.profileDir,
-                     options.dataDir, std::nullopt);
+                     options.dataDir, std::nullopt, options.services);
   if (!context.Error().empty()) {
     std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
     return 1;

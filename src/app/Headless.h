@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "app/ServiceOptions.h"
+
 namespace tc {
 
 struct HeadlessOptions {
@@ -30,6 +32,10 @@ struct HeadlessOptions {
   std::string buy;
   // Watch one rewarded video and print the outcome as one JSON line.
   bool rewardedAd = false;
+  ServiceOptions services;
+  // Press Play and stop once the map entry's splash screen and daily bonus are over; one JSON
+  // line tells how each ended (frames is the limit).
+  bool untilMap = false;
 };
 
 // Runs the application without a window for a number of frames; the exit code.
@@ -52,6 +58,7 @@ int RunHeadlessMap(const HeadlessMapOptions& options);
 struct WindowOptions {
   std::filesystem::path dataDir;
   std::filesystem::path profileDir;  // empty: the default profile directory
+  ServiceOptions services;
 };
 
 // Opens the game window and runs the application scene until the window is closed; the exit

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "runtime/GameVariable.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/Ticks.h"
+#include "services/SplashScreens.h"
 #include "services/TrackingEvents.h"
 #include "gameplay/profile/ProfileEvents.h"
 #include "gameplay/story/Pin.h"
@@ -113,6 +115,44 @@ bool PressPreLevelPlay() {
   return true;
 }
 
+// Presses the main menu's Play button once it is there; true once pressed.
+bool PressPlay() {
+  platform::GameObject* play = platform::GameObject::Find("MainMenu/Play");
+  if (!play || !play->GetComponent<platform::Button>()) return false;
+  EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
+  play->GetComponent<platform::Button>()->Press();
+  return true;
+}
+
+// Takes over each level once it has started and input is released: auto-play, or giving the
+// level up at once.
+class AutoPlayer {
+ public:
+  AutoPlayer(platform::Engine& engine, bool giveUp) : engine_(engine) {
+    hook_ = engine.AddHook(platform::LoopHook::FixedStep, [this, giveUp] {
+      if (!due_) return;
+      SyncModeState input;
+      input.mode = Mode::PlayerInputLocked;
+      if (EventManager::SyncBroadcast(input).enabled) return;
+      due_ = false;
+      if (giveUp) {
+        EventManager::Broadcast(EvStartLevelCompletion{false, LevelFailReason::Quit});
+      } else {
+        EventManager::Broadcast(EvAutoPlay{});
+      }
+    });
+  }
+  ~AutoPlayer() { engine_.RemoveHook(hook_); }
+  AutoPlayer(const AutoPlayer&) = delete;
+  AutoPlayer& operator=(const AutoPlayer&) = delete;
+  void LevelStarted() { due_ = true; }
+
+ private:
+  platform::Engine& engine_;
+  int hook_ = 0;
+  bool due_ = false;
+};
+
 }  // namespace
 
 int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
@@ -120,7 +160,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   static const char kKey = 0;
   bool menuOpen = false;
   bool pressed = false;
-  bool autoplayDue = false;
+  AutoPlayer autoplay(engine, options.failLevels);
   bool inLevel = false;
   int wins = 0;
   int losses = 0;
@@ -134,7 +174,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   });
   EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) {
     // The level after the last one is only started: its line is not asked for.
-    autoplayDue = done < options.playLevels;
+    if (done < options.playLevels) autoplay.LevelStarted();
     inLevel = true;
     if (done == options.playLevels - 1) pictureAt = frame + kPictureDelay;
   });
@@ -160,35 +200,13 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
       });
   EventManager::Subscribe<EvSetupLevel>(&kKey, &kKey,
                                         [&](const EvSetupLevel& e) { print(e.id); });
-  // Auto-play's taps count once the level has started and input is released.
-  const int hook = engine.AddHook(platform::LoopHook::FixedStep, [&] {
-    if (!autoplayDue) return;
-    // Enough levels given up: the ones after are left alone.
-    if (options.failLevels && done >= options.playLevels) return;
-    SyncModeState input;
-    input.mode = Mode::PlayerInputLocked;
-    if (EventManager::SyncBroadcast(input).enabled) return;
-    autoplayDue = false;
-    if (options.failLevels) {
-      EventManager::Broadcast(EvStartLevelCompletion{false, LevelFailReason::Quit});
-    } else {
-      EventManager::Broadcast(EvAutoPlay{});
-    }
-  });
 
   int code = 0;
   long settle = -1;
   long lineWait = 0;
   for (frame = 1; frame <= kFrameLimit; ++frame) {
     engine.Frame(1.f / 60.f);
-    if (menuOpen && !pressed) {
-      platform::GameObject* play = platform::GameObject::Find("MainMenu/Play");
-      if (play && play->GetComponent<platform::Button>()) {
-        EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
-        play->GetComponent<platform::Button>()->Press();
-        pressed = true;
-      }
-    }
+    if (menuOpen && !pressed) pressed = PressPlay();
     // After the last level given up the player stays at the failed window.
     AnswerWindows(answered, !(options.failLevels && done >= options.playLevels));
     // Back on the map after a win, the next pin opens the pre-level window: play on.
@@ -206,7 +224,6 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     SyncCurrentLevel current;
     print(EventManager::SyncBroadcast(current).levelId);
   }
-  engine.RemoveHook(hook);
   EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
   EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
   EventManager::Unsubscribe<EvLevelCompleted>(&kKey, &kKey);
@@ -218,6 +235,57 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     return 1;
   }
   if (picture && !pictureTaken && !picture()) code = 1;
+  return code;
+}
+
+int RunUntilMap(platform::Engine& engine, const HeadlessOptions& options,
+                const std::function<bool()>& picture) {
+  static const char kKey = 0;
+  bool menuOpen = false;
+  bool pressed = false;
+  std::vector<std::string> milestones;
+  std::string splash = "pending";
+  std::string bonus = "pending";
+  EventManager::Subscribe<EvMilestoneAchieved>(&kKey, &kKey, [&](const EvMilestoneAchieved& e) {
+    if (e.name == "main_menu_opened") menuOpen = true;
+    if (e.name.rfind("splash_screen_", 0) == 0 || e.name.rfind("daily_bonus_", 0) == 0) {
+      milestones.push_back(e.name);
+    }
+  });
+  EventManager::Subscribe<EvServiceScreenCompleted>(
+      &kKey, &kKey, [&](const EvServiceScreenCompleted& e) {
+        (e.dailyBonus ? bonus : splash) = ScreenOutcomeName(e.outcome);
+      });
+  // A new player starts in a level: the map comes after it and its windows.
+  AutoPlayer autoplay(engine, false);
+  EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey,
+                                          [&](const EvLevelStarted&) { autoplay.LevelStarted(); });
+  std::vector<platform::WeakRef<Window>> answered;
+  long frame = 0;
+  bool done = false;
+  for (frame = 1; frame <= options.frames && !done; ++frame) {
+    engine.Frame(1.f / 60.f);
+    if (menuOpen && !pressed) pressed = PressPlay();
+    AnswerWindows(answered, true);
+    done = bonus != "pending" && std::find(milestones.begin(), milestones.end(),
+                                           "daily_bonus_completed") != milestones.end();
+  }
+  EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
+  EventManager::Unsubscribe<EvServiceScreenCompleted>(&kKey, &kKey);
+  EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
+  std::string list;
+  for (const std::string& name : milestones) {
+    list += (list.empty() ? "" : ", ") + nlohmann::json(name).dump();
+  }
+  std::printf("{\"splash\": \"%s\", \"dailyBonus\": \"%s\", \"milestones\": [%s], \"frames\": %ld}\n",
+              splash.c_str(), bonus.c_str(), list.c_str(), frame - 1);
+  std::fflush(stdout);
+  int code = done ? 0 : 1;
+  if (!done) {
+    std::fprintf(stderr, "tilecase: the map entry's screens did not end within %ld frames\n",
+                 options.frames);
+  }
+  if (picture && !picture()) code = 1;
   return code;
 }
 

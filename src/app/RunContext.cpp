@@ -12,7 +12,13 @@
 namespace tc {
 
 RunContext::RunContext(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,
-                       std::optional<int64_t> serverTimeMs, std::optional<int64_t> deviceTimeMs) {
+                       std::optional<int64_t> serverTimeMs, std::optional<int64_t> deviceTimeMs,
+                       const ServiceOptions& services)
+    : services_(services, dataDir, profileDir) {
+  if (!services_.Error().empty()) {
+    error_ = services_.Error();
+    return;
+  }
   if (deviceTimeMs) {
     const platform::IDeviceClock& base = platform::IDeviceClock::Current();
     const int64_t now = base.UtcNowMs();

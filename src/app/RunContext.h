@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/ServiceOptions.h"
 #include "platform/ads/LocalAdMediation.h"
 #include "platform/engine/DeviceClock.h"
 #include "platform/sdk/Nimbrel.h"
@@ -22,12 +23,13 @@ class IPreferences;
 // What every run installs for its length: file preferences when it has a profile, the
 // publishing service's stand-in (its store in the profile, or in memory), the store and ads
 // stand-ins, the service as the game clocks' source of server time, and the device clock moved
-// to `deviceTimeMs` when given.
+// to `deviceTimeMs` when given, with the other vendors' stand-ins as `services` asks.
 // A moved device clock leaves the server's time where it is, unless `serverTimeMs` sets it.
 class RunContext {
  public:
   RunContext(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,
-             std::optional<int64_t> serverTimeMs, std::optional<int64_t> deviceTimeMs = std::nullopt);
+             std::optional<int64_t> serverTimeMs, std::optional<int64_t> deviceTimeMs = std::nullopt,
+             const ServiceOptions& services = {});
   ~RunContext();
   RunContext(const RunContext&) = delete;
   RunContext& operator=(const RunContext&) = delete;
@@ -42,6 +44,7 @@ class RunContext {
   // the service's database, and the service grants a purchase only for an order it holds.
   bool OpenVendors(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir);
 
+  ServiceSetup services_;
   std::unique_ptr<platform::ShiftedDeviceClock> deviceClock_;
   platform::IDeviceClock* previousClock_ = nullptr;
   std::unique_ptr<platform::FilePreferences> prefs_;

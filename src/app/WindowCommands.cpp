@@ -17,6 +17,7 @@
 #include "platform/present/Widgets.h"
 #include "runtime/LevelStateEvents.h"
 #include "runtime/Ticks.h"
+#include "app/ServiceOptions.h"
 #include "services/NimbrelSdkServices.h"
 #include "services/TrackingEvents.h"
 #include "ui/WindowContexts.h"
@@ -336,6 +337,11 @@ int WindowCommands::ListWindows(const std::filesystem::path& dataDir, std::ostre
 int WindowCommands::Show(const WindowShowOptions& options, const std::filesystem::path& dataDir,
                          std::ostream& out, std::ostream& err) {
   RegisterAppComponents();
+  ServiceSetup services(options.services, dataDir, {});
+  if (!services.Error().empty()) {
+    err << "tilecase: " << services.Error() << '\n';
+    return 1;
+  }
   try {
     if (options.screenshot.empty()) throw UsageError{"--show needs --screenshot"};
     if (options.show != "all") {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ServiceOptions.h"
+
 namespace tc {
 
 // The headless window pictures of `tilecase`:
@@ -21,6 +23,7 @@ struct WindowShowOptions {
   bool back = false;
   long frames = 0;  // after the window opened (and the taps)
   std::filesystem::path screenshot;
+  ServiceOptions services;
 };
 
 class WindowCommands {

@@ -296,11 +296,38 @@ std::string FormatValue(const FormatArg& value, std::string_view spec) {
 }
 
 std::string FormatSpan(std::string_view format, std::span<const FormatArg> args) {
+  std::string problem;
+  std::string out = FormatSpanQuiet(format, args, &problem);
+  if (!problem.empty()) Warn(problem, format);
+  return out;
+}
+
+std::string InsertArgs(std::string_view text, const TextDictionary& dictionary) {
+  std::string out(text);
+  for (const auto& [key, value] : dictionary) {
+    const std::string placeholder = "%{" + key + "}";
+    for (size_t at = out.find(placeholder); at != std::string::npos;
+         at = out.find(placeholder, at + value.size())) {
+      out.replace(at, placeholder.size(), value);
+    }
+  }
+  return out;
+}
+
+std::string InsertArgs(std::string_view text, std::span<const FormatArg> formatArgs,
+                       std::string* problemOrNull) {
+  if (formatArgs.empty()) return std::string(text);
+  if (problemOrNull) return FormatSpanQuiet(text, formatArgs, problemOrNull);
+  return FormatSpan(text, formatArgs);
+}
+
+std::string FormatSpanQuiet(std::string_view format, std::span<const FormatArg> args,
+                            std::string* problemOrNull) {
   std::string out;
   out.reserve(format.size() + 16);
   bool warned = false;
   auto malformed = [&](std::string_view why) {
-    if (!warned) Warn(why, format);
+    if (!warned && problemOrNull && problemOrNull->empty()) *problemOrNull = std::string(why);
     warned = true;
   };
 

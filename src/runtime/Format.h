@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace tc {
 
@@ -81,6 +83,20 @@ class FormatArg {
 // Composite formatting in the .NET manner: "{index[,alignment][:format]}", "{{" and "}}".
 // Never throws: a malformed item or a missing argument is written as it stands and logged.
 std::string FormatSpan(std::string_view format, std::span<const FormatArg> args);
+
+// As FormatSpan, without logging: a malformed item is kept as written and `problemOrNull` gets
+// the first reason (untouched when there is none).
+std::string FormatSpanQuiet(std::string_view format, std::span<const FormatArg> args,
+                            std::string* problemOrNull);
+
+// Text-to-text pairs that fill "%{key}" placeholders, in their order.
+using TextDictionary = std::vector<std::pair<std::string, std::string>>;
+
+// Arguments put into a text: no values leave it unchanged; one dictionary fills its "%{key}"
+// placeholders; values fill "{0}", "{1}", ... by composite formatting.
+std::string InsertArgs(std::string_view text, const TextDictionary& dictionary);
+std::string InsertArgs(std::string_view text, std::span<const FormatArg> formatArgs,
+                       std::string* problemOrNull = nullptr);
 
 // One value with a .NET format string such as "D3", "F2", "P2", "x2", "N0", "G3" or "0.00".
 std::string FormatValue(const FormatArg& value, std::string_view spec);

@@ -9,6 +9,7 @@
 #include "runtime/CommandReaper.h"
 #include "runtime/Format.h"
 #include "runtime/LogUtils.h"
+#include "services/Localization.h"
 #include "services/NimbrelSdkServices.h"
 #include "ui/ErrorCode.h"
 
@@ -72,6 +73,7 @@ void NimbrelSDKController::OnAdFinished() {
 void NimbrelSDKController::Start() {
   StartWatchDogTimer();
   platform::Nimbrel::Instance().Initialize();
+  platform::Nimbrel::Instance().RequestLocalization(LocalizationWrapper::GetAppLocale(), true);
 }
 
 void NimbrelSDKController::OnDisable() {

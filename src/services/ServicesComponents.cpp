@@ -2,12 +2,16 @@
 
 #include "platform/engine/ComponentRegistry.h"
 #include "services/AdManager.h"
+#include "services/AnalyticsControllers.h"
 #include "services/FunnelController.h"
 #include "services/IAPHandler.h"
+#include "services/Localization.h"
 #include "services/NimbrelConsumabledDescProvider.h"
 #include "services/NimbrelGDPRListener.h"
 #include "services/NimbrelSDKController.h"
 #include "services/RemoteStatistics.h"
+#include "services/SplashScreens.h"
+#include "ui/UiComponents.h"
 
 namespace tc {
 
@@ -25,6 +29,18 @@ void RegisterServicesComponents() {
   registry.Register<RewardedAdhandler>("RewardedAdhandler");
   registry.Register<NimbrelAdController>("NimbrelAdController");
   registry.Register<RemoteStatistics>("RemoteStatistics");
+  registry.Register<NimbrelAnalyticsController>("NimbrelAnalyticsController");
+  registry.Register<EngineAnalyticsController>("EngineAnalyticsController");
+  registry.Register<NimbrelSplashScreenController>("NimbrelSplashScreenController");
+  registry.Register<NimbrelDailyBonusController>("NimbrelDailyBonusController");
+  registry.Register<LocalizedText>("LocalizedText").Method<&LocalizedText::UpdateKey>("UpdateKey");
+  registry.Register<LocalizedTextEmbedded>("LocalizedTextEmbedded");
+  registry.Register<LimitedNumberProvider>("LimitedNumberProvider")
+      .Method<&LimitedNumberProvider::UpdateValue>("UpdateValue");
+  registry.Register<LocaleButton>("LocaleButton").Method<&LocaleButton::SetLocale>("SetLocale");
+  RegisterWindow<SelectLocaleWindow>("SelectLocaleWindow");
+  registry.Register<CurrentLocaleButton>("CurrentLocaleButton");
+  LocalizationWrapper::InstallTimerTexts();
 }
 
 }  // namespace tc

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tc {
@@ -37,6 +39,31 @@ struct EvTrackUserSegment {
 struct EvTrackPointInGame {
   PointsInGame point;
   float realtimeSinceStartup = 0.f;  // seconds
+};
+
+// A tapped UI element (a dialog's skip button, ...).
+struct EvTrackUIElementClick {
+  std::string uiElementName;
+  std::string location;
+  std::string type;
+  std::string screenName;
+};
+
+// A rating given in the rate-the-app window; grade empty when none was chosen.
+struct EvRateUIElementClick {
+  std::string uiElementName;
+  std::string location;
+  std::string type;
+  std::optional<int32_t> grade;
+};
+
+struct EvTrackShareComplete {
+  std::string reason;
+  std::string location;
+};
+
+struct EvTrackSendGift {
+  std::string location;
 };
 
 }  // namespace tc

@@ -13,6 +13,7 @@
 #include "gameplay/level/StoryPointFlow.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
+#include "gameplay/level/MapEntryEvents.h"
 #include "gameplay/profile/LifeSystem.h"
 #include "gameplay/profile/ProfileEvents.h"
 #include "gameplay/story/MapEvents.h"
@@ -170,6 +171,14 @@ void GameController::ChooseCurrentLevel() {
   }
   LogUtils::LogInfoFormat("Set current level {0} {1}", currentCaseId_, index);
   currentLevelId_ = LevelId(currentCaseId_, index);
+}
+
+void GameController::QueueMapEntryScreens() {
+  if (splashScreenTriggered_ || FeatureLocked(Features::DailyBonus)) return;
+  splashScreenTriggered_ = true;
+  SyncMapEntryCommands screens;
+  EventManager::SyncBroadcast(screens);
+  for (CommandPtr& command : screens.commands) executor_.AddCommand(std::move(command));
 }
 
 bool GameController::FeatureLocked(ConsumableType feature) const {
@@ -336,6 +345,7 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
   gameState_ = State::Location;
   executor_.AddCommand(CmdEvent::Broadcast(EvGameStateChanged{}));
   executor_.AddCommand(std::make_unique<CmdLogMessage>("EnterLocationMode"));
+  QueueMapEntryScreens();
   SyncEditorModeOptions tool;
   EventManager::SyncBroadcast(tool);
   SyncPin here(currentLevelId_);

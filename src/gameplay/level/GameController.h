@@ -84,6 +84,8 @@ class GameController : public platform::Component {
   // After a won level: the next pin unlocks on the first win, else the pin refreshes.
   void QueuePinUnlock();
   bool FeatureLocked(ConsumableType feature) const;
+  // The first map entry with the daily bonus unlocked runs the service's screens first.
+  void QueueMapEntryScreens();
   // The index range of the loaded chapter; false when the chapter is unknown or empty.
   bool ChapterRange(int32_t& minIndex, int32_t& maxIndex) const;
 
@@ -99,6 +101,7 @@ class GameController : public platform::Component {
   // A level whose field could not be dealt ends before it starts.
   bool levelStarted_ = false;
   bool levelEndedEarly_ = false;
+  bool splashScreenTriggered_ = false;
 };
 
 }  // namespace tc

@@ -41,6 +41,7 @@ LevelSession::Options SessionOptions(const LevelArgs& args, bool skip) {
   options.skipChoreographies = skip;
   options.autoplay = args.autoplay;
   options.matchInterval = args.matchInterval;
+  options.extraComponents = args.extraComponents;
   return options;
 }
 

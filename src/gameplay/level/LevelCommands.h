@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "gameplay/level/PowerUpScript.h"
@@ -24,6 +25,8 @@ class LevelCommands {
     std::vector<PowerUpScript::Use> powerUps;
     // Game time auto-play lets pass before each move; negative: the scene's own setting.
     int32_t matchInterval = -1;
+    // Components by registered name beside the level (the analytics controllers of --track).
+    std::vector<std::string> extraComponents;
   };
 
   // Plays the level as the arguments ask and gives the exit code. Headless the result is one

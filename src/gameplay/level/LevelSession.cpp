@@ -6,6 +6,7 @@
 #include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/level/Chapter.h"
 #include "gameplay/level/LevelController.h"
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Time.h"
@@ -81,6 +82,14 @@ bool LevelSession::Load(std::string& error) {
   root_ = root;
   root->AddComponent<WindowsManager>()->LoadCatalog(WindowsManager::kCatalog);
   if (options_.matchInterval >= 0) root->AddComponent<BotSettings>()->matchInterval = options_.matchInterval;
+  for (const std::string& name : options_.extraComponents) {
+    const platform::ComponentType* type = platform::ComponentRegistry::Instance().Find(name);
+    if (!type) {
+      error = "no component " + name;
+      return false;
+    }
+    root->AddComponent(type->Create());
+  }
   Chapter* chapter = platform::GameObject::Create("Chapter", &root->GetTransform())
                          ->AddComponent<Chapter>();
   chapter->startLevelIndex = 0;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gameplay/field/SpecialTileEvents.h"
 #include "gameplay/field/FieldEvents.h"
@@ -41,6 +42,8 @@ class LevelSession {
     bool autoplay = false;
     // The game scene to play in.
     std::string gameScene = "Game";
+    // Components by registered name added beside the windows.
+    std::vector<std::string> extraComponents;
     // Game time auto-play lets pass before each move, in milliseconds; negative keeps the
     // scene's own bot settings.
     int32_t matchInterval = -1;

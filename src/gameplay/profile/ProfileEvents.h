@@ -205,6 +205,17 @@ struct EvIapPurchased {
   bool restore = false;
 };
 
+// Starts a store purchase of that product (one purchase at a time).
+struct EvIapPurchase {
+  std::string skuId;
+};
+
+// A store purchase failed; `error` is the store's reason name ("UserCancelled", ...).
+struct EvIapFailed {
+  std::string productId;
+  std::string error;
+};
+
 struct SyncIsPayingUser : Request {
   bool isPayingUser = false;
 };

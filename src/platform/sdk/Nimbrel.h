@@ -423,6 +423,32 @@ struct ServiceBehaviour {
   }
 };
 
+// One scripted answer of the stand-in to a splash-screen or daily-bonus request.
+struct ScreenAnswer {
+  // "NotAvailable", "Error", "NoAnswer" or "Screen".
+  std::string answer = "NotAvailable";
+  int64_t delayMs = 100;   // until the answer (or the screen's opening)
+  int64_t screenMs = 500;  // how long the screen stays up before its action
+  // Splash screens: "close", "openShop" or "buy" (then closes); the bonus always closes.
+  std::string action = "close";
+  std::string productId;
+  std::string errorName = "ServiceError";
+  // The bonus: the day's reward on the wallet (currency name and amount).
+  std::string rewardCurrency = "Coins";
+  int32_t rewardAmount = 0;
+};
+
+// What the stand-in scripts beyond its store, from data/services/publishing.json: each request
+// takes the next answer of its list, the last one repeating.
+struct PublishingScript {
+  int64_t localizationDelayMs = 100;
+  std::vector<ScreenAnswer> splashScreen;
+  std::vector<ScreenAnswer> dailyBonus;
+
+  // Reads the script; throws naming the file and the field when it is malformed.
+  static PublishingScript Parse(std::string_view text, std::string_view file);
+};
+
 class NimbrelStore;
 struct ServiceCatalogue;
 
@@ -437,6 +463,12 @@ class NimbrelLocalService : public INimbrelNative {
   static constexpr const char* kCataloguePath = "service/catalogue.json";
   static constexpr const char* kBehaviourPath = "service/behaviour.json";
   static constexpr const char* kDatabaseName = "service.db";
+  static constexpr const char* kPublishingPath = "services/publishing.json";
+  static constexpr const char* kTextsFolder = "texts/";
+
+  // Where the stand-ins' behaviour files live; empty: data/services (--services DIR).
+  static void SetServicesDir(std::string dir);
+  static const std::string& ServicesDir();
 
   NimbrelLocalService();
   ~NimbrelLocalService() override;
@@ -449,6 +481,14 @@ class NimbrelLocalService : public INimbrelNative {
   bool IsOpen() const;
 
   ServiceBehaviour& Behaviour() { return behaviour_; }
+  // Read from the behaviour file on first use.
+  PublishingScript& Script() {
+    LoadScript();
+    return script_;
+  }
+  // The texts of a locale, as the service's text store holds them (tests give their own).
+  void SetTexts(std::string locale, std::map<std::string, std::string> texts);
+  const std::string& TextsLocale() const { return textsLocale_; }
   NimbrelStore& Store() { return *store_; }
 
   // The product a store transaction paid for, as the store's ledger holds it; empty when it
@@ -473,8 +513,22 @@ class NimbrelLocalService : public INimbrelNative {
   std::string CheckPurchaseAdd(bool currency, int32_t id, int64_t amount,
                                const std::string& transactionId);
 
+  bool LoadTexts(const std::string& locale);
+  void LoadScript();
+  void AnswerSplashScreen();
+  void AnswerDailyBonus(bool show);
+  const ScreenAnswer& NextAnswer(std::vector<ScreenAnswer>& list, size_t& index) const;
+
   ServiceBehaviour behaviour_;
   PaymentCheck paymentCheck_;
+  PublishingScript script_;
+  bool scriptLoaded_ = false;
+  size_t splashIndex_ = 0;
+  size_t bonusIndex_ = 0;
+  ScreenAnswer bonusShown_;
+  std::string textsLocale_;
+  bool triedDefaultTexts_ = false;
+  std::map<std::string, std::string> texts_;
   std::unique_ptr<NimbrelStore> store_;
   bool triedDefault_ = false;
 };

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cctype>
+#include <stdexcept>
 #include <fstream>
 #include <sstream>
 
@@ -7,6 +9,7 @@
 #include "platform/engine/Log.h"
 #include "platform/sdk/Nimbrel.h"
 #include "platform/sdk/NimbrelStore.h"
+#include "platform/services/AnalyticsSinks.h"
 
 namespace tc::platform {
 
@@ -45,7 +48,227 @@ json ToJsonList(List& list) {
   return ToJson(list);
 }
 
+constexpr const char* kDefaultLocale = "en_US";
+
+// "{0}".."{n}" become the texts given; every other brace stays as written.
+std::string FillNumberedArgs(const std::string& text, const json& values) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '{') {
+      size_t j = i + 1;
+      size_t index = 0;
+      while (j < text.size() && j - i <= 6 && std::isdigit(static_cast<unsigned char>(text[j]))) {
+        index = index * 10 + static_cast<size_t>(text[j] - '0');
+        ++j;
+      }
+      if (j > i + 1 && j < text.size() && text[j] == '}' && index < values.size()) {
+        const json& v = values[index];
+        out += v.is_string() ? v.get<std::string>() : v.dump();
+        i = j + 1;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+std::string& ServicesDirValue() {
+  static std::string dir;
+  return dir;
+}
+
+int64_t NonNegative(const json& j, const char* key, int64_t fallback, const std::string& where) {
+  if (!j.contains(key)) return fallback;
+  if (!j[key].is_number_integer() || j[key].get<int64_t>() < 0) {
+    throw std::runtime_error(where + "." + key + ": wants a whole number from 0");
+  }
+  return j[key].get<int64_t>();
+}
+
+std::string TextField(const json& j, const char* key, std::string fallback, const std::string& where) {
+  if (!j.contains(key)) return fallback;
+  if (!j[key].is_string()) throw std::runtime_error(where + "." + key + ": wants a text");
+  return j[key].get<std::string>();
+}
+
 }  // namespace
+
+PublishingScript PublishingScript::Parse(std::string_view text, std::string_view file) {
+  const json j = json::parse(text, nullptr, false);
+  const std::string name(file);
+  if (!j.is_object()) throw std::runtime_error(name + ": not a JSON object");
+  PublishingScript script;
+  script.localizationDelayMs = NonNegative(j, "localizationDelayMs", script.localizationDelayMs, name);
+  for (const char* listName : {"splashScreen", "dailyBonus"}) {
+    if (!j.contains(listName)) continue;
+    if (!j[listName].is_array()) throw std::runtime_error(name + "." + listName + ": wants a list");
+    auto& list = std::string(listName) == "splashScreen" ? script.splashScreen : script.dailyBonus;
+    for (size_t i = 0; i < j[listName].size(); ++i) {
+      const json& e = j[listName][i];
+      const std::string where = name + "." + listName + "[" + std::to_string(i) + "]";
+      if (!e.is_object()) throw std::runtime_error(where + ": wants an object");
+      ScreenAnswer a;
+      a.answer = TextField(e, "answer", a.answer, where);
+      if (a.answer != "NotAvailable" && a.answer != "Error" && a.answer != "NoAnswer" &&
+          a.answer != "Screen") {
+        throw std::runtime_error(where + ".answer: wants NotAvailable, Error, NoAnswer or Screen");
+      }
+      a.delayMs = NonNegative(e, "delayMs", a.delayMs, where);
+      a.screenMs = NonNegative(e, "screenMs", a.screenMs, where);
+      a.action = TextField(e, "action", a.action, where);
+      if (a.action != "close" && a.action != "openShop" && a.action != "buy" && a.action != "stay") {
+        throw std::runtime_error(where + ".action: wants close, openShop, buy or stay");
+      }
+      a.productId = TextField(e, "productId", a.productId, where);
+      a.errorName = TextField(e, "errorName", a.errorName, where);
+      a.rewardCurrency = TextField(e, "rewardCurrency", a.rewardCurrency, where);
+      const int64_t amount = NonNegative(e, "rewardAmount", 0, where);
+      if (amount > INT32_MAX) throw std::runtime_error(where + ".rewardAmount: too large");
+      a.rewardAmount = static_cast<int32_t>(amount);
+      list.push_back(std::move(a));
+    }
+  }
+  return script;
+}
+
+void NimbrelLocalService::SetServicesDir(std::string dir) { ServicesDirValue() = std::move(dir); }
+const std::string& NimbrelLocalService::ServicesDir() { return ServicesDirValue(); }
+
+void NimbrelLocalService::SetTexts(std::string locale, std::map<std::string, std::string> texts) {
+  textsLocale_ = std::move(locale);
+  texts_ = std::move(texts);
+}
+
+bool NimbrelLocalService::LoadTexts(const std::string& locale) {
+  // Locale names only: never a path of the caller's choosing.
+  if (locale.empty() || locale.size() > 16 ||
+      locale.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_") !=
+          std::string::npos) {
+    return false;
+  }
+  Engine* engine = Engine::CurrentOrNull();
+  if (!engine) return false;
+  const std::string path = std::string(kTextsFolder) + locale + ".json";
+  std::string error;
+  const auto text = engine->ReadData(path, &error);
+  if (!text) return false;
+  const json j = json::parse(*text, nullptr, false);
+  if (!j.is_object()) {
+    Log::Error("NimbrelLocalService: " + path + " is not a JSON object");
+    return false;
+  }
+  std::map<std::string, std::string> texts;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (it.value().is_string()) texts[it.key()] = it.value().get<std::string>();
+  }
+  SetTexts(locale, std::move(texts));
+  return true;
+}
+
+void NimbrelLocalService::LoadScript() {
+  if (scriptLoaded_) return;
+  scriptLoaded_ = true;
+  std::string text;
+  std::string file;
+  if (!ServicesDir().empty()) {
+    file = ServicesDir() + "/publishing.json";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      Log::Error("NimbrelLocalService: cannot read " + file);
+      return;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  } else if (Engine* engine = Engine::CurrentOrNull()) {
+    file = kPublishingPath;
+    std::string error;
+    const auto data = engine->ReadData(kPublishingPath, &error);
+    if (!data) return;
+    text = *data;
+  } else {
+    return;
+  }
+  try {
+    script_ = PublishingScript::Parse(text, file);
+  } catch (const std::exception& e) {
+    Log::Error(std::string("NimbrelLocalService: ") + e.what());
+  }
+}
+
+const ScreenAnswer& NimbrelLocalService::NextAnswer(std::vector<ScreenAnswer>& list,
+                                                    size_t& index) const {
+  static const ScreenAnswer kNotAvailable;
+  if (list.empty()) return kNotAvailable;
+  const ScreenAnswer& a = list[std::min(index, list.size() - 1)];
+  ++index;
+  return a;
+}
+
+void NimbrelLocalService::AnswerSplashScreen() {
+  LoadScript();
+  const ScreenAnswer a = NextAnswer(script_.splashScreen, splashIndex_);
+  if (a.answer == "NoAnswer" || behaviour_.dropReplies) return;
+  if (a.answer == "NotAvailable") return PostMessage("SplashScreenNotAvailable", {}, a.delayMs);
+  if (a.answer == "Error") {
+    return PostMessage("SplashScreenError",
+                       json{{"id", 1}, {"name", a.errorName}, {"message", "the splash screen failed"}}.dump(),
+                       a.delayMs);
+  }
+  PostMessage("SplashScreenOpen", {}, a.delayMs);
+  const int64_t at = a.delayMs + a.screenMs;
+  if (a.action == "openShop") PostMessage("SplashScreenOpenShop", {}, at);
+  if (a.action == "buy") {
+    PostMessage("IAPRequestPurchase",
+                json{{"skuId", a.productId}, {"campaignName", "splash"}}.dump(), at);
+  }
+  if (a.action != "stay") PostMessage("SplashScreenClosed", {}, at);
+}
+
+void NimbrelLocalService::AnswerDailyBonus(bool show) {
+  LoadScript();
+  if (!show) {
+    bonusShown_ = NextAnswer(script_.dailyBonus, bonusIndex_);
+    const ScreenAnswer& a = bonusShown_;
+    if (a.answer == "NoAnswer" || behaviour_.dropReplies) return;
+    if (a.answer == "Error") {
+      return PostMessage("DailyBonusError",
+                         json{{"id", 1}, {"name", a.errorName}, {"message", "the daily bonus failed"}}.dump(),
+                         a.delayMs);
+    }
+    // One bonus per server day.
+    const int64_t day =
+        (IDeviceClock::Current().UtcNowMs() + behaviour_.serverTimeOffsetMs) / 86400000;
+    const bool taken = store_->GameState("dailyBonus.lastDay") == std::to_string(day);
+    PostMessage(a.answer == "Screen" && !taken ? "DailyBonusAvailable" : "DailyBonusNotAvailable",
+                {}, a.delayMs);
+    return;
+  }
+  const ScreenAnswer& a = bonusShown_;
+  if (behaviour_.dropReplies) return;
+  PostMessage("DailyBonusOpen", {}, 0);
+  if (a.action == "stay") return;
+  const int64_t day = (IDeviceClock::Current().UtcNowMs() + behaviour_.serverTimeOffsetMs) / 86400000;
+  if (store_->GameState("dailyBonus.lastDay") != std::to_string(day)) {
+    store_->SetGameState("dailyBonus.lastDay", std::to_string(day));
+    for (const Currency& c : store_->Catalogue().gameData.Currencies) {
+      if (c.name != a.rewardCurrency || a.rewardAmount <= 0) continue;
+      const std::string transaction = "dailyBonus." + std::to_string(day);
+      const StoreResult r = store_->Change(EntityKind::Currency, c.id, a.rewardAmount, true,
+                                           TransactionMeta{"Daily Bonus", "Daily Bonus", "", transaction});
+      if (r.ok) {
+        PostMessage("DailyBonusReward",
+                    json::array({json{{"name", c.name}, {"amount", a.rewardAmount}}}).dump(),
+                    a.screenMs);
+        ReplyPlayerData("Daily Bonus", 0, transaction, nullptr);
+      }
+    }
+  }
+  PostMessage("DailyBonusClosed", {}, a.screenMs);
+}
 
 NimbrelLocalService::NimbrelLocalService() : store_(std::make_unique<NimbrelStore>()) {}
 NimbrelLocalService::~NimbrelLocalService() = default;
@@ -206,6 +429,19 @@ std::string NimbrelLocalService::CheckPurchaseAdd(bool currency, int32_t id, int
 }
 
 std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
+  // Text look-ups come every frame a text changes: answered before anything else.
+  if (name == "getLocalization" || name == "getLocalizationArgs") {
+    // Until the game asks for a locale the service serves its default one.
+    if (textsLocale_.empty() && !triedDefaultTexts_) {
+      triedDefaultTexts_ = true;
+      LoadTexts(kDefaultLocale);
+    }
+    const auto it = texts_.find(ArgText(args, 0));
+    const std::string text = it == texts_.end() ? ArgText(args, 1) : it->second;
+    if (name == "getLocalization") return text;
+    const json values = json::parse(ArgText(args, 2), nullptr, false);
+    return values.is_array() ? FillNumberedArgs(text, values) : text;
+  }
   const std::string method(name);
   EnsureOpen();
   const bool failing = std::find(behaviour_.failingMethods.begin(), behaviour_.failingMethods.end(),
@@ -382,15 +618,15 @@ std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
     return {};
   }
   if (method == "requestSplashScreen") {
-    Reply("SplashScreenNotAvailable");
+    AnswerSplashScreen();
     return {};
   }
   if (method == "requestDailyBonus") {
-    Reply("DailyBonusNotAvailable");
+    AnswerDailyBonus(false);
     return {};
   }
   if (method == "showDailyBonus") {
-    Reply("DailyBonusClosed");
+    AnswerDailyBonus(true);
     return {};
   }
   if (method == "requestServerTime") {
@@ -403,12 +639,31 @@ std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
     return {};
   }
   if (method == "requestLocalization") {
-    Reply("LocalizationAvailable",
-          json{{"locale", ArgText(args, 0)}, {"isDefaultLocale", true}}.dump());
+    LoadScript();
+    std::string locale = ArgText(args, 0);
+    const bool fallback = Arg(args, 1).is_boolean() && Arg(args, 1).get<bool>();
+    bool isDefault = locale == kDefaultLocale;
+    if (!LoadTexts(locale)) {
+      if (!fallback || !LoadTexts(kDefaultLocale)) return {};
+      locale = kDefaultLocale;
+      isDefault = true;
+    }
+    if (!behaviour_.dropReplies) {
+      PostMessage("LocalizationAvailable",
+                  json{{"locale", locale}, {"isDefaultLocale", isDefault}}.dump(),
+                  script_.localizationDelayMs);
+    }
     return {};
   }
-  if (method == "getLocalization" || method == "getLocalizationArgs") return ArgText(args, 1);
-  if (method == "trackEvent" || method == "showPrivacyPolicySettings") return {};
+
+  if (method == "trackEvent") {
+    TrackedEvent event{"publishing", ArgText(args, 0), json::object()};
+    const json parameters = json::parse(ArgText(args, 1), nullptr, false);
+    if (parameters.is_object()) event.parameters = parameters;
+    AnalyticsSinks::Dispatch(std::move(event));
+    return {};
+  }
+  if (method == "showPrivacyPolicySettings") return {};
   Log::Warning("NimbrelLocalService: no method " + method);
   return {};
 }
