@@ -147,19 +147,19 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       throw CLI::RequiresError("--seed", "--level or --play");
     }
   });
-  const char* kServices = "Store and ads";
+  const char* kStoreAds = "Store and ads";
   CLI::Option* buy =
       root.add_option("--buy", v->buy,
                       "buy this store product once the service is up; one JSON line tells "
                       "what was paid, granted and confirmed")
           ->type_name("SKU")
           ->needs(headless)
-          ->group(kServices);
+          ->group(kStoreAds);
   CLI::Option* rewardedAd =
       root.add_flag("--rewarded-ad", v->rewardedAd,
                     "watch one rewarded video; one JSON line tells how it ended")
           ->needs(headless)
-          ->group(kServices);
+          ->group(kStoreAds);
   for (CLI::Option* o : {buy, rewardedAd}) {
     o->excludes(level);
     o->excludes(play);

@@ -221,7 +221,7 @@ int RunWindowed(const WindowOptions& options, std::ostream& err) {
   }
   RegisterAppComponents();
   RunContext context(options.profileDir.empty() ? platform::DefaultProfileDir() : options.profileDir,
-                     options.dataDir, std::nullopt, options.services);
+                     options.dataDir, std::nullopt, std::nullopt, options.services);
   if (!context.Error().empty()) {
     std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
     return 1;

@@ -4,21 +4,10 @@
 #include <string>
 
 #include "events/EventManager.h"
-#include "gameplay/profile/ProfileEvents.h"  // EvIapPurchased
+#include "gameplay/profile/ProfileEvents.h"  // EvIapPurchase, EvIapPurchased, EvIapFailed
 #include "platform/store/Store.h"
 
 namespace tc {
-
-// Buy the store product with this id.
-struct EvIapPurchase {
-  std::string skuId;
-};
-
-// A store purchase failed; `error` is the store's reason name.
-struct EvIapFailed {
-  std::string productId;
-  std::string error;
-};
 
 // Restore earlier transactions.
 struct EvRestoreIapTransactions {};

@@ -174,7 +174,7 @@ void GameController::ChooseCurrentLevel() {
 }
 
 void GameController::QueueMapEntryScreens() {
-  if (splashScreenTriggered_ || FeatureLocked(Features::DailyBonus)) return;
+  if (splashScreenTriggered_ || FeatureLocked(ConsumableType::DailyBonus)) return;
   splashScreenTriggered_ = true;
   SyncMapEntryCommands screens;
   EventManager::SyncBroadcast(screens);
