@@ -74,7 +74,6 @@ class CmdMoveCameraBase : public ICommand {
   virtual platform::Transform* FindTarget() const = 0;
 
  private:
-  int32_t levelIndex_ = 0;  // not used
   float unitPerSecondSpeed_;
   EasingFunction::Ease easingType_;
   Executor* executor_ = nullptr;
