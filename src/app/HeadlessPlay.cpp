@@ -53,7 +53,9 @@ std::string Line(const PendingLine& line, const LevelId& next) {
   return Format(
       R"({{"level": "{0}", "result": "{1}", "stars": {2}, "key": {3}, "skill": {4}, "next": "{5}"}})",
       ToString(line.result.id), line.result.stats.levelFailed ? "failed" : "won",
-      line.result.stats.stars, line.key ? "true" : "false", skillValue, ToString(next));
+      // A lost level earns no stars, whatever its score reached.
+      line.result.stats.levelFailed ? 0 : line.result.stats.stars, line.key ? "true" : "false",
+      skillValue, ToString(next));
 }
 
 // Answers the level's windows as a player in a hurry would: the results and the reward box

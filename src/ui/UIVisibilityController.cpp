@@ -6,6 +6,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 #include "platform/present/Canvas.h"
+#include "runtime/Choreography.h"
 #include "runtime/CommandReaper.h"
 
 namespace tc {
@@ -75,7 +76,8 @@ void UIVisibilityController::Change(bool visible, bool skipAnimation, const std:
   // Only a wish that differs from the state being faded to starts anything.
   if (visible == scheduledHidden_) {
     scheduledHidden_ = !visible;
-    if (skipAnimation || fadeDurationMs <= 0) {
+    // A fast run's flows must not wait on fades nobody watches.
+    if (skipAnimation || fadeDurationMs <= 0 || SkipChoreographies()) {
       SetVisibility(visible ? 1.f : 0.f);
       OnAnimationComplete();
       if (!life.Alive()) return;

@@ -4,6 +4,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/present/Canvas.h"
+#include "runtime/Choreography.h"
 #include "runtime/CommandReaper.h"
 #include "runtime/GlobalCache.h"
 
@@ -15,6 +16,9 @@ constexpr const char* kClosed = "Closed";
 constexpr const char* kClosedByX = "ClosedByX";
 constexpr const char* kOpenFromLeft = "OpenFromLeft";
 constexpr const char* kCloseToLeft = "CloseToLeft";
+// Long enough for any opening or closing clip to end in one step.
+constexpr float kFastForwardSeconds = 60.f;
+
 // The shared window animator, for templates that name none.
 constexpr const char* kDefaultController = "window";
 }  // namespace
@@ -67,7 +71,12 @@ void Window::Start() {
 }
 
 void Window::Update() {
-  if (animator_.Get() || GetGameObject().IsDestroyed()) return;
+  if (GetGameObject().IsDestroyed()) return;
+  if (platform::Animator* animator = animator_.Get()) {
+    // A fast run opens and closes its windows at once: nobody watches them.
+    if (SkipChoreographies()) animator->Advance(kFastForwardSeconds);
+    return;
+  }
   // No animator: open on the first frame, go on the frame after the close.
   if (closed_) {
     platform::Destroy(&GetGameObject());

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "gameplay/field/Field.h"
 #include "gameplay/field/LevelLink.h"
 #include "gameplay/field/MatchEvents.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "gameplay/field/FieldEventHandler.h"
 #include "gameplay/field/FieldSettings.h"
 #include "gameplay/field/FieldTemplatesCheck.h"

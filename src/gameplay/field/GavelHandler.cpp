@@ -1,6 +1,6 @@
 #include "gameplay/field/GavelHandler.h"
 
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "gameplay/field/Field.h"
 #include "gameplay/field/FieldSettings.h"
 #include "gameplay/field/Level.h"

@@ -1,7 +1,7 @@
 #include "gameplay/field/HiddenTile.h"
 
 #include "events/EventManager.h"
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "gameplay/field/FieldEffects.h"
 #include "gameplay/field/MatchEvents.h"
 #include "gameplay/field/Tile.h"

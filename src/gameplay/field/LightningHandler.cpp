@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "gameplay/field/Field.h"
 #include "gameplay/field/FieldSettings.h"
 #include "gameplay/field/Level.h"

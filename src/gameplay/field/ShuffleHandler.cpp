@@ -4,7 +4,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "gameplay/field/Field.h"
 #include "gameplay/field/FieldEffects.h"
 #include "gameplay/field/FieldSettings.h"

@@ -1,7 +1,7 @@
 #include "gameplay/field/SpecialTileWithTimer.h"
 
 #include "events/EventManager.h"
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "gameplay/field/FieldEffects.h"
 #include "gameplay/field/FieldSettings.h"
 #include "gameplay/field/LevelLink.h"

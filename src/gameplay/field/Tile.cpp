@@ -3,7 +3,7 @@
 #include <string>
 
 #include "events/EventManager.h"
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "gameplay/field/FieldEvents.h"
 #include "gameplay/field/FieldSettings.h"
 #include "platform/present/Renderers.h"

@@ -34,6 +34,12 @@ namespace {
 // A run that has not ended after this many fixed steps per attempt has stalled.
 constexpr long kStepsPerAttempt = 2'000'000;
 
+// Frames come at a display's pace; a fast run's 1 ms physics step then runs several times in
+// each, as on a device, instead of every frame redrawing the whole level for one step.
+constexpr float kFrameSeconds = 1.f / 60.f;
+
+float FrameSeconds() { return std::max(kFrameSeconds, platform::Time::fixedDeltaTime); }
+
 uint64_t SplitMix(uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -278,12 +284,10 @@ bool BotCommands::RunAttempts(const Args& args, const Entry& entry, int32_t firs
       session.Start();
       const long limit = kStepsPerAttempt * (count + 2);
       long steps = 0;
-      for (; !started && steps < limit; ++steps) engine.Frame(platform::Time::fixedDeltaTime);
+      for (; !started && steps < limit; ++steps) engine.Frame(FrameSeconds());
       if (started) {
         bot->RunForLevel();
-        for (; bot->IsRunning() && steps < limit; ++steps) {
-          engine.Frame(platform::Time::fixedDeltaTime);
-        }
+        for (; bot->IsRunning() && steps < limit; ++steps) engine.Frame(FrameSeconds());
       }
       if (!started) {
         error = ToString(entry.id) + " never started";

@@ -10,7 +10,7 @@
 #include "gameplay/level/LevelEvents.h"
 #include "platform/engine/Engine.h"
 #include "runtime/CommandReaper.h"
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/LogUtils.h"
 

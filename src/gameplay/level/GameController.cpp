@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/ShellEvents.h"
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "gameplay/field/Level.h"
 #include "gameplay/level/Chapter.h"
 #include "gameplay/level/GameConfig.h"

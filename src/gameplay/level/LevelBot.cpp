@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/level/Chapter.h"
 #include "gameplay/level/LevelController.h"

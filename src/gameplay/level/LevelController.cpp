@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "gameplay/field/Level.h"
 #include "gameplay/field/PowerUpEvents.h"
 #include "gameplay/level/Chapter.h"

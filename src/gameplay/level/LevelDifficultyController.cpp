@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "gameplay/level/SkillEvents.h"
 #include "runtime/Format.h"
 #include "runtime/LogUtils.h"

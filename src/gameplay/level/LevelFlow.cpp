@@ -1,6 +1,6 @@
 #include "gameplay/level/LevelFlow.h"
 
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "runtime/CommandReaper.h"
 #include "runtime/Executor.h"
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "gameplay/field/Level.h"
 #include "gameplay/field/Tile.h"
 #include "gameplay/level/ComboController.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "gameplay/field/Field.h"
 #include "gameplay/field/FieldGrid.h"
 #include "gameplay/field/Tile.h"

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <map>
 #include <utility>
 
 #include "platform/engine/Engine.h"
@@ -13,13 +12,6 @@ namespace tc::platform {
 namespace {
 
 const std::string kEmpty;
-
-// Loaded files by engine and path; a clip nobody holds any more is read again when asked.
-using ClipKey = std::pair<uint64_t, std::string>;
-std::map<ClipKey, std::weak_ptr<const void>, std::less<>>& Cache() {
-  static std::map<ClipKey, std::weak_ptr<const void>, std::less<>> cache;
-  return cache;
-}
 
 }  // namespace
 
@@ -54,19 +46,11 @@ AudioClip AudioClip::Load(std::string_view path, std::string* error) {
     if (error) *error = std::string(path) + ": no engine to read the data from";
     return {};
   }
-  ClipKey key{engine->Id(), std::string(path)};
-  auto& cache = Cache();
-  if (const auto it = cache.find(key); it != cache.end()) {
-    if (auto held = it->second.lock()) return AudioClip(std::static_pointer_cast<const Data>(held));
-    cache.erase(it);
-  }
+  if (auto held = engine->Loaded(path)) return AudioClip(std::static_pointer_cast<const Data>(held));
   auto bytes = engine->ReadData(path, error);
   if (!bytes) return {};
   AudioClip clip = FromWav(std::string(path), std::move(*bytes), error);
-  if (!clip.Empty()) {
-    std::erase_if(cache, [](const auto& entry) { return entry.second.expired(); });
-    cache[std::move(key)] = clip.data_;
-  }
+  if (!clip.Empty()) engine->KeepLoaded(std::string(path), clip.data_);
   return clip;
 }
 

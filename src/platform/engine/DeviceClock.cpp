@@ -1,5 +1,6 @@
 #include "platform/engine/DeviceClock.h"
 
+#include <atomic>
 #include <ctime>
 
 namespace tc::platform {
@@ -7,6 +8,7 @@ namespace tc::platform {
 namespace {
 
 IDeviceClock* gCurrent = nullptr;
+std::atomic<uint64_t> gZoneGeneration{0};
 
 int64_t SystemUtcMs() {
   using namespace std::chrono;
@@ -33,6 +35,11 @@ IDeviceClock* IDeviceClock::SetCurrent(IDeviceClock* clock) {
   return previous;
 }
 
+void SystemDeviceClock::ZoneChanged() {
+  tzset();
+  gZoneGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
 SystemDeviceClock::SystemDeviceClock()
     : startUtcMs_(SystemUtcMs()), startSteady_(std::chrono::steady_clock::now()) {}
 
@@ -54,12 +61,25 @@ int64_t SystemDeviceClock::UtcOffsetMs(int64_t localMs) const {
   return OffsetAtUtcMs(localMs - corrected);
 }
 
-// localtime_r, unlike mktime, does not look at the zone files again on every call.
+// localtime_r, unlike mktime, does not look at the zone files again on every call. Zones change
+// their offset only on whole minutes, so one answer serves the whole minute: the game asks
+// every fixed step.
 int64_t SystemDeviceClock::OffsetAtUtcMs(int64_t utcMs) {
   const time_t seconds = FloorSeconds(utcMs);
+  const time_t minute = seconds >= 0 ? seconds / 60 : (seconds - 59) / 60;
+  const uint64_t zone = gZoneGeneration.load(std::memory_order_relaxed);
+  thread_local time_t cachedMinute = 0;
+  thread_local int64_t cachedOffset = 0;
+  thread_local uint64_t cachedZone = 0;
+  thread_local bool cached = false;
+  if (cached && cachedMinute == minute && cachedZone == zone) return cachedOffset;
   std::tm local{};
   if (!localtime_r(&seconds, &local)) return 0;
-  return static_cast<int64_t>(local.tm_gmtoff) * 1000;
+  cached = true;
+  cachedMinute = minute;
+  cachedZone = zone;
+  cachedOffset = static_cast<int64_t>(local.tm_gmtoff) * 1000;
+  return cachedOffset;
 }
 
 }  // namespace tc::platform

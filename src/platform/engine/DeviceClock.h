@@ -30,6 +30,8 @@ class IDeviceClock {
 class SystemDeviceClock final : public IDeviceClock {
  public:
   SystemDeviceClock();
+  // Call after the process's time zone setting (TZ) changed: offsets are kept per minute.
+  static void ZoneChanged();
   int64_t UtcNowMs() const override;
   int64_t LocalNowMs() const override;
   int64_t UtcOffsetMs(int64_t localMs) const override;

@@ -64,7 +64,19 @@ bool IsDataPath(std::string_view path) {
 
 void Engine::PutData(std::string path, std::string text) {
   templates_.erase(path);
+  loaded_.erase(path);
   memoryData_.insert_or_assign(std::move(path), std::move(text));
+}
+
+bool Engine::IsMemoryData(std::string_view path) const { return memoryData_.contains(path); }
+
+std::shared_ptr<const void> Engine::Loaded(std::string_view path) const {
+  const auto it = loaded_.find(path);
+  return it == loaded_.end() ? nullptr : it->second;
+}
+
+void Engine::KeepLoaded(std::string path, std::shared_ptr<const void> asset) {
+  loaded_.insert_or_assign(std::move(path), std::move(asset));
 }
 
 bool Engine::DataExists(std::string_view path) const {
@@ -130,9 +142,10 @@ std::shared_ptr<const Template> Engine::LoadTemplate(std::string_view path, bool
     }
   }
   try {
-    auto data = Template::Parse(*text, std::string(path), scene);
+    bool usesMemoryParts = false;
+    auto data = Template::Parse(*text, std::string(path), scene, &usesMemoryParts);
     templates_.emplace(std::string(path), data);
-    if (fromDisk) {
+    if (fromDisk && !usesMemoryParts) {
       const std::lock_guard lock(ParsedFilesMutex());
       ParsedFiles().emplace(std::move(key), data);
     }

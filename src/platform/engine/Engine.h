@@ -86,6 +86,12 @@ class Engine {
   // Prepared objects and scenes read so far, by path; null with an error logged when the file
   // is missing or malformed.
   std::shared_ptr<const Template> LoadTemplate(std::string_view path, bool scene);
+  // A file decoded once stays for the engine's life (null if not loaded yet), so a level rebuilt
+  // for every attempt does not read and decode its sounds again. PutData of the path drops it.
+  std::shared_ptr<const void> Loaded(std::string_view path) const;
+  // True when `path` was put in memory (PutData) rather than read from the data directory.
+  bool IsMemoryData(std::string_view path) const;
+  void KeepLoaded(std::string path, std::shared_ptr<const void> asset);
 
   void Destroy(GameObject* object);
   void Destroy(Component* component);
@@ -172,6 +178,7 @@ class Engine {
   std::filesystem::path dataDir_;
   std::map<std::string, std::string, std::less<>> memoryData_;
   std::map<std::string, std::shared_ptr<const Template>, std::less<>> templates_;
+  std::map<std::string, std::shared_ptr<const void>, std::less<>> loaded_;
 
   std::vector<std::unique_ptr<detail::SceneData>> scenes_;  // loaded, in load order
   std::unique_ptr<detail::SceneData> persistent_;

@@ -304,10 +304,10 @@ void Animator::Serialize(Archive& a) {
   if (raw->is_string()) {
     const std::string path = raw->get<std::string>();
     if (Engine* engine = Engine::CurrentOrNull()) {
-      if (!engine->DataExists("animators/" + path + ".json")) {
+      auto c = AnimatorController::Load(path);
+      if (!c && !engine->DataExists("animators/" + path + ".json")) {
         site.Fail("no animator controller animators/" + path + ".json");
       }
-      auto c = AnimatorController::Load(path);
       if (!c) site.Fail("animator controller animators/" + path + ".json cannot be read");
       controller_ = std::move(c);
     }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "LevelWorld.h"
-#include "gameplay/field/Choreography.h"
+#include "runtime/Choreography.h"
 #include "gameplay/field/FieldRuleEvents.h"
 #include "gameplay/level/BotCommands.h"
 #include "gameplay/level/LevelBot.h"

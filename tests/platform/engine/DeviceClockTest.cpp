@@ -22,11 +22,11 @@ class ZoneTest : public ::testing::Test {
     } else {
       unsetenv("TZ");
     }
-    tzset();
+    SystemDeviceClock::ZoneChanged();
   }
   static void Use(const char* zone) {
     setenv("TZ", zone, 1);
-    tzset();
+    SystemDeviceClock::ZoneChanged();
   }
 
  private:

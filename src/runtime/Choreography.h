@@ -5,7 +5,7 @@
 
 namespace tc {
 
-// Fast runs (the bot, headless play) skip every animation of the field.
+// Fast runs (the bot, headless play) skip every animation of the field and the level flow.
 inline bool SkipChoreographies() {
   SyncVariable<bool> skip;
   skip.name = GameVariable::SkipChoreographies;
