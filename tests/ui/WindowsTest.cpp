@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -397,6 +398,18 @@ TEST_F(WindowsTest, TheDownloadConfirmationShowsItsSizeAndItsButtonsOnlyCallBack
   std::ostringstream text;
   text << file.rdbuf();
   engine.PutData(path, text.str());
+  // The shared panel and buttons it is drawn from, and their tap sound.
+  std::vector<std::string> shared = {"audio/sfx/tap.wav"};
+  for (const auto& part :
+       std::filesystem::directory_iterator(std::string(TC_DATA_DIR) + "/templates/parts")) {
+    shared.push_back("templates/parts/" + part.path().filename().string());
+  }
+  for (const std::string& file : shared) {
+    std::ifstream in(std::string(TC_DATA_DIR) + "/" + file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    engine.PutData(file, bytes.str());
+  }
   std::ifstream animator(std::string(TC_DATA_DIR) + "/animators/window.json");
   std::ostringstream animatorText;
   animatorText << animator.rdbuf();

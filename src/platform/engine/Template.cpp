@@ -10,6 +10,91 @@ namespace tc::platform {
 
 namespace {
 
+// A part may use another part; deeper than this is a loop.
+constexpr int kMaxPartDepth = 8;
+
+// Lays `over` on the part `base`: a component of a type the part has takes the part's settings
+// with its own put over them key by key, a child named as one of the part's is laid over that
+// child, and whatever else it has is added after the part's.
+Json Overlay(Json base, const Json& over) {
+  for (const auto& [key, value] : over.items()) {
+    if (key == "use") continue;
+    Json& mine = base[key];
+    if (key == "components" && value.is_array() && mine.is_array()) {
+      std::vector<bool> taken(mine.size(), false);
+      for (const Json& c : value) {
+        size_t at = mine.size();
+        for (size_t i = 0; c.is_object() && i < mine.size(); ++i) {
+          if (!taken[i] && mine[i].is_object() && mine[i].value("type", "") == c.value("type", "")) {
+            at = i;
+            break;
+          }
+        }
+        if (at == mine.size()) {
+          mine.push_back(c);
+          taken.push_back(true);
+          continue;
+        }
+        taken[at] = true;
+        for (const auto& [field, setting] : c.items()) {
+          Json& target = mine[at][field];
+          if (field == "settings" && setting.is_object() && target.is_object()) {
+            for (const auto& [name, v] : setting.items()) target[name] = v;
+          } else {
+            target = setting;
+          }
+        }
+      }
+    } else if (key == "children" && value.is_array() && mine.is_array()) {
+      for (const Json& child : value) {
+        Json* same = nullptr;
+        // A child that uses a part of its own is always a new child.
+        if (child.is_object() && child.contains("name") && !child.contains("use")) {
+          for (Json& b : mine) {
+            if (b.is_object() && b.value("name", "") == child["name"]) same = &b;
+          }
+        }
+        if (same) {
+          *same = Overlay(std::move(*same), child);
+        } else {
+          mine.push_back(child);
+        }
+      }
+    } else {
+      mine = value;
+    }
+  }
+  return base;
+}
+
+// Replaces every node that says "use": "PATH" by the part templates/PATH.json with the node
+// laid over it, so that one look is written once and windows only say how they differ.
+Json ExpandParts(const Json& node, const std::string& source, int depth, bool& fromMemory) {
+  if (!node.is_object()) return node;
+  Json out;
+  if (const auto use = node.find("use"); use != node.end()) {
+    if (!use->is_string()) throw DataError(source + ": use: expected the path of a template");
+    if (depth >= kMaxPartDepth) {
+      throw DataError(source + ": use: parts nest deeper than " + std::to_string(kMaxPartDepth) +
+                      " (does \"" + use->get<std::string>() + "\" use itself?)");
+    }
+    Engine* engine = Engine::CurrentOrNull();
+    if (!engine) throw DataError(source + ": use: no engine to read parts from");
+    const std::string file = Template::FileOf(use->get<std::string>());
+    std::string error;
+    const auto text = engine->ReadData(file, &error);
+    if (!text) throw DataError(source + ": use: " + error);
+    fromMemory = fromMemory || engine->IsMemoryData(file);
+    out = Overlay(ExpandParts(ParseJson(*text, file), file, depth + 1, fromMemory), node);
+  } else {
+    out = node;
+  }
+  if (const auto children = out.find("children"); children != out.end() && children->is_array()) {
+    for (Json& child : *children) child = ExpandParts(child, source, depth, fromMemory);
+  }
+  return out;
+}
+
 void ParseObject(const Json& j, const ReadSite& site, ObjectDesc& out) {
   if (!j.is_object()) site.Fail("expected an object");
   Archive a(j, site);
@@ -184,8 +269,17 @@ GameObject* TemplateBuilder::Instantiate(const Template& original, Transform* pa
 }
 
 std::shared_ptr<const Template> Template::Parse(std::string_view text, std::string source,
-                                                bool scene) {
-  const Json j = ParseJson(text, source);
+                                                bool scene, bool* usesMemoryParts) {
+  bool fromMemory = false;
+  Json j = ParseJson(text, source);
+  if (scene && j.is_object()) {
+    if (const auto it = j.find("objects"); it != j.end() && it->is_array()) {
+      for (Json& o : *it) o = ExpandParts(o, source, 0, fromMemory);
+    }
+  } else if (!scene) {
+    j = ExpandParts(j, source, 0, fromMemory);
+  }
+  if (usesMemoryParts) *usesMemoryParts = fromMemory;
   auto data = std::make_shared<Template>();
   data->source_ = std::move(source);
   data->scene_ = scene;

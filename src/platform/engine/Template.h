@@ -39,9 +39,11 @@ struct ObjectDesc {
 // fail later.
 class Template {
  public:
-  // Throws DataError naming `source` and the field.
+  // Throws DataError naming `source` and the field. An object that says "use": "PATH" is the
+  // part templates/PATH.json with the object's own fields laid over it; `usesMemoryParts`
+  // tells whether a part came from data put in memory rather than the data directory.
   static std::shared_ptr<const Template> Parse(std::string_view text, std::string source,
-                                               bool scene);
+                                               bool scene, bool* usesMemoryParts = nullptr);
   // The prepared object templates/<path>.json of the current engine, read once and kept;
   // null with an error logged when missing or malformed.
   static std::shared_ptr<const Template> Load(std::string_view path);

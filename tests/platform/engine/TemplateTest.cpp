@@ -217,6 +217,69 @@ TEST_F(TemplateTest, BadDataIsAnErrorNamingTheFileAndTheField) {
   EXPECT_EQ(Gauge::awakened, 0);
 }
 
+// A look written once: the object that uses a part says only how it differs from it.
+TEST_F(TemplateTest, AnObjectUsingAPartGetsThePartWithItsOwnFieldsLaidOver) {
+  engine.PutData(Template::FileOf("parts/knob"), R"({
+    "name": "Knob",
+    "components": [
+      {"type": "Gauge", "settings": {"count": 3, "label": "knob", "speed": 2,
+        "onValue": [{"target": "Cap", "component": "Gauge", "method": "SetValue"}]}},
+      {"type": "Caption"}],
+    "children": [{"name": "Cap", "components": [{"type": "Gauge", "settings": {"count": 1}}]},
+                 {"name": "Rim"}]
+  })");
+  const auto data = Load("panel", R"({"name": "Panel", "children": [
+    {"use": "parts/knob", "name": "Left",
+     "components": [{"type": "Gauge", "settings": {"count": 9}}, {"type": "Switch"}],
+     "children": [{"name": "Cap", "active": false}, {"name": "Extra"}]},
+    {"use": "parts/knob"}]})");
+  ASSERT_NE(data, nullptr) << (log.Lines().empty() ? "" : log.Lines()[0].text);
+  GameObject* panel = TemplateBuilder::Instantiate(*data, nullptr);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(panel->Children().size(), 2u);
+  const GameObject& left = *panel->Children()[0];
+  EXPECT_EQ(left.Name(), "Left");
+  ASSERT_EQ(left.Components().size(), 3u) << "the part's two and the added one";
+  auto* gauge = left.GetComponent<Gauge>();
+  EXPECT_EQ(gauge->count, 9) << "the object's own setting";
+  EXPECT_EQ(gauge->label, "knob") << "the part's, not laid over";
+  EXPECT_EQ(gauge->speed, 2.f);
+  EXPECT_NE(left.GetComponent<Caption>(), nullptr);
+  EXPECT_NE(left.GetComponent<Switch>(), nullptr);
+  std::vector<std::string> names;
+  for (const auto& c : left.Children()) names.push_back(c->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Cap", "Rim", "Extra"}));
+  const GameObject& cap = *left.Children()[0];
+  EXPECT_FALSE(cap.ActiveSelf());
+  EXPECT_EQ(cap.GetComponent<Gauge>()->count, 1) << "the part's child keeps what is not said";
+  // The part's binding names its own child, inside each object that uses it.
+  gauge->onValue.Invoke(4.f);
+  EXPECT_EQ(cap.GetComponent<Gauge>()->lastValue, 4.f);
+  EXPECT_EQ(panel->Children()[1]->Name(), "Knob");
+  EXPECT_EQ(panel->Children()[1]->GetComponent<Gauge>()->count, 3);
+}
+
+TEST_F(TemplateTest, APartThatCannotBeUsedIsAnErrorNamingTheFile) {
+  engine.PutData(Template::FileOf("parts/loop"), R"({"use": "parts/loop"})");
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing part", R"({"children": [{"use": "parts/none"}]})",
+       "templates/user.json: use: templates/parts/none.json"},
+      {"not a path", R"({"use": 5})", "templates/user.json: use: expected the path of a template"},
+      {"a part that uses itself", R"({"use": "parts/loop"})", "parts nest deeper than 8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    EXPECT_EQ(Load("user", c.text), nullptr);
+    EXPECT_TRUE(log.Contains(c.message)) << (log.Lines().empty() ? "" : log.Lines()[0].text);
+  }
+}
+
 TEST_F(TemplateTest, AFileThatCannotBeUsedIsReportedOnceUntilItIsReplaced) {
   EXPECT_EQ(Load("broken", R"({"components": [{"type": "Nonesuch"}]})"), nullptr);
   EXPECT_EQ(Template::Load("broken"), nullptr);
