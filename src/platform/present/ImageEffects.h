@@ -64,3 +64,9 @@ class WorldCapture {
 };
 
 }  // namespace tc::platform
+
+namespace tc::platform {
+// Captures through a software renderer of the picture's size: the world of the camera, blurred
+// when asked, graded by the camera's colour correction while it is enabled.
+void InstallSoftwareWorldCapture();
+}  // namespace tc::platform

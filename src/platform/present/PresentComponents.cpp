@@ -24,6 +24,7 @@ void RegisterPresentComponents() {
       .Method<&GraphicRaycaster::SetRaycasterEnabled>("SetEnabled");
   r.Register<RectMask2D>("RectMask2D");
   r.Register<BlurEffect>("BlurEffect");
+  InstallSoftwareWorldCapture();
   r.Register<ColorCorrectionCurves>("ColorCorrectionCurves");
   r.Register<Image>("Image")
       .Method<&Image::SetSprite>("SetSprite")
