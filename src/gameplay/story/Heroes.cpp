@@ -26,7 +26,10 @@ void HeroEmotionView::Serialize(platform::Archive& a) {
       .Field("maskAttachment", maskAttachment);
 }
 
-void HeroEmotionView::Start() { SetupEmotion(initialEmotion, false, false); }
+void HeroEmotionView::Start() {
+  // A dialog may have set the face between creation and start; that face stays.
+  if (currentEmotion_ == HeroEmotion::None) SetupEmotion(initialEmotion, false, false);
+}
 
 platform::Skeleton* HeroEmotionView::SkeletonOrNull() const {
   if (auto* g = GetComponent<platform::SkeletonGraphic>()) return g->GetSkeleton();
