@@ -1,4 +1,5 @@
 #include "gameplay/story/Dialog.h"
+#include "gameplay/story/DialogTap.h"
 
 #include <algorithm>
 #include <utility>
@@ -464,6 +465,17 @@ void CmdShowDialog::OnDialogShown(const EvDialogShown& ev) {
   RetireScope scope;
   completed_ = true;
   if (Executor* e = std::exchange(executorOrNull_, nullptr)) e->ValidateCompletion();
+}
+
+}  // namespace tc
+
+namespace tc {
+
+bool TapCurrentDialog() {
+  DialogView* view = CurrentDialogView();
+  if (!view) return false;
+  view->OnDialogTap();
+  return true;
 }
 
 }  // namespace tc

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "StoryWorld.h"
+#include "platform/present/Presenter.h"
+#include "platform/present/SdlRenderer.h"
+#include "platform/present/Pixels.h"
 #include "gameplay/profile/ProfileEvents.h"
 #include "gameplay/story/Dialog.h"
 #include "gameplay/story/DialogBackground.h"
@@ -211,6 +214,31 @@ TEST_F(DialogTest, SpeakersStandOnTheirSideWithTheirNameAndTheLastOneHides) {
   EXPECT_TRUE(pemberton->GetGameObject().ActiveSelf());
   EXPECT_EQ(pemberton->GetTransform().Parent()->GetGameObject().Name(), "HeroRight");
   EXPECT_FALSE(plate->ActiveSelf());
+}
+
+TEST_F(DialogTest, APictureOfALineShowsThePanelTheNamePlateAndTheSpeaker) {
+  platform::Presenter presenter(*engine, nullptr);
+  DialogView* view = Show(ThreeLines());
+  ASSERT_NE(view, nullptr);
+  Frames(40);
+  auto sdl = platform::SdlRenderer::Offscreen(540, 960);
+  ASSERT_NE(sdl, nullptr);
+  presenter.SetRenderer(sdl.get());
+  presenter.DrawNow();
+  presenter.SetRenderer(nullptr);
+  std::vector<uint8_t> rgba;
+  int w = 0;
+  int h = 0;
+  ASSERT_TRUE(sdl->ReadPixels(rgba, w, h));
+  const platform::testing::Pixels px(std::move(rgba), w, h);
+  using platform::testing::Rgba;
+  // The cream speech panel along the bottom.
+  EXPECT_GT(px.Count(40, 700, 500, 900, [](const Rgba& p) { return p.r > 225 && p.g > 215 && p.b > 200; }), 40000);
+  // The blue name plate on the speaker's side (left).
+  EXPECT_GT(px.Count(40, 645, 260, 690, [](const Rgba& p) { return p.b > 150 && p.r < 110; }), 3000);
+  EXPECT_LT(px.Count(280, 645, 500, 690, [](const Rgba& p) { return p.b > 150 && p.r < 110; }), 100);
+  // The inspector's skin-coloured head in the left slot.
+  EXPECT_GT(px.Count(60, 280, 260, 460, [](const Rgba& p) { return p.r > 220 && p.g > 170 && p.g < 225 && p.b > 130 && p.b < 190; }), 3000);
 }
 
 TEST_F(DialogTest, CmdShowDialogWaitsForItsDialog) {
