@@ -11,6 +11,7 @@
 #include "app/AppComponents.h"
 #include "app/FeaturesCommand.h"
 #include "app/Headless.h"
+#include "app/HeadlessStory.h"
 #include "app/ProfileCommands.h"
 #include "app/ServiceOptions.h"
 #include "app/StatisticsReceiver.h"
@@ -272,9 +273,40 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   list->excludes(show);
   list->excludes(level);
   untilMenu->excludes(show);
+  auto story = std::make_shared<HeadlessStoryOptions>();
+  root.add_option("--point", story->point, "with --show story: the story point to play, e.g. TUT-001-ChapterBegin")
+      ->type_name("POINT")
+      ->needs(show)
+      ->group(kWindows);
+  root.add_option("--taps", story->taps, "with --show story: tap the dialog this many times before the picture")
+      ->type_name("K")
+      ->check(CommandLine::WholeNumber())
+      ->needs(show)
+      ->group(kWindows);
+  CLI::Option* playStory =
+      root.add_option("--play-story", story->point,
+                      "play that story point, tapping through; one JSON line tells its promotions")
+          ->type_name("POINT")
+          ->needs(headless)
+          ->group(kWindows);
+  playStory->excludes(show);
+  playStory->excludes(level);
 
-  cli.SetDefault([&cli, v, w, map, dataDir, frames, withServices] {
+  cli.SetDefault([&cli, v, w, map, story, dataDir, frames, withServices] {
     if (w->listWindows) return WindowCommands::ListWindows(dataDir, cli.Out(), cli.Err());
+    if (w->show == "story" || !story->point.empty()) {
+      const bool playing = w->show.empty();
+      if (!playing && story->point.empty()) {
+        cli.Err() << "tilecase: --show story needs --point\n";
+        return 2;
+      }
+      HeadlessStoryOptions options = *story;
+      options.dataDir = dataDir;
+      options.play = playing;
+      if (frames->count() > 0) options.frames = v->frames;
+      options.screenshot = v->screenshot;
+      return RunHeadlessStory(options);
+    }
     if (w->show == "map") {
       if (!v->level.empty() || !w->taps.empty() || w->back || !w->context.empty()) {
         cli.Err() << "tilecase: --show map takes --case, --chapter, --profile, --frames and --screenshot\n";

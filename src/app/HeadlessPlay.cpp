@@ -11,6 +11,7 @@
 #include "gameplay/field/FieldRuleEvents.h"
 #include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/level/LevelEvents.h"
+#include "gameplay/story/Dialog.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/WeakRef.h"
@@ -62,6 +63,8 @@ std::string Line(const PendingLine& line, const LevelId& next) {
 // go on, the failed window tries again unless `retry` is off.
 void AnswerWindows(std::vector<platform::WeakRef<Window>>& answered, bool retry) {
   std::erase_if(answered, [](const platform::WeakRef<Window>& w) { return !w; });
+  // A player taps through the story's dialogs and the windows it shows.
+  if (DialogView* dialog = CurrentDialogView()) dialog->OnDialogTap();
   for (Window* window : platform::FindObjectsOfType<Window>()) {
     if (!window->Opened() || window->Closed()) continue;
     // A retry may wait for the life check's answer: it is asked once.
@@ -69,7 +72,8 @@ void AnswerWindows(std::vector<platform::WeakRef<Window>>& answered, bool retry)
                     [&](const platform::WeakRef<Window>& w) { return w.Get() == window; })) {
       continue;
     }
-    if (window->id == WindowID::LevelResults) {
+    if (window->id == WindowID::LevelResults || window->id == WindowID::StarsInfo ||
+        window->id == WindowID::TapToContinue) {
       window->Close();
     } else if (auto* box = dynamic_cast<RewardBoxWindow*>(window)) {
       if (box->CurrentState() == RewardBoxWindow::State::Wait) box->OpenMysteryBox();

@@ -5,6 +5,7 @@
 #include "platform/engine/EngineComponents.h"
 #include "platform/present/PresentComponents.h"
 #include "runtime/AnimationExtensions.h"
+#include "runtime/AnimatorBehaviours.h"
 #include "runtime/Console.h"
 #include "runtime/ConsoleView.h"
 #include "runtime/CurveAnimation.h"
@@ -44,6 +45,8 @@ void RegisterRuntimeComponents() {
   registry.Register<FPSCounter>("FPSCounter");
   registry.Register<TimeManager>("TimeManager");
   registry.Register<PauseHandler>("PauseHandler").Method<&PauseHandler::CheckPause>("CheckPause");
+  registry.Register<AnimatorPauseHandler>("AnimatorPauseHandler");
+  RegisterAnimatorBehaviours();
   registry.Register<InstancesCounterView>("InstancesCounterView");
   registry.Register<KeyShortcut>("KeyShortcut").Method<&KeyShortcut::ToggleTarget>("ToggleTarget");
   registry.Register<ToolsHUD>("ToolsHUD")

@@ -8,6 +8,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/WeakRef.h"
+#include "runtime/IAnimated.h"
 #include "runtime/OneArgumentEvents.h"
 #include "ui/UIGroup.h"
 
@@ -25,7 +26,7 @@ class Canvas;
 // layer shows at all; a canvas there takes the sorting layer and order a toggle or an override
 // names, and its own again otherwise. Each listed bar part is the child named after it
 // ("StarsBar", ...), shown unless the wish hides it.
-class UIVisibilityController : public platform::Component {
+class UIVisibilityController : public platform::Component, public IAnimated {
  public:
   std::vector<UIGroup> groups;
   std::vector<UIOption> options;
@@ -42,7 +43,7 @@ class UIVisibilityController : public platform::Component {
   bool OptionShown(UIOption option) const;
 
   // The end of a show or hide.
-  void OnAnimationComplete();
+  void OnAnimationComplete() override;
 
   void Serialize(platform::Archive& a) override;
 

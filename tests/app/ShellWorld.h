@@ -12,6 +12,7 @@
 #include "events/EventManager.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelEvents.h"
+#include "gameplay/story/DialogTap.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -167,8 +168,12 @@ class ShellWorld : public ::testing::Test {
     app = platform::FindObjectOfType<ApplicationController>();
     ASSERT_NE(app, nullptr);
   }
+  // A player reads the story's dialogs and taps on.
   void Frames(int n, float dt = 1.f / 60.f) {
-    for (int i = 0; i < n; ++i) engine->Frame(dt);
+    for (int i = 0; i < n; ++i) {
+      engine->Frame(dt);
+      TapCurrentDialog();
+    }
   }
   // Until the start-up flow has opened the main menu.
   void BootToMainMenu(bool gameLoadingView = false) {

@@ -24,6 +24,7 @@ enum class CheatId : int32_t {
   RepeatStoryPoints = 2,
   UnlockLevels = 3,
   InfiniteMysteryBoxes = 5,
+  ShowAllCharacters = 8,
   ShowPinsTails = 9,
   SkipTutorials = 10,
 };

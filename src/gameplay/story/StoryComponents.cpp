@@ -1,9 +1,14 @@
 #include "gameplay/story/StoryComponents.h"
 
 #include "gameplay/story/CameraMotionController.h"
+#include "gameplay/story/CutScene.h"
+#include "gameplay/story/Dialog.h"
+#include "gameplay/story/DialogBackground.h"
+#include "gameplay/story/Heroes.h"
 #include "gameplay/story/Location.h"
 #include "gameplay/story/Pin.h"
 #include "gameplay/story/PinsTouchHandler.h"
+#include "gameplay/story/StoryObjects.h"
 #include "gameplay/story/TutorialAnchor.h"
 #include "platform/engine/ComponentRegistry.h"
 
@@ -32,6 +37,17 @@ void RegisterStoryComponents() {
   r.Register<TutorialAnchor>("TutorialAnchor");
   r.Register<TutorialAnchorSize>("TutorialAnchorSize");
   r.Register<TutorialAnchorTile>("TutorialAnchorTile");
+  r.Register<DialogController>("DialogController");
+  r.Register<DialogView>("DialogView")
+      .Method<&DialogView::OnDialogTap>("OnDialogTap")
+      .Method<&DialogView::OnSkipDialog>("OnSkipDialog");
+  r.Register<DialogBackground>("DialogBackground");
+  r.Register<DialogTextFadeEffect>("DialogTextFadeEffect")
+      .Method<&DialogTextFadeEffect::OnTapScreen>("OnTapScreen")
+      .Method<&DialogTextFadeEffect::OnAppearenceComplete>("OnAppearenceComplete");
+  RegisterStoryObjects();
+  RegisterHeroComponents();
+  RegisterCutSceneBehaviours();
 }
 
 }  // namespace tc

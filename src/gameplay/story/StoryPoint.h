@@ -31,6 +31,8 @@ class StoryObjectBase : public platform::Component {
   void SetInitialCameraPosition(CameraMarkerDesc desc) { initialCameraPosition_ = desc; }
   // Tells the running command; nothing once the command has gone (its point ended early).
   void MarkComplete();
+  // The object goes without completing: its command is never told.
+  void ForgetCommand() { commandOrNull_ = nullptr; }
 
  private:
   friend class CmdShowStoryObject;

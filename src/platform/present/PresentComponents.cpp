@@ -4,6 +4,7 @@
 #include "platform/present/Animator.h"
 #include "platform/present/Canvas.h"
 #include "platform/present/EventSystem.h"
+#include "platform/present/ImageEffects.h"
 #include "platform/present/ParticleSystem.h"
 #include "platform/present/Renderers.h"
 #include "platform/present/Skeleton.h"
@@ -22,6 +23,9 @@ void RegisterPresentComponents() {
   r.Register<GraphicRaycaster>("GraphicRaycaster")
       .Method<&GraphicRaycaster::SetRaycasterEnabled>("SetEnabled");
   r.Register<RectMask2D>("RectMask2D");
+  r.Register<BlurEffect>("BlurEffect");
+  InstallSoftwareWorldCapture();
+  r.Register<ColorCorrectionCurves>("ColorCorrectionCurves");
   r.Register<Image>("Image")
       .Method<&Image::SetSprite>("SetSprite")
       .Method<&Image::SetFillAmount>("SetFillAmount")

@@ -107,6 +107,18 @@ void BuildDrawList(int outputWidth, int outputHeight, DrawList& out) {
   CanvasLayout::Draw(sink);
 }
 
+void BuildWorldDrawList(const Camera& camera, int outputWidth, int outputHeight, DrawList& out) {
+  out.Clear();
+  out.outputWidth = outputWidth;
+  out.outputHeight = outputHeight;
+  out.viewport = PixelRect{0.f, 0.f, static_cast<float>(outputWidth), static_cast<float>(outputHeight)};
+  out.clearColor = camera.backgroundColor;
+  out.backgroundColor = camera.backgroundColor;
+  DrawSink sink(out);
+  sink.uiScale = Screen::Scale();
+  CollectWorld(camera, sink);
+}
+
 Presenter::Presenter(Engine& engine, IRenderer* renderer)
     : engine_(engine), renderer_(renderer), events_(engine) {
   hook_ = engine_.AddHook(LoopHook::Draw, [this] { DrawNow(); });

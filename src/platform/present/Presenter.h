@@ -8,6 +8,7 @@
 
 namespace tc::platform {
 
+class Camera;
 class Engine;
 
 // The portrait game area inside an output: 540 × 960 scaled to fit and centred, with bars on
@@ -17,6 +18,8 @@ PixelRect Letterbox(int outputWidth, int outputHeight);
 // Builds a frame's draw list for an output size: the main camera's background, the world's
 // renderers in sorting order, then the canvases. Sets the Screen size to the game area.
 void BuildDrawList(int outputWidth, int outputHeight, DrawList& out);
+// The same with the camera's world alone: no canvas is drawn.
+void BuildWorldDrawList(const Camera& camera, int outputWidth, int outputHeight, DrawList& out);
 
 // Shows an engine's world: after every frame (its Draw step) it builds the draw list and hands
 // it to the renderer; it also routes the pointer events through the canvases and colliders.

@@ -145,6 +145,11 @@ const SdlRenderer::Cached* SdlRenderer::TextureFor(const DrawItem& item) {
   Key key{item.sprite, 0, 0, 0, 0};
   if (def.shape == SpriteShape::Glyph) {
     key.param = static_cast<int>(std::lround(item.param));
+  } else if (def.shape == SpriteShape::Picture) {
+    // A new picture under the same name is not the cached one.
+    key.w = Whole(item.rect.w);
+    key.h = Whole(item.rect.h);
+    key.param = static_cast<int>(def.version);
   } else {
     key.w = Whole(item.rect.w);
     key.h = Whole(item.rect.h);

@@ -63,6 +63,20 @@ std::vector<uint8_t> RasterizeShape(const SpriteDef& def, int w, int h, float ra
   w = std::max(1, w);
   h = std::max(1, h);
   std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+  if (def.shape == SpriteShape::Picture) {
+    // Nearest sample: captured pictures are shown at about their own size.
+    if (!def.pixels || def.pixelsWidth <= 0 || def.pixelsHeight <= 0) return px;
+    for (int y = 0; y < h; ++y) {
+      const int sy = std::min(def.pixelsHeight - 1, y * def.pixelsHeight / h);
+      for (int x = 0; x < w; ++x) {
+        const int sx = std::min(def.pixelsWidth - 1, x * def.pixelsWidth / w);
+        const size_t from = (static_cast<size_t>(sy) * static_cast<size_t>(def.pixelsWidth) + static_cast<size_t>(sx)) * 4;
+        const size_t to = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+        for (size_t c = 0; c < 4; ++c) px[to + c] = (*def.pixels)[from + c];
+      }
+    }
+    return px;
+  }
   const float fw = static_cast<float>(w);
   const float fh = static_cast<float>(h);
   const float shortSide = std::min(fw, fh);
@@ -84,6 +98,7 @@ std::vector<uint8_t> RasterizeShape(const SpriteDef& def, int w, int h, float ra
         case SpriteShape::Solid:
         case SpriteShape::Gradient:
         case SpriteShape::Glyph:
+        case SpriteShape::Picture:
           break;
         case SpriteShape::RoundedRect: {
           const float d = RoundedBox(fx - hw, fy - hh, hw, hh, r);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ enum class SpriteShape : uint8_t {
   SoftShadow,  // a blurred rounded rectangle
   Gradient,    // vertical gradient from `top` to `bottom`, no shape
   Glyph,       // one character of a font, cropped to its ink
+  Picture,     // pixels made at run time (a captured picture), scaled to the size shown
 };
 
 struct SpriteDef {
@@ -43,6 +45,11 @@ struct SpriteDef {
   // Glyph: the fraction of the ink cut from each side when shown as a picture; the mahjong
   // glyphs draw their own tile outline, which the tile sprites already give.
   float inset = 0.f;
+  // Picture: straight RGBA rows, and a version that changes with every new picture.
+  std::shared_ptr<const std::vector<uint8_t>> pixels = nullptr;
+  int pixelsWidth = 0;
+  int pixelsHeight = 0;
+  uint32_t version = 0;
 };
 
 // The sprites the game can name. Built-in shapes have fixed names ("white", "panel",
