@@ -3,6 +3,7 @@
 #include "gameplay/profile/ConditionController.h"
 #include "gameplay/profile/ContentUnlockController.h"
 #include "gameplay/profile/RewardUtils.h"
+#include "gameplay/profile/SpecialOfferController.h"
 #include "gameplay/profile/UnlimitedLivesHandler.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "ui/windows/ConsumableBarView.h"
@@ -18,6 +19,8 @@ void RegisterProfileComponents() {
   registry.Register<ConditionController>("ConditionController");
   registry.Register<ConsumableAutoPurchaser>("ConsumableAutoPurchaser");
   registry.Register<UnlimitedLivesHandler>("UnlimitedLivesHandler");
+  registry.Register<SpecialOffersSettings>("SpecialOffersSettings");
+  registry.Register<SpecialOfferController>("SpecialOfferController");
   // The HUD bars show the profile's balances.
   RegisterConsumableBars();
 }
