@@ -20,6 +20,7 @@
 #include "runtime/RuntimeComponents.h"
 #include "services/ServicesComponents.h"
 #include "ui/UiComponents.h"
+#include "ui/windows/SpecialOfferViews.h"
 
 namespace tc {
 
@@ -29,6 +30,7 @@ void RegisterAppComponents() {
   RegisterServicesComponents();
   RegisterLevelComponents();
   RegisterProfileComponents();
+  RegisterSpecialOfferViews();
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<LoadingView>("LoadingView");
   registry.Register<SimpleSceneLoader>("SimpleSceneLoader")
