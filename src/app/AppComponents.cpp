@@ -20,7 +20,6 @@
 #include "runtime/RuntimeComponents.h"
 #include "services/ServicesComponents.h"
 #include "ui/UiComponents.h"
-#include "ui/windows/SpecialOfferViews.h"
 
 namespace tc {
 
@@ -30,7 +29,6 @@ void RegisterAppComponents() {
   RegisterServicesComponents();
   RegisterLevelComponents();
   RegisterProfileComponents();
-  RegisterSpecialOfferViews();
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<LoadingView>("LoadingView");
   registry.Register<SimpleSceneLoader>("SimpleSceneLoader")

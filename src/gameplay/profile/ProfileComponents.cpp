@@ -7,6 +7,7 @@
 #include "gameplay/profile/UnlimitedLivesHandler.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "ui/windows/ConsumableBarView.h"
+#include "ui/windows/SpecialOfferViews.h"
 
 namespace tc {
 
@@ -23,6 +24,8 @@ void RegisterProfileComponents() {
   registry.Register<SpecialOfferController>("SpecialOfferController");
   // The HUD bars show the profile's balances.
   RegisterConsumableBars();
+  // The offers' icons, their HUD slot and their window.
+  RegisterSpecialOfferViews();
 }
 
 }  // namespace tc
