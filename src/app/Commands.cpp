@@ -12,6 +12,7 @@
 #include "app/FeaturesCommand.h"
 #include "app/Headless.h"
 #include "app/HeadlessStory.h"
+#include "app/OffersCommand.h"
 #include "app/ProfileCommands.h"
 #include "app/ServiceOptions.h"
 #include "app/StatisticsReceiver.h"
@@ -37,6 +38,7 @@ void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
   RegisterProfileCommand(cli, dataDir);
   RegisterFeaturesCommand(cli, dataDir);
   RegisterTextsCommand(cli, dataDir);
+  RegisterOffersCommand(cli, dataDir);
   StatisticsReceiver::Register(cli);
 }
 

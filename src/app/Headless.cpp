@@ -44,25 +44,6 @@ namespace {
 constexpr int kWindowLoadFrames = 30;
 constexpr int kWindowUnloadFrames = 6;
 
-// The frame as a PNG picture, rendered in software at the portrait size.
-bool WriteScreenshot(platform::Presenter& presenter, const std::filesystem::path& path) {
-  auto renderer = platform::SdlRenderer::Offscreen(540, 960);
-  if (!renderer) return false;
-  presenter.SetRenderer(renderer.get());
-  presenter.DrawNow();
-  presenter.SetRenderer(nullptr);
-  return renderer->SavePng(path.string());
-}
-
-// In map mode with input released: the entry has run to its end.
-bool MapIsUp() {
-  SyncGameState state;
-  EventManager::SyncBroadcast(state);
-  SyncModeState input;
-  input.mode = Mode::PlayerInputLocked;
-  return state.isLocation && !EventManager::SyncBroadcast(input).enabled;
-}
-
 // {"case": "TUT", "chapter": 0, "pins": [{"level": "TUT-001", "state": "Idle", "stars": 3}, ...]}
 std::string MapPinsJson(CaseId caseId, int chapter) {
   SyncCurrentChapter range;
@@ -80,6 +61,23 @@ std::string MapPinsJson(CaseId caseId, int chapter) {
 }
 
 }  // namespace
+
+bool WriteScreenshot(platform::Presenter& presenter, const std::filesystem::path& path) {
+  auto renderer = platform::SdlRenderer::Offscreen(540, 960);
+  if (!renderer) return false;
+  presenter.SetRenderer(renderer.get());
+  presenter.DrawNow();
+  presenter.SetRenderer(nullptr);
+  return renderer->SavePng(path.string());
+}
+
+bool MapIsUp() {
+  SyncGameState state;
+  EventManager::SyncBroadcast(state);
+  SyncModeState input;
+  input.mode = Mode::PlayerInputLocked;
+  return state.isLocation && !EventManager::SyncBroadcast(input).enabled;
+}
 
 int RunHeadless(const HeadlessOptions& options) {
   RegisterAppComponents();

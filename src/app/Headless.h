@@ -11,6 +11,16 @@
 
 namespace tc {
 
+namespace platform {
+class Presenter;
+}
+
+// The frame as a PNG picture, rendered in software at the portrait size; false when it cannot
+// be written.
+bool WriteScreenshot(platform::Presenter& presenter, const std::filesystem::path& path);
+// In map mode with input released: the map entry has run to its end.
+bool MapIsUp();
+
 struct HeadlessOptions {
   long frames = 0;
   std::filesystem::path dataDir;

@@ -134,6 +134,17 @@ void UnlockConfig::Serialize(platform::Archive& a) {
       "showUnlockWindow", showUnlockWindow);
 }
 
+void ExpressionConfig::Serialize(platform::Archive& a) {
+  Fields{a}("conditions", conditions)("expression", expression);
+}
+
+void SpecialOfferGameConfig::Serialize(platform::Archive& a) {
+  Fields{a}("id", id)("productId", productId)("durationInSec", durationInSec)(
+      "activationConditions", activationConditions)("discount", discount)(
+      "ingameWindowId", ingameWindowId)("startTimeInSec", startTimeInSec)(
+      "endTimeInSec", endTimeInSec)("splashScreenType", splashScreenType);
+}
+
 void SharingSettings::Serialize(platform::Archive& a) {
   Fields{a}("baseSharePath", baseSharePath)("htmlNameIos", htmlNameIos)(
       "htmlNameAndroid", htmlNameAndroid)("picName", picName)("baseShareUrl", baseShareUrl)(

@@ -10,9 +10,11 @@
 #include "gameplay/field/TileTypes.h"
 #include "gameplay/level/CaseId.h"
 #include "gameplay/level/LevelId.h"
+#include "gameplay/profile/SpecialOfferId.h"
 #include "platform/engine/Archive.h"
 #include "runtime/ConsumableType.h"
 #include "runtime/ItemUnit.h"
+#include "ui/WindowID.h"
 
 namespace tc {
 
@@ -165,6 +167,34 @@ struct SharingSettings {
   void Serialize(platform::Archive& a);
 };
 
+// One condition expression with its descriptors, kept as written until the condition language
+// reads them.
+struct ExpressionConfig {
+  platform::Json conditions = platform::Json::array();
+  std::string expression;
+
+  void Serialize(platform::Archive& a);
+};
+
+// A store product sold for a limited time. Global when either time is set: it runs between
+// the two server-clock times; personal otherwise: each period lasts durationInSec from the
+// moment it starts for the player. Each trigger of the chain starts a new period.
+struct SpecialOfferGameConfig {
+  SpecialOfferId id = SpecialOfferId::None;
+  std::string productId;
+  int32_t durationInSec = 0;
+  std::vector<ExpressionConfig> activationConditions;
+  int32_t discount = 0;
+  WindowID ingameWindowId = WindowID::None;
+  int64_t startTimeInSec = 0;
+  int64_t endTimeInSec = 0;  // exclusive
+  std::string splashScreenType;
+
+  bool IsGlobalOffer() const { return startTimeInSec != 0 || endTimeInSec != 0; }
+
+  void Serialize(platform::Archive& a);
+};
+
 // The tunable configuration: the built-in record authored with the game, and the remote one
 // the publishing service delivers as "gameVariables". JSON keys are the field names
 // (misspellings included); an absent key, or a null where a record or a list is expected,
@@ -189,7 +219,7 @@ struct GameConfig {
   std::vector<TileScoreSettings> tileScoreSettings;
   bool enableAdaptiveDifficulty = false;
   std::vector<LocalPushNotificationGameConfig> localPushNotifications;
-  platform::Json specialOffers = platform::Json::array();
+  std::vector<SpecialOfferGameConfig> specialOffers;
   int32_t lightningPairsCount = 5;  // carried; the lightning reads powerUps.lightningPairsCount
   RateTheAppGameConfig rateTheApp;
   PowerUpsConfig powerUps;

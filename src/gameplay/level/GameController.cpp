@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "app/ShellEvents.h"
 #include "runtime/Choreography.h"
@@ -16,6 +17,7 @@
 #include "gameplay/level/MapEntryEvents.h"
 #include "gameplay/profile/LifeSystem.h"
 #include "gameplay/profile/ProfileEvents.h"
+#include "gameplay/profile/SpecialOfferEvents.h"
 #include "gameplay/story/MapEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
@@ -373,7 +375,33 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
                  true));
   executor_.AddCommand(CmdEvent::Broadcast(EvSwitchMusicTheme{MusicTheme::Location, false}));
   executor_.AddCommand(CmdToggleMode::UnlockInput());
-  if (levelWasSuccesfullyCompleted && !tool.enabled) QueuePinUnlock();
+  if (levelWasSuccesfullyCompleted && !tool.enabled) {
+    QueueStarterPackOffer();
+    QueuePinUnlock();
+  }
+}
+
+void GameController::QueueStarterPackOffer() {
+  SyncActiveSpecialOffer offer;
+  offer.id = SpecialOfferId::StarterPack_2_0;
+  EventManager::SyncBroadcast(offer);
+  const auto desc = std::make_shared<std::optional<SpecialOfferGameConfig>>(offer.desc);
+  // Asked again when the step runs: the period may have ended or the window been seen.
+  executor_.AddCommand(std::make_unique<CmdIF>(
+      std::make_shared<ConditionFunc>([desc] {
+        SyncActiveSpecialOffer active;
+        active.id = SpecialOfferId::StarterPack_2_0;
+        EventManager::SyncBroadcast(active);
+        SyncSpecialOfferStats stats;
+        stats.id = SpecialOfferId::StarterPack_2_0;
+        EventManager::SyncBroadcast(stats);
+        return active.isActve && desc->has_value() && stats.stats && !stats.stats->wasShown;
+      }),
+      CmdWindow::ShowWithContextOf<SpecialOfferWindowContext>(
+          WindowID::StarterPack,
+          [desc] { return SpecialOfferWindowContext{desc->value_or(SpecialOfferGameConfig{})}; },
+          true),
+      nullptr));
 }
 
 void GameController::QueueMapEntry(bool startUpEnter, bool levelWasSuccesfullyCompleted) {

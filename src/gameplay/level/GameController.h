@@ -83,6 +83,8 @@ class GameController : public platform::Component {
   void QueueMapEntry(bool startUpEnter, bool levelWasSuccesfullyCompleted);
   // After a won level: the next pin unlocks on the first win, else the pin refreshes.
   void QueuePinUnlock();
+  // After a won level: the starter pack's window, once per period of the offer.
+  void QueueStarterPackOffer();
   bool FeatureLocked(ConsumableType feature) const;
   // The first map entry with the daily bonus unlocked runs the service's screens first.
   void QueueMapEntryScreens();

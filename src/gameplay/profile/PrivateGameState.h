@@ -13,6 +13,7 @@
 #include "gameplay/level/CaseId.h"
 #include "gameplay/level/LevelId.h"
 #include "gameplay/level/LevelStats.h"
+#include "gameplay/profile/SpecialOfferId.h"
 #include "runtime/ConsumableType.h"
 #include "runtime/EnumUtils.h"
 #include "runtime/RewardDesc.h"
@@ -85,7 +86,6 @@ constexpr EnumTable<TutorialId> EnumTableOf(TutorialId) { return {"TutorialId", 
 
 // Ids whose values belong to the achievements and offers; the record only keeps them.
 enum class AchievementId : int32_t {};
-enum class SpecialOfferId : int32_t {};
 
 enum class LocalPushNotificationType : int32_t {
   LivesFullyRefilled = 1,

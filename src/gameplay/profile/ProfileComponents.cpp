@@ -3,9 +3,11 @@
 #include "gameplay/profile/ConditionController.h"
 #include "gameplay/profile/ContentUnlockController.h"
 #include "gameplay/profile/RewardUtils.h"
+#include "gameplay/profile/SpecialOfferController.h"
 #include "gameplay/profile/UnlimitedLivesHandler.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "ui/windows/ConsumableBarView.h"
+#include "ui/windows/SpecialOfferViews.h"
 
 namespace tc {
 
@@ -18,8 +20,12 @@ void RegisterProfileComponents() {
   registry.Register<ConditionController>("ConditionController");
   registry.Register<ConsumableAutoPurchaser>("ConsumableAutoPurchaser");
   registry.Register<UnlimitedLivesHandler>("UnlimitedLivesHandler");
+  registry.Register<SpecialOffersSettings>("SpecialOffersSettings");
+  registry.Register<SpecialOfferController>("SpecialOfferController");
   // The HUD bars show the profile's balances.
   RegisterConsumableBars();
+  // The offers' icons, their HUD slot and their window.
+  RegisterSpecialOfferViews();
 }
 
 }  // namespace tc
