@@ -612,6 +612,10 @@ std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
     return {};
   }
   if (method == "mergeUserData") {
+    if (failing) {
+      Reply("UserDataMergeFailed", json{{"mergeData", ArgText(args, 0)}, {"mergeType", ArgText(args, 1)}}.dump());
+      return {};
+    }
     MergeUserData(args);
     return {};
   }

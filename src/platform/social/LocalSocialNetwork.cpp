@@ -102,8 +102,17 @@ SocialScript SocialScript::Parse(std::string_view text, std::string_view file) {
     s.scripted.push_back({from, str(r, "data", "scripted"), r.value("afterMs", int64_t{1000})});
   }
   s.defaultDelayMs = j.value("defaultDelayMs", s.defaultDelayMs);
-  for (const auto& [k, v] : j.value("delays", json::object()).items()) s.delays[k] = v.get<int64_t>();
-  for (const auto& [k, v] : j.value("errors", json::object()).items()) s.errors[k] = v.get<std::string>();
+  const json delays = j.value("delays", json::object());
+  const json errors = j.value("errors", json::object());
+  if (!delays.is_object() || !errors.is_object()) Bad(file, "delays", "delays and errors are objects by path");
+  for (const auto& [k, v] : delays.items()) {
+    if (!v.is_number_integer()) Bad(file, "delays." + k, "milliseconds are needed");
+    s.delays[k] = v.get<int64_t>();
+  }
+  for (const auto& [k, v] : errors.items()) {
+    if (!v.is_string()) Bad(file, "errors." + k, "a text is needed");
+    s.errors[k] = v.get<std::string>();
+  }
   s.login = j.value("login", s.login);
   if (s.login != "ok" && s.login != "cancel" && s.login != "error") Bad(file, "login", "ok, cancel or error");
   s.dialog = j.value("dialog", s.dialog);
