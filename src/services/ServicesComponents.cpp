@@ -4,6 +4,7 @@
 #include "services/AdManager.h"
 #include "services/AnalyticsControllers.h"
 #include "services/FBRewardController.h"
+#include "services/FacebookConnectRewardWindow.h"
 #include "services/FunnelController.h"
 #include "services/LifeGiftController.h"
 #include "services/IAPHandler.h"
@@ -45,6 +46,8 @@ void RegisterServicesComponents() {
   registry.Register<CurrentLocaleButton>("CurrentLocaleButton");
   registry.Register<FBRewardController>("FBRewardController");
   registry.Register<LifeGiftController>("LifeGiftController");
+  RegisterWindow<FacebookConnectRewardWindow>("FacebookConnectRewardWindow")
+      .Method<&FacebookConnectRewardWindow::CollectRewardAndClose>("CollectRewardAndClose");
   RegisterWindow<NimbrelLoginWindow>("NimbrelLoginWindow")
       .Method<&NimbrelLoginWindow::OnMerge>("OnMerge")
       .Method<&NimbrelLoginWindow::OnMergeRetryButton>("OnMergeRetryButton")

@@ -19,9 +19,12 @@
 #include "platform/sdk/NimbrelStore.h"
 #include "platform/sdk/ScriptedNimbrel.h"
 #include "platform/social/FakeSocialNetwork.h"
+#include "runtime/GlobalCache.h"
 #include "runtime/GlobalTimer.h"
 #include "runtime/Ticks.h"
 #include "services/FBRewardController.h"
+#include "services/FacebookConnectRewardWindow.h"
+#include "ui/windows/ConsumableBarView.h"
 #include "services/NimbrelLoginController.h"
 #include "services/NimbrelSDKController.h"
 #include "ui/WindowsManager.h"
@@ -433,6 +436,40 @@ TEST_F(ConnectRewardTest, AnEmptyRewardStillSetsTheFlags) {
   EXPECT_TRUE(recordFlag);
   SyncConnectFacebookRewardState state;
   EXPECT_TRUE(EventManager::SyncBroadcast(state).received);
+}
+
+TEST_F(ConnectRewardTest, TheWindowGrantsOnlyWithACoinsBarAndReleasesItsLocksWhenDestroyedEarly) {
+  GameConfig cfg;
+  cfg.facebookReward = {ItemUnit(ConsumableType::Coins, 50)};
+  ScopedGameConfig config(cfg);
+  platform::ScopedMemoryPreferences prefs;
+  GlobalTimer timer;
+  GameObject::Create("reward")->AddComponent<FBRewardController>();
+  std::vector<bool> locks;
+  EventManager::Subscribe<EvToggleMode>(this, &locks, [&](const EvToggleMode& e) { locks.push_back(e.enabled); });
+
+  // No coins bar: closed, nothing granted.
+  auto* bare = GameObject::Create("window")->AddComponent<FacebookConnectRewardWindow>();
+  engine.Frame(0.02f);
+  bare->CollectRewardAndClose();
+  EXPECT_TRUE(adds.empty());
+  EXPECT_FALSE(recordFlag);
+  EXPECT_TRUE(locks.empty());
+
+  GameObject* bar = GameObject::Create("coins");
+  EventManager::Subscribe<SyncCoinsPanelFind>(this, bar, [&](SyncCoinsPanelFind& r) { r.view = &bar->GetTransform(); });
+  auto* window = GameObject::Create("window2")->AddComponent<FacebookConnectRewardWindow>();
+  engine.Frame(0.02f);
+  window->CollectRewardAndClose();
+  EXPECT_EQ(adds.size(), 1u);
+  EXPECT_EQ(locks, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(deltas.empty());
+  // Gone before the flight ends: the shown balance catches up and the locks go all the same.
+  platform::Destroy(&window->GetGameObject());
+  engine.Frame(0.02f);
+  ASSERT_EQ(deltas.size(), 1u);
+  EXPECT_EQ(deltas[0].localDelta, 50);
+  EXPECT_EQ(locks, (std::vector<bool>{true, true, false, false}));
 }
 
 }  // namespace
