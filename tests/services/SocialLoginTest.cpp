@@ -173,7 +173,14 @@ const FlowCase kFlows[] = {
     {"no server profile: linked, Social", nullptr, ConnectOnly,
      {Status::LogginIn, Status::Social}, Status::Social, true, std::nullopt},
     {"server profile, yes: restarted with a reset and window 51",
-     [](SocialLoginTest& t) { t.ServerProfile("1001", "resetData"); }, Answer(true),
+     [](SocialLoginTest& t) { t.ServerProfile("1001", "resetData"); },
+     [](SocialLoginTest& t) {
+       Answer(true)(t);
+       // The restart's reset keeps the link and the server's record.
+       t.sdk->ResetData();
+       t.Pump();
+       EXPECT_EQ(nlohmann::json::parse(t.service.Store().GameState("private")).value("AppRating", 0), 4);
+     },
      {Status::LogginIn, Status::AreYouSureWantToFlushLocalProfile, Status::LogginIn, Status::Social},
      Status::Social, true, WindowID::LoginNotificationWindow},
     {"server profile, no: social logged out, Guest",
@@ -226,6 +233,8 @@ TEST_P(LoginFlowTest, WalksTheStatusTable) {
   } else {
     EXPECT_TRUE(restarts.empty());
   }
+  // The token went to the service and nowhere else.
+  for (const auto& line : log.Lines()) EXPECT_EQ(line.text.find("fake-token"), std::string::npos) << line.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LoginFlowTest, ::testing::ValuesIn(kFlows),

@@ -620,7 +620,13 @@ std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
     return {};
   }
   if (method == "resetData") {
+    // A linked account drops what this device had and takes the server's profile back.
+    const std::string link = LinkedSocialId();
     store_->ResetData();
+    if (!link.empty()) {
+      store_->SetGameState(kSocialLink, link);
+      if (const auto* p = behaviour_.FindSocialProfile(link)) store_->SetGameState("private", p->privateGameState);
+    }
     return {};
   }
   if (method == "resetPlayerData") {
