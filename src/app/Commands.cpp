@@ -221,6 +221,13 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       ->type_name("DIR")
       ->check(CLI::ExistingDirectory)
       ->group(kServices);
+  root.add_option("--social-account", services->socialAccount,
+                  "the local social network's account that logs in (digits, from social.json)")
+      ->type_name("ID")
+      ->group(kServices);
+  root.add_option("--device", services->device, "this device's name, for account leases")
+      ->type_name("NAME")
+      ->group(kServices);
   root.add_option("--track", services->track,
                   "write every tracked event to FILE as JSON lines (\"-\": standard output)")
       ->type_name("FILE")

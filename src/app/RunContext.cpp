@@ -40,6 +40,7 @@ RunContext::RunContext(const std::filesystem::path& profileDir, const std::files
         *serverTimeMs - platform::IDeviceClock::Current().UtcNowMs();
   }
   if (!OpenVendors(profileDir, dataDir)) return;
+  if (!OpenSocial(profileDir, dataDir, services)) return;
   previousNative_ = platform::Nimbrel::SetNative(&service_);
   installed_ = true;
   previousTime_ = IServerTimeSource::SetCurrent(&serverTime_);
@@ -51,9 +52,45 @@ RunContext::~RunContext() {
     platform::Nimbrel::SetNative(previousNative_);
     platform::IStore::SetCurrent(previousStore_);
     platform::IAdMediation::SetCurrent(previousAds_);
+    platform::SetSocialNetwork(previousSocial_);
   }
   if (prefs_) platform::IPreferences::SetCurrent(previousPrefs_);
   if (deviceClock_) platform::IDeviceClock::SetCurrent(previousClock_);
+}
+
+bool RunContext::OpenSocial(const std::filesystem::path& profileDir,
+                            const std::filesystem::path& dataDir, const ServiceOptions& options) {
+  const std::filesystem::path file = platform::NimbrelLocalService::ServicesDir().empty()
+                                         ? dataDir / "services/social.json"
+                                         : std::filesystem::path(platform::NimbrelLocalService::ServicesDir()) /
+                                               "social.json";
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  // Without a file: one account and nobody else.
+  if (in) {
+    text << in.rdbuf();
+  } else {
+    text << R"({"accounts": [{"id": "1001", "name": "Player"}]})";
+  }
+  platform::SocialScript script;
+  try {
+    script = platform::SocialScript::Parse(text.str(), file.string());
+  } catch (const std::exception& e) {
+    error_ = e.what();
+    return false;
+  }
+  const std::string db = profileDir.empty()
+                             ? std::string(":memory:")
+                             : (std::filesystem::absolute(profileDir).parent_path() / "social.db").string();
+  if (!social_.Open(db, std::move(script), &error_)) return false;
+  if (!options.socialAccount.empty() && !social_.SetAccount(options.socialAccount)) {
+    error_ = "--social-account: no account " + options.socialAccount + " in " + file.string();
+    return false;
+  }
+  service_.SetDeviceName(options.device);
+  service_.SetSocialCheck([this](std::string_view token) { return social_.CheckToken(token); });
+  previousSocial_ = platform::SetSocialNetwork(&social_);
+  return true;
 }
 
 bool RunContext::OpenVendors(const std::filesystem::path& profileDir,

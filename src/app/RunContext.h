@@ -10,6 +10,7 @@
 #include "platform/ads/LocalAdMediation.h"
 #include "platform/engine/DeviceClock.h"
 #include "platform/sdk/Nimbrel.h"
+#include "platform/social/LocalSocialNetwork.h"
 #include "platform/store/LocalStore.h"
 #include "services/NimbrelSdkServices.h"
 
@@ -38,11 +39,16 @@ class RunContext {
   const std::string& Error() const { return error_; }
   platform::NimbrelLocalService& Service() { return service_; }
   platform::LocalStore& Store() { return store_; }
+  platform::LocalSocialNetwork& Social() { return social_; }
 
  private:
   // The store and the ads stand-ins from their data files; the store's ledger lives beside
   // the service's database, and the service grants a purchase only for an order it holds.
   bool OpenVendors(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir);
+  // The social network: accounts from social.json, its database shared by the profiles that
+  // sit side by side (the profile folder's parent), so two of them reach each other.
+  bool OpenSocial(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,
+                  const ServiceOptions& options);
 
   ServiceSetup services_;
   std::unique_ptr<platform::ShiftedDeviceClock> deviceClock_;
@@ -52,6 +58,8 @@ class RunContext {
   platform::NimbrelLocalService service_;
   platform::LocalStore store_;
   platform::LocalAdMediation ads_;
+  platform::LocalSocialNetwork social_;
+  platform::ISocialNetwork* previousSocial_ = nullptr;
   platform::IStore* previousStore_ = nullptr;
   platform::IAdMediation* previousAds_ = nullptr;
   platform::INimbrelNative* previousNative_ = nullptr;

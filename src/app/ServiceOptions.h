@@ -20,6 +20,8 @@ struct ServiceOptions {
   bool offline = false;                              // --offline: no network reachable
   std::filesystem::path servicesDir;                 // --services: behaviour files
   std::string track;                                 // --track FILE ("-": standard output)
+  std::string socialAccount;                         // --social-account ID: who logs in
+  std::string device;                                // --device NAME: for account leases
 };
 
 // Installs the options for its lifetime: the device language, reachability, the stand-ins'

@@ -11,6 +11,9 @@
 #include "runtime/LogUtils.h"
 #include "services/Localization.h"
 #include "services/NimbrelSdkServices.h"
+#include "services/NimbrelLoginController.h"
+#include "ui/windows/NimbrelLoginWindow.h"
+#include "runtime/GlobalTimer.h"
 #include "ui/ErrorCode.h"
 
 namespace tc {
@@ -50,6 +53,17 @@ void NimbrelSDKController::OnEnable() {
   sdk.AdvertisementCallbacks.OnAdStarted.Add(this, [](platform::EnumAdType) { OnAdStarted(); }, life);
   sdk.AdvertisementCallbacks.OnAdFinished.Add(
       this, [](const platform::NimbrelAdFinishedResponse&) { OnAdFinished(); }, life);
+  sdk.UserDataCallbacks.OnUserDataMergeConflict.Add(
+      this,
+      [this](const platform::MergeConflictData& l, const platform::MergeConflictData& r) {
+        OnUserDataMergeConflict(l, r);
+      },
+      life);
+  sdk.UserDataCallbacks.OnUserDataLockError.Add(this, [] { OnUserDataLockError(); }, life);
+}
+
+NimbrelSDKController::~NimbrelSDKController() {
+  if (loginController_) loginController_->Dispose();
 }
 
 // A push notification's reward goes straight to the service's wallet.
@@ -71,6 +85,7 @@ void NimbrelSDKController::OnAdFinished() {
 }
 
 void NimbrelSDKController::Start() {
+  if (!loginController_) loginController_ = std::make_unique<NimbrelLoginController>(*this);
   StartWatchDogTimer();
   platform::Nimbrel::Instance().Initialize();
   platform::Nimbrel::Instance().RequestLocalization(LocalizationWrapper::GetAppLocale(), true);
@@ -93,6 +108,14 @@ void NimbrelSDKController::OnDisable() {
   sdk.AdvertisementCallbacks.OnReward.Remove(this);
   sdk.AdvertisementCallbacks.OnAdStarted.Remove(this);
   sdk.AdvertisementCallbacks.OnAdFinished.Remove(this);
+  sdk.UserDataCallbacks.OnUserDataMergeConflict.Remove(this);
+  sdk.UserDataCallbacks.OnUserDataLockError.Remove(this);
+  sdk.UserDataCallbacks.OnUserDataMergeSuccessful.Remove(this);
+  sdk.UserDataCallbacks.OnUserDataMergeFailed.Remove(this);
+  if (loginController_) {
+    loginController_->Dispose();
+    loginController_.reset();
+  }
   DisposeWatchDogTimer();
   syncRetryOrNull_.reset();
 }
@@ -102,8 +125,93 @@ void NimbrelSDKController::OnSyncNimbrelSdkInitilized(SyncNimbrelSdkInitilized& 
 }
 
 void NimbrelSDKController::OnSyncNimbrelLoginStatus(SyncNimbrelLoginStatus& request) {
+  if (loginController_) return;  // it answers
   request.status = NimbrelLoginStatus::Guest;
   request.nimbrelSdkInitialized = Initialized();
+}
+
+void NimbrelSDKController::OnUserDataMergeConflict(const platform::MergeConflictData& local,
+                                                   const platform::MergeConflictData& remote) {
+  LogUtils::LogError("NimbrelSDKController.OnUserDataMergeConflict!!!!");
+  if (loginController_) loginController_->SetStatus(NimbrelLoginStatus::MergeError);
+  // A second conflict while one is pending keeps the clocks paused once.
+  if (!MergePending()) EventManager::Broadcast(EvToggleGameTimer{false, true});
+  localDataOrNull_ = local;
+  remoteDataOrNull_ = remote;
+  ShowMergeWindow();
+}
+
+void NimbrelSDKController::ShowMergeWindow() {
+  NimbrelLoginWindow* window = NimbrelLoginController::OpenNimbrelLoginWindow();
+  if (!window) return;
+  window->SetMergeSelectState([this](bool local) { OnUserDataHandleMerge(local); });
+}
+
+void NimbrelSDKController::OnUserDataHandleMerge(bool isLocalProfileSelected) {
+  LogUtils::LogInfoFormat("NimbrelSDKController.OnUserDataHandleMerge: isLocalProfileSelected = {0}",
+                          isLocalProfileSelected);
+  NimbrelLoginController::ShowAwaitWindow();
+  auto& sdk = platform::Nimbrel::Instance();
+  const LifeToken life = Life();
+  sdk.UserDataCallbacks.OnUserDataMergeSuccessful.Remove(this);
+  sdk.UserDataCallbacks.OnUserDataMergeFailed.Remove(this);
+  sdk.UserDataCallbacks.OnUserDataMergeSuccessful.Add(this, [this] { OnUserDataMergeSuccessful(); }, life);
+  sdk.UserDataCallbacks.OnUserDataMergeFailed.Add(
+      this, [this](const std::optional<std::string>&, const std::optional<std::string>&) { OnUserDataMergeFailed(); },
+      life);
+  if (isLocalProfileSelected) remoteDataOrNull_.reset();
+  else localDataOrNull_.reset();
+  RetryLastMerge();
+}
+
+void NimbrelSDKController::OnUserDataMergeFailed() {
+  LogUtils::LogError("NimbrelLoginController.OnUserDataMergeFailed!!!!");
+  NimbrelLoginWindow* window = NimbrelLoginController::OpenNimbrelLoginWindow();
+  if (!window) return;
+  window->SetMergeFailedRetryState([this] { RetryLastMerge(); });
+}
+
+// The candidate goes back as the service sent it: the game's typed record would drop what the
+// game does not model.
+void NimbrelSDKController::RetryLastMerge() {
+  if (localDataOrNull_.has_value() == remoteDataOrNull_.has_value()) {
+    LogUtils::LogError("NimbrelLoginController.RetryLastMerge Two null data after merging");
+    if (loginController_) loginController_->RestartGame(true, WindowID::None);
+    return;
+  }
+  const bool local = localDataOrNull_.has_value();
+  NimbrelLoginController::ShowAwaitWindow();
+  const char* type = local ? "local" : "remote";
+  LogUtils::LogInfoFormat("NimbrelLoginController OnUserDataHandleMerge: Nimbrel.Instance.MergeUserData = {0}", type);
+  platform::Nimbrel::Instance().MergeUserData((local ? *localDataOrNull_ : *remoteDataOrNull_).json.dump(), type);
+}
+
+void NimbrelSDKController::OnUserDataMergeSuccessful() {
+  auto& sdk = platform::Nimbrel::Instance();
+  sdk.UserDataCallbacks.OnUserDataMergeSuccessful.Remove(this);
+  sdk.UserDataCallbacks.OnUserDataMergeFailed.Remove(this);
+  EventManager::Broadcast(EvToggleGameTimer{true, true});
+  // Keeping the local profile keeps its unwritten changes too; a chosen server profile is never
+  // overwritten by what the old record had not written yet.
+  DisposeUserData(localDataOrNull_ ? PrivateGameStateController::PendingChanges::Write
+                                   : PrivateGameStateController::PendingChanges::Drop);
+  sdk.UpdatePlayerData();
+  OnUserDataAvailable();
+  if (loginController_) loginController_->ResetNimbrelLoginStatus();
+  if (localDataOrNull_) {
+    localDataOrNull_.reset();
+    NimbrelLoginController::CloseNimbrelWindow();
+  } else {
+    remoteDataOrNull_.reset();
+    if (loginController_) loginController_->RestartGame(false, WindowID::None);
+  }
+}
+
+void NimbrelSDKController::OnUserDataLockError() {
+  LogUtils::LogErrorFormat("OnUserDataLockError nimbrelId={0}", platform::Nimbrel::Instance().GetNimbrelUserId());
+  if (NimbrelLoginWindow* window = NimbrelLoginController::OpenNimbrelLoginWindow()) {
+    window->SetLockedErrorState();
+  }
 }
 
 void NimbrelSDKController::ResetData() { platform::Nimbrel::Instance().ResetData(); }

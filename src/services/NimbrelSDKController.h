@@ -11,11 +11,13 @@
 #include <memory>
 
 #include "gameplay/profile/PrivateGameStateController.h"
+#include "services/NimbrelLoginController.h"
 #include "services/NimbrelPlayerDataController.h"
 
 namespace tc {
 
 struct SyncNimbrelLoginStatus;
+class NimbrelLoginController;
 
 // The game's side of the publishing service. It starts the service and holds the start-up
 // gate the whole game waits on: open once the configuration, the user data and the game data
@@ -45,6 +47,11 @@ class NimbrelSDKController : public platform::Component {
   PrivateGameStateController* PrivateGameStateOrNull() const { return privateGameStateOrNull_.get(); }
   // The player-data bridge of the loaded user data; null while the gate is closed.
   NimbrelPlayerDataController* PlayerDataOrNull() const { return playerDataOrNull_.get(); }
+  // The account login; made when the component starts.
+  NimbrelLoginController* LoginControllerOrNull() const { return loginController_.get(); }
+  bool MergePending() const { return localDataOrNull_ || remoteDataOrNull_; }
+
+  ~NimbrelSDKController() override;
 
   void Serialize(platform::Archive& a) override;
 
@@ -55,8 +62,16 @@ class NimbrelSDKController : public platform::Component {
 
  private:
   void OnSyncNimbrelSdkInitilized(SyncNimbrelSdkInitilized& request);
-  // Until account login exists every player is a guest, ready once the gate is open.
+  // Without a login controller (before the start) every player is a guest.
   void OnSyncNimbrelLoginStatus(SyncNimbrelLoginStatus& request);
+  void OnUserDataMergeConflict(const platform::MergeConflictData& local,
+                               const platform::MergeConflictData& remote);
+  void ShowMergeWindow();
+  void OnUserDataHandleMerge(bool isLocalProfileSelected);
+  void OnUserDataMergeFailed();
+  void RetryLastMerge();
+  void OnUserDataMergeSuccessful();
+  static void OnUserDataLockError();
   void OnConfigUpdated();
   void OnConfigError(const platform::NimbrelErrorMessage& error);
   void OnNimbrelGameDataAvailable();
@@ -84,6 +99,9 @@ class NimbrelSDKController : public platform::Component {
   int32_t syncErrors_ = 0;
   std::unique_ptr<PrivateGameStateController> privateGameStateOrNull_;
   std::unique_ptr<NimbrelPlayerDataController> playerDataOrNull_;
+  std::unique_ptr<NimbrelLoginController> loginController_;
+  std::optional<platform::MergeConflictData> localDataOrNull_;
+  std::optional<platform::MergeConflictData> remoteDataOrNull_;
 };
 
 }  // namespace tc

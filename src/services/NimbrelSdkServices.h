@@ -43,6 +43,11 @@ constexpr EnumTable<NimbrelLoginStatus> EnumTableOf(NimbrelLoginStatus) {
   return {"NimbrelLoginStatus", kNimbrelLoginStatusNames};
 }
 
+// The account's login status changed to a different value.
+struct EvNimbrelLoginStatusChanged {
+  NimbrelLoginStatus status = NimbrelLoginStatus::Guest;
+};
+
 // Answered by the login controller; Guest when nobody answers.
 struct SyncNimbrelLoginStatus : Request {
   NimbrelLoginStatus status = NimbrelLoginStatus::Guest;
@@ -51,6 +56,8 @@ struct SyncNimbrelLoginStatus : Request {
 
   bool IsReady() const { return static_cast<int32_t>(status) < 2; }
   bool InitAndReady() const { return nimbrelSdkInitialized && IsReady(); }
+  bool IsGuest() const { return status == NimbrelLoginStatus::Guest; }
+  bool IsFacebook() const { return status == NimbrelLoginStatus::Social; }
 };
 
 // Announces a funnel milestone at its turn in a flow and completes at once.

@@ -3,7 +3,10 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "services/AdManager.h"
 #include "services/AnalyticsControllers.h"
+#include "services/FBRewardController.h"
+#include "services/FacebookConnectRewardWindow.h"
 #include "services/FunnelController.h"
+#include "services/LifeGiftController.h"
 #include "services/IAPHandler.h"
 #include "services/Localization.h"
 #include "services/NimbrelConsumabledDescProvider.h"
@@ -12,6 +15,7 @@
 #include "services/RemoteStatistics.h"
 #include "services/SplashScreens.h"
 #include "ui/UiComponents.h"
+#include "ui/windows/NimbrelLoginWindow.h"
 
 namespace tc {
 
@@ -42,6 +46,16 @@ void RegisterServicesComponents() {
   registry.Register<LocaleButton>("LocaleButton").Method<&LocaleButton::SetLocale>("SetLocale");
   RegisterWindow<SelectLocaleWindow>("SelectLocaleWindow");
   registry.Register<CurrentLocaleButton>("CurrentLocaleButton");
+  registry.Register<FBRewardController>("FBRewardController");
+  registry.Register<LifeGiftController>("LifeGiftController");
+  RegisterWindow<FacebookConnectRewardWindow>("FacebookConnectRewardWindow")
+      .Method<&FacebookConnectRewardWindow::CollectRewardAndClose>("CollectRewardAndClose");
+  RegisterWindow<NimbrelLoginWindow>("NimbrelLoginWindow")
+      .Method<&NimbrelLoginWindow::OnMerge>("OnMerge")
+      .Method<&NimbrelLoginWindow::OnMergeRetryButton>("OnMergeRetryButton")
+      .Method<&NimbrelLoginWindow::OnSelectLoginAsFacebook>("OnSelectLoginAsFacebook")
+      .Method<&NimbrelLoginWindow::OnReloginStateButton>("OnReloginStateButton")
+      .Method<&NimbrelLoginWindow::OnLockedStateButtonOk>("OnLockedStateButtonOk");
   LocalizationWrapper::InstallTimerTexts();
 }
 

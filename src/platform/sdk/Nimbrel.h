@@ -413,13 +413,35 @@ struct ServiceBehaviour {
   bool syncErrorOnRequestUserData = false;
   bool lockErrorOnRequestUserData = false;
   bool refuseWrites = false;  // game-state writes are refused
+  // Profiles the server holds for social ids: what a login with that id meets.
+  struct SocialProfile {
+    std::string socialId;
+    std::string privateGameState;  // the server's saved record
+    std::string publicGameState;   // what friends read
+    std::string onLogin = "resetData";  // "resetData" or "merge"
+    std::string lockedByDevice;    // another device holds the account while its lease runs
+    int64_t leaseUntilMs = 0;
+
+    void Serialize(Archive& a) {
+      a.Field("socialId", socialId).Field("privateGameState", privateGameState).Field("publicGameState", publicGameState);
+      a.Field("onLogin", onLogin).Field("lockedByDevice", lockedByDevice);
+      a.Field("leaseUntilMs", leaseUntilMs);
+    }
+  };
+  std::vector<SocialProfile> socialProfiles;
+  const SocialProfile* FindSocialProfile(std::string_view id) const {
+    for (const auto& p : socialProfiles) {
+      if (p.socialId == id) return &p;
+    }
+    return nullptr;
+  }
 
   void Serialize(Archive& a) {
     a.Field("replyDelayMs", replyDelayMs).Field("serverTimeOffsetMs", serverTimeOffsetMs);
     a.Field("dropReplies", dropReplies).Field("failingMethods", failingMethods);
     a.Field("syncErrorOnRequestUserData", syncErrorOnRequestUserData);
     a.Field("lockErrorOnRequestUserData", lockErrorOnRequestUserData);
-    a.Field("refuseWrites", refuseWrites);
+    a.Field("refuseWrites", refuseWrites).Field("socialProfiles", socialProfiles);
   }
 };
 
@@ -497,6 +519,14 @@ class NimbrelLocalService : public INimbrelNative {
   // Purchase grants (reason "IAP") are taken only for paid orders, for the package of the
   // order's product; without a check none is taken.
   void SetPaymentCheck(PaymentCheck check) { paymentCheck_ = std::move(check); }
+  // The social network's word on a login token: the user id it belongs to, empty when unknown
+  // or expired. Without a check every social login fails.
+  using SocialCheck = std::function<std::string(std::string_view token)>;
+  void SetSocialCheck(SocialCheck check) { socialCheck_ = std::move(check); }
+  // This device's name, for account leases (--device).
+  void SetDeviceName(std::string name) { deviceName_ = std::move(name); }
+  // The social id the account is linked to; empty for a guest.
+  std::string LinkedSocialId();
 
   std::string Call(std::string_view method, const nlohmann::json& args) override;
 
@@ -519,8 +549,17 @@ class NimbrelLocalService : public INimbrelNative {
   void AnswerDailyBonus(bool show);
   const ScreenAnswer& NextAnswer(std::vector<ScreenAnswer>& list, size_t& index) const;
 
+  void UserLogin(const nlohmann::json& args);
+  void MergeUserData(const nlohmann::json& args);
+
   ServiceBehaviour behaviour_;
   PaymentCheck paymentCheck_;
+  SocialCheck socialCheck_;
+  std::string deviceName_;
+  // The candidates issued for the conflict now pending, and the social id it links.
+  std::optional<nlohmann::json> mergeLocal_;
+  std::optional<nlohmann::json> mergeRemote_;
+  std::string mergeSocialId_;
   PublishingScript script_;
   bool scriptLoaded_ = false;
   size_t splashIndex_ = 0;

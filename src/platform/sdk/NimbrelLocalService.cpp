@@ -14,6 +14,11 @@
 namespace tc::platform {
 
 namespace {
+// The game state key that holds the social id the account is linked to.
+constexpr const char* kSocialLink = "social.link";
+}  // namespace
+
+namespace {
 
 using nlohmann::json;
 
@@ -357,6 +362,71 @@ void NimbrelLocalService::ReplyError(const std::string& method, const std::strin
   }
 }
 
+std::string NimbrelLocalService::LinkedSocialId() {
+  if (!EnsureOpen()) return {};
+  return store_->GameState(kSocialLink);
+}
+
+void NimbrelLocalService::UserLogin(const json& args) {
+  const std::string socialId = ArgText(args, 0);
+  const std::string provider = ArgText(args, 1);
+  // The token is checked and dropped; it is never logged or kept.
+  const std::string owner = socialCheck_ ? socialCheck_(ArgText(args, 2)) : std::string();
+  if (provider != "facebook" || socialId.empty() || owner != socialId) {
+    ReplyError("AuthenticationError", "AuthenticationError", "the social token is not valid",
+               nullptr);
+    return;
+  }
+  const json success = {{"resetData", false}, {"socialProvider", provider},
+                        {"socialId", socialId}, {"isGuest", false}};
+  const ServiceBehaviour::SocialProfile* found = behaviour_.FindSocialProfile(socialId);
+  if (!found || LinkedSocialId() == socialId) {
+    store_->SetGameState(kSocialLink, socialId);
+    Reply("LoginSuccessful", success.dump());
+    return;
+  }
+  const ServiceBehaviour::SocialProfile& profile = *found;
+  if (!profile.lockedByDevice.empty() && profile.lockedByDevice != deviceName_ &&
+      IDeviceClock::Current().UtcNowMs() < profile.leaseUntilMs) {
+    Reply("UserDataLockError");
+    return;
+  }
+  if (profile.onLogin == "merge") {
+    mergeSocialId_ = socialId;
+    mergeLocal_ = json{{"side", "local"}, {"socialId", socialId},
+                       {"privateGameState", store_->GameState("private")}};
+    mergeRemote_ = json{{"side", "remote"}, {"socialId", socialId},
+                        {"privateGameState", profile.privateGameState}};
+    Reply("UserDataMergeConflict", json{{"localData", *mergeLocal_}, {"remoteData", *mergeRemote_}}.dump());
+    return;
+  }
+  // The server's profile replaces the local one.
+  store_->ResetData();
+  store_->SetGameState("private", profile.privateGameState);
+  store_->SetGameState(kSocialLink, socialId);
+  json reset = success;
+  reset["resetData"] = true;
+  Reply("LoginSuccessful", reset.dump());
+}
+
+void NimbrelLocalService::MergeUserData(const json& args) {
+  const std::string text = ArgText(args, 0);
+  const std::string type = ArgText(args, 1);
+  const json sent = json::parse(text, nullptr, false);
+  const std::optional<json>& issued = type == "local" ? mergeLocal_ : mergeRemote_;
+  // Only a candidate this service issued for the pending conflict is taken, and its own copy
+  // is applied: the client's text never sets balances or the record.
+  if ((type != "local" && type != "remote") || !issued || sent != *issued) {
+    Reply("UserDataMergeFailed", json{{"mergeData", text}, {"mergeType", type}}.dump());
+    return;
+  }
+  store_->SetGameState("private", issued->value("privateGameState", ""));
+  store_->SetGameState(kSocialLink, mergeSocialId_);
+  mergeLocal_.reset();
+  mergeRemote_.reset();
+  Reply("UserDataMergeSuccessful", UserDataJson().dump());
+}
+
 json NimbrelLocalService::UserDataJson() {
   std::vector<PlayerCurrency> wallet;
   for (const auto& [id, amount] : store_->Balances(EntityKind::Currency)) {
@@ -528,16 +598,35 @@ std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
     return {};
   }
   if (method == "getOtherUsersGameState") {
-    Reply("OtherUsersGameStateLoaded",
-          json{{"data", json::object()}, {"provider", ArgText(args, 0)}}.dump());
+    json data = json::object();
+    const json ids = json::parse(ArgText(args, 1), nullptr, false);
+    if (ids.is_array()) {
+      for (const auto& id : ids) {
+        if (!id.is_string()) continue;
+        if (const auto* p = behaviour_.FindSocialProfile(id.get<std::string>())) {
+          data[p->socialId] = p->publicGameState;
+        }
+      }
+    }
+    Reply("OtherUsersGameStateLoaded", json{{"data", data}, {"provider", ArgText(args, 0)}}.dump());
     return {};
   }
   if (method == "mergeUserData") {
-    Reply("UserDataMergeSuccessful", UserDataJson().dump());
+    if (failing) {
+      Reply("UserDataMergeFailed", json{{"mergeData", ArgText(args, 0)}, {"mergeType", ArgText(args, 1)}}.dump());
+      return {};
+    }
+    MergeUserData(args);
     return {};
   }
   if (method == "resetData") {
+    // A linked account drops what this device had and takes the server's profile back.
+    const std::string link = LinkedSocialId();
     store_->ResetData();
+    if (!link.empty()) {
+      store_->SetGameState(kSocialLink, link);
+      if (const auto* p = behaviour_.FindSocialProfile(link)) store_->SetGameState("private", p->privateGameState);
+    }
     return {};
   }
   if (method == "resetPlayerData") {
@@ -545,15 +634,20 @@ std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
     ReplyPlayerData("Reset", 0, "", nullptr);
     return {};
   }
-  if (method == "isLoggedIn") return "false";
+  if (method == "isLoggedIn") return LinkedSocialId().empty() ? "false" : "true";
   if (method == "getNimbrelUserId") return store_->UserId();
   if (method == "getDeviceId") return store_->DeviceId();
-  if (method == "getUserProvider") return {};
+  if (method == "getUserProvider") return LinkedSocialId().empty() ? "" : "facebook";
   if (method == "userLogin") {
-    ReplyError("LoginFailed", "LoginUnavailable", "no social network on this machine", nullptr);
+    if (failing) {
+      ReplyError("LoginFailed", "LoginFailed", failure, nullptr);
+    } else {
+      UserLogin(args);
+    }
     return {};
   }
   if (method == "userLogout") {
+    store_->SetGameState(kSocialLink, "");
     Reply("LogoutSuccessful");
     return {};
   }

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "runtime/OneArgumentEvents.h"
+#include "ui/Window.h"
+
+namespace tc {
+
+// The account window: one panel per situation of a login or a profile merge, at most one
+// shown. Panels are child objects named after them; a template may leave any out.
+class NimbrelLoginWindow : public Window {
+ public:
+  enum class Panel {
+    None = -1,
+    awaitState,
+    mergeState,
+    mergeRetryState,
+    sureWantToLoseLocalProfileState,
+    authErrorReloginState,
+    lockedProfileErrorState,
+    loginFailedState,
+  };
+  static constexpr int kPanels = 7;
+
+  BoolEvent showLoaderEvent;
+
+  // Actions of the panels' buttons; each runs its callback once.
+  void OnMerge(bool isLocalSelected);
+  void OnMergeRetryButton();
+  void OnSelectLoginAsFacebook(bool isFacebookSelected);
+  void OnReloginStateButton(bool facebookRelogin);
+  void OnLockedStateButtonOk();
+
+  void SetAwaitState();
+  void SetLoginFailedState() { ShowState(Panel::loginFailedState); }
+  void SetAuthErrorReloginState(std::function<void(bool)> callback);
+  void SetMergeSelectState(std::function<void(bool)> callback);
+  void SetMergeFailedRetryState(std::function<void()> callback);
+  void SetLockedErrorState() { ShowState(Panel::lockedProfileErrorState); }
+  void SetDataSyncErrorState(std::function<void()> callback);
+  void ShowRemoteStateSelectionConfirmation(std::optional<std::string> facebookId,
+                                            std::function<void(bool)> callback);
+  void ShowState(Panel panel);
+  bool HasActiveState() const { return active_ != Panel::None; }
+  Panel ActivePanel() const { return active_; }
+  bool LoaderShown() const { return loader_; }
+  const std::optional<std::string>& AvatarUserId() const { return avatarUserId_; }
+
+  void Serialize(platform::Archive& a) override;
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  std::function<void(bool)> mergeSelectCallbackOrNull_;
+  std::function<void(bool)> remoteStateSelectionConfirmationCallbackOrNull_;
+  std::function<void()> mergeRetryCallbackOrNull_;
+  std::function<void()> dataSyncCallbackOrNull_;
+  std::function<void(bool)> onReloginCallbackOrNull_;
+  Panel active_ = Panel::None;
+  bool loader_ = false;
+  std::optional<std::string> avatarUserId_;
+};
+
+}  // namespace tc
