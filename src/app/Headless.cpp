@@ -44,7 +44,8 @@ namespace {
 constexpr int kWindowLoadFrames = 30;
 constexpr int kWindowUnloadFrames = 6;
 
-// The frame as a PNG picture, rendered in software at the portrait size.
+}  // namespace
+
 bool WriteScreenshot(platform::Presenter& presenter, const std::filesystem::path& path) {
   auto renderer = platform::SdlRenderer::Offscreen(540, 960);
   if (!renderer) return false;
@@ -54,7 +55,6 @@ bool WriteScreenshot(platform::Presenter& presenter, const std::filesystem::path
   return renderer->SavePng(path.string());
 }
 
-// In map mode with input released: the entry has run to its end.
 bool MapIsUp() {
   SyncGameState state;
   EventManager::SyncBroadcast(state);
@@ -62,6 +62,8 @@ bool MapIsUp() {
   input.mode = Mode::PlayerInputLocked;
   return state.isLocation && !EventManager::SyncBroadcast(input).enabled;
 }
+
+namespace {
 
 // {"case": "TUT", "chapter": 0, "pins": [{"level": "TUT-001", "state": "Idle", "stars": 3}, ...]}
 std::string MapPinsJson(CaseId caseId, int chapter) {
@@ -151,7 +153,8 @@ int RunHeadlessMap(const HeadlessMapOptions& options) {
     return 1;
   }
   RegisterAppComponents();
-  RunContext context(options.profileDir, options.dataDir, options.serverTimeMs);
+  RunContext context(options.profileDir, options.dataDir, options.serverTimeMs, std::nullopt,
+                     options.services);
   if (!context.Error().empty()) {
     std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
     return 1;

@@ -38,6 +38,15 @@ struct HeadlessOptions {
   bool untilMap = false;
 };
 
+namespace platform {
+class Presenter;
+}
+
+// The frame as a PNG picture, rendered in software at the portrait size.
+bool WriteScreenshot(platform::Presenter& presenter, const std::filesystem::path& path);
+// In map mode with input released: the entry has run to its end.
+bool MapIsUp();
+
 // Runs the application without a window for a number of frames; the exit code.
 int RunHeadless(const HeadlessOptions& options);
 
@@ -49,6 +58,7 @@ struct HeadlessMapOptions {
   long frames = 60;                  // on the map before the picture
   std::filesystem::path screenshot;  // empty: no picture
   std::optional<int64_t> serverTimeMs;
+  ServiceOptions services;
 };
 
 // Loads a chapter, goes to its map (leaving a level silently if the start went into one),
