@@ -374,9 +374,12 @@ void ApplicationController::ScheduleGameSceneLoading(CaseId caseId, int32_t chap
     const ContentLoaderSettings& loader = config.loaderSettings;
     executor_.AddCommand(CreateLoadSceneCmd(chapter->levelsScene, chapter->useEmbeddedLevelsScene,
                                             0.1f, 0.35f, loader.levelsLoadingLabel));
-    executor_.AddCommand(CreateLoadSceneCmd(
-        caseDesc->isChallengeTrail ? loader.challengeTrailsSceneName : loader.gameSceneName, true,
-        0.35f, 0.55f, ""));
+    // A trail plays in the game scene with the trail's own parts added on top.
+    executor_.AddCommand(CreateLoadSceneCmd(loader.gameSceneName, true, 0.35f, 0.5f, ""));
+    if (caseDesc->isChallengeTrail) {
+      executor_.AddCommand(
+          CreateLoadSceneCmd(loader.challengeTrailsSceneName, true, 0.5f, 0.55f, ""));
+    }
     executor_.AddCommand(CreateLoadSceneCmd(chapter->locationScene,
                                             chapter->useEmbeddedLocationScene, 0.55f, 1.f,
                                             loader.locationLoadingLabel));

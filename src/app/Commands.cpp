@@ -17,6 +17,7 @@
 #include "app/ServiceOptions.h"
 #include "app/StatisticsReceiver.h"
 #include "app/TextsCommand.h"
+#include "app/TrailCommand.h"
 #include "app/WindowCommands.h"
 #include "gameplay/field/FieldCommands.h"
 #include "gameplay/level/BotCommands.h"
@@ -39,6 +40,7 @@ void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
   RegisterFeaturesCommand(cli, dataDir);
   RegisterTextsCommand(cli, dataDir);
   RegisterOffersCommand(cli, dataDir);
+  RegisterTrailCommand(cli, dataDir);
   StatisticsReceiver::Register(cli);
 }
 
@@ -333,6 +335,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       if (frames->count() > 0) options.frames = v->frames;
       options.screenshot = v->screenshot;
       if (!v->serverTime.empty()) options.serverTimeMs = ParseIsoUtc(v->serverTime);
+      options.services = withServices();
       return RunHeadlessMap(options);
     }
     if (!v->profile.empty() && !w->show.empty()) {

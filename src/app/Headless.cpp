@@ -149,7 +149,8 @@ int RunHeadlessMap(const HeadlessMapOptions& options) {
     return 1;
   }
   RegisterAppComponents();
-  RunContext context(options.profileDir, options.dataDir, options.serverTimeMs);
+  RunContext context(options.profileDir, options.dataDir, options.serverTimeMs, std::nullopt,
+                     options.services);
   if (!context.Error().empty()) {
     std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
     return 1;

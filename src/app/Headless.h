@@ -48,6 +48,7 @@ struct HeadlessOptions {
   bool untilMap = false;
 };
 
+
 // Runs the application without a window for a number of frames; the exit code.
 int RunHeadless(const HeadlessOptions& options);
 
@@ -59,6 +60,7 @@ struct HeadlessMapOptions {
   long frames = 60;                  // on the map before the picture
   std::filesystem::path screenshot;  // empty: no picture
   std::optional<int64_t> serverTimeMs;
+  ServiceOptions services;
 };
 
 // Loads a chapter, goes to its map (leaving a level silently if the start went into one),

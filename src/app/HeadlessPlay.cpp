@@ -59,8 +59,8 @@ std::string Line(const PendingLine& line, const LevelId& next) {
       skillValue, ToString(next));
 }
 
-// Answers the level's windows as a player in a hurry would: the results and the reward box
-// go on, the failed window tries again unless `retry` is off.
+}  // namespace
+
 void AnswerWindows(std::vector<platform::WeakRef<Window>>& answered, bool retry) {
   std::erase_if(answered, [](const platform::WeakRef<Window>& w) { return !w; });
   // A player taps through the story's dialogs and the windows it shows.
@@ -85,7 +85,6 @@ void AnswerWindows(std::vector<platform::WeakRef<Window>>& answered, bool retry)
   }
 }
 
-// On the map with nothing open: taps the pin of the level the record calls current.
 void TapCurrentPin() {
   SyncGameState state;
   EventManager::SyncBroadcast(state);
@@ -108,7 +107,6 @@ void TapCurrentPin() {
   if (EventManager::SyncBroadcast(pin).pin) pin.pin->OnTouch();
 }
 
-// Presses Play on an open pre-level window; false when there is none to press.
 bool PressPreLevelPlay() {
   SyncGetTopWindow top;
   EventManager::SyncBroadcast(top);
@@ -121,7 +119,6 @@ bool PressPreLevelPlay() {
   return true;
 }
 
-// Presses the main menu's Play button once it is there; true once pressed.
 bool PressPlay() {
   platform::GameObject* play = platform::GameObject::Find("MainMenu/Play");
   if (!play || !play->GetComponent<platform::Button>()) return false;
@@ -130,36 +127,22 @@ bool PressPlay() {
   return true;
 }
 
-// Takes over each level once it has started and input is released: auto-play, or giving the
-// level up at once.
-class AutoPlayer {
- public:
-  AutoPlayer(platform::Engine& engine, bool giveUp) : engine_(engine) {
-    hook_ = engine.AddHook(platform::LoopHook::FixedStep, [this, giveUp] {
-      if (!due_) return;
-      SyncModeState input;
-      input.mode = Mode::PlayerInputLocked;
-      if (EventManager::SyncBroadcast(input).enabled) return;
-      due_ = false;
-      if (giveUp) {
-        EventManager::Broadcast(EvStartLevelCompletion{false, LevelFailReason::Quit});
-      } else {
-        EventManager::Broadcast(EvAutoPlay{});
-      }
-    });
-  }
-  ~AutoPlayer() { engine_.RemoveHook(hook_); }
-  AutoPlayer(const AutoPlayer&) = delete;
-  AutoPlayer& operator=(const AutoPlayer&) = delete;
-  void LevelStarted() { due_ = true; }
+AutoPlayer::AutoPlayer(platform::Engine& engine, bool giveUp) : engine_(engine) {
+  hook_ = engine.AddHook(platform::LoopHook::FixedStep, [this, giveUp] {
+    if (!due_) return;
+    SyncModeState input;
+    input.mode = Mode::PlayerInputLocked;
+    if (EventManager::SyncBroadcast(input).enabled) return;
+    due_ = false;
+    if (giveUp) {
+      EventManager::Broadcast(EvStartLevelCompletion{false, LevelFailReason::Quit});
+    } else {
+      EventManager::Broadcast(EvAutoPlay{});
+    }
+  });
+}
 
- private:
-  platform::Engine& engine_;
-  int hook_ = 0;
-  bool due_ = false;
-};
-
-}  // namespace
+AutoPlayer::~AutoPlayer() { engine_.RemoveHook(hook_); }
 
 int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
                const std::function<bool()>& picture) {

@@ -1,14 +1,43 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "app/Headless.h"
+#include "platform/engine/WeakRef.h"
 
 namespace tc {
 
 namespace platform {
 class Engine;
 }
+class Window;
+
+// Answers the level's windows as a player in a hurry would: the results and the reward box
+// go on, the failed window tries again unless `retry` is off.
+void AnswerWindows(std::vector<platform::WeakRef<Window>>& answered, bool retry);
+// On the map with nothing open: taps the pin of the level the record calls current.
+void TapCurrentPin();
+// Presses Play on an open pre-level window; false when there is none to press.
+bool PressPreLevelPlay();
+// Presses the main menu's Play button once it is there; true once pressed.
+bool PressPlay();
+
+// Takes over each level once it has started and input is released: auto-play, or giving the
+// level up at once.
+class AutoPlayer {
+ public:
+  AutoPlayer(platform::Engine& engine, bool giveUp);
+  ~AutoPlayer();
+  AutoPlayer(const AutoPlayer&) = delete;
+  AutoPlayer& operator=(const AutoPlayer&) = delete;
+  void LevelStarted() { due_ = true; }
+
+ private:
+  platform::Engine& engine_;
+  int hook_ = 0;
+  bool due_ = false;
+};
 
 // Plays the game headless as a player would: presses Play in the main menu and lets auto-play
 // play, choreographies skipped, until `options.playLevels` levels are won; a lost level is

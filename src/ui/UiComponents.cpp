@@ -12,6 +12,7 @@
 #include "ui/WindowsManager.h"
 #include "ui/WindowsToggleGroup.h"
 #include "ui/windows/GameHUD.h"
+#include "ui/windows/ChallengeTrailsViews.h"
 #include "ui/windows/LevelRewardWindows.h"
 #include "ui/windows/LevelWindows.h"
 #include "ui/windows/PowerUpButtons.h"
@@ -85,6 +86,7 @@ void RegisterUiComponents() {
   registry.Register<GameHUD>("GameHUD");
   RegisterLevelWindows();
   RegisterLevelRewardWindows();
+  RegisterChallengeTrailsViews();
   RegisterPowerUpButtons();
   platform::StateBehaviourRegistry::Register<WindowOpenState>("WindowOpenState");
   platform::StateBehaviourRegistry::Register<CloseWindowOnComplete>("CloseWindowOnComplete");

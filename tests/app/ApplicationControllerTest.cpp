@@ -185,12 +185,12 @@ TEST_F(ApplicationControllerTest, AChapterSwitchLoadsItsScenesAndStartsTheGame) 
   struct Case {
     CaseId caseId;
     const char* levels;
-    const char* game;
+    const char* trail;  // a trail's parts, loaded on top of the game scene; null: none
     const char* location;
     const char* milestone;
   };
   const Case cases[] = {
-      {CaseId::TUT, "TUT_Levels_1", "Game", "TUT_Location_1", "TUT01"},
+      {CaseId::TUT, "TUT_Levels_1", nullptr, "TUT_Location_1", "TUT01"},
       {CaseId::CT_CT001, "TUT_Levels_1", "ChallengeTrailsGame", "TUT_Location_1", "CT_CT00101"},
   };
   for (const Case& c : cases) {
@@ -200,14 +200,21 @@ TEST_F(ApplicationControllerTest, AChapterSwitchLoadsItsScenesAndStartsTheGame) 
     SwitchChapter(c.caseId, 0);
     Settle();
     const std::string m = c.milestone;
-    timeline.ExpectInOrder({"milestone " + m + "_game_scene_loading_started", "unload MainMenu",
-                            std::string("load ") + c.levels, std::string("load ") + c.game,
-                            std::string("load ") + c.location,
-                            "milestone " + m + "_game_scene_loading_completed", "start game",
-                            "view hidden"});
+    std::vector<std::string> expected = {"milestone " + m + "_game_scene_loading_started", "unload MainMenu",
+                                         std::string("load ") + c.levels, "load Game"};
+    if (c.trail) expected.push_back(std::string("load ") + c.trail);
+    for (const std::string& e : {std::string("load ") + c.location,
+                                 "milestone " + m + "_game_scene_loading_completed", std::string("start game"),
+                                 std::string("view hidden")}) {
+      expected.push_back(e);
+    }
+    timeline.ExpectInOrder(expected);
     EXPECT_EQ(timeline.Count("start game"), 1);
     EXPECT_EQ(Loaded("MainMenu"), 0);
-    EXPECT_EQ(Loaded(c.levels) + Loaded(c.game) + Loaded(c.location), 3);
+    EXPECT_EQ(Loaded(c.levels) + Loaded("Game") + Loaded(c.location), 3);
+    if (c.trail) {
+      EXPECT_EQ(Loaded(c.trail), 1);
+    }
     EXPECT_EQ(LoadedChapter().caseId, c.caseId);
     EXPECT_FALSE(Locked(Mode::PlayerInputLocked));
     EXPECT_FALSE(Locked(Mode::ButtonBackLocked));

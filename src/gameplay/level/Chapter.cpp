@@ -252,6 +252,10 @@ int32_t Chapter::FirstLevelIndex() const {
   return c->chapters[static_cast<size_t>(loaded.chapterIndex)].startLevelIndex;
 }
 
+void LevelTemplate::SetCaseForOpeningOnComplete(int32_t caseId) {
+  data_->caseForOpeningOnComplete = caseId;
+}
+
 const LevelTemplate* Chapter::Find(const LevelId& id) const {
   const int64_t at = static_cast<int64_t>(id.index) - FirstLevelIndex();
   if (at < 0 || at >= static_cast<int64_t>(templates_.size())) return nullptr;

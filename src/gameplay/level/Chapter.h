@@ -36,6 +36,8 @@ class LevelTemplate {
   int32_t LayoutCount() const;
   // A timed challenge-trail level (named so) always has a timer.
   bool HasTimer() const;
+  // The case opened when the level is won (None: back to the map); set by the trail's map.
+  void SetCaseForOpeningOnComplete(int32_t caseId);
 
   // A new level object under `parent` (null: a root of the active scene).
   Level* Instantiate(platform::Transform* parent) const;
@@ -72,6 +74,11 @@ class Chapter : public platform::Component {
   const StoryPointDesc* FindStoryPoint(const LevelId& id, StoryPointType type) const;
   int32_t LevelsCount() const { return static_cast<int32_t>(templates_.size()); }
   const LevelTemplate* Find(const LevelId& id) const;
+  // The chapter's level objects in order (null past the end).
+  LevelTemplate* LevelAt(int32_t position) const {
+    return position >= 0 && position < LevelsCount() ? templates_[static_cast<size_t>(position)].get()
+                                                     : nullptr;
+  }
 
   void Serialize(platform::Archive& a) override;
 

@@ -120,6 +120,29 @@ void RewardAdConfig::Serialize(platform::Archive& a) {
       "powerupTimeStopVideoDelayInSeconds", powerupTimeStopVideoDelayInSeconds);
 }
 
+void ChallengeTrailsRewardDesc::Serialize(platform::Archive& a) {
+  Fields{a}("stars", stars)("rewards", rewards)("showStoreButton", showStoreButton)(
+      "isGoldenReward", isGoldenReward)("rewardDesc", rewardDesc);
+}
+
+void ChallengeTrailsEventDesc::Serialize(platform::Archive& a) {
+  Fields{a}("id", id)("disabled", disabled)("startTimeInSeconds", startTimeInSeconds)(
+      "endTimeInSeconds", endTimeInSeconds)("isTimedChallengeTrail", isTimedChallengeTrail)(
+      "timeChallengeTrailTime", timeChallengeTrailTime)("listOfTCTLevels", listOfTCTLevels)(
+      "rewards", rewards);
+  if (!a.IsReading()) return;
+  // The bar and the granting both walk the tiers in order; equal or falling thresholds
+  // would give an undefined bar and tiers granted out of turn.
+  for (size_t i = 1; i < rewards.size(); ++i) {
+    if (TierStars(i) <= TierStars(i - 1)) {
+      a.Fail("rewards", Format("event {0} starting {1}: tier {2} needs {3} stars, not more than "
+                               "the {4} of the tier before",
+                               id, startTimeInSeconds, static_cast<int32_t>(i), TierStars(i),
+                               TierStars(i - 1)));
+    }
+  }
+}
+
 void ChallengeTrailsGameConfig::Serialize(platform::Archive& a) {
   Fields{a}("unlockDesc", unlockDesc)("events", events);
 }

@@ -128,10 +128,44 @@ struct RewardAdConfig {
   void Serialize(platform::Archive& a);
 };
 
-// The unlock expression and the trail events belong to the profile; kept as written.
+// One reward tier of a trail: the case's stars it needs and what it grants.
+struct ChallengeTrailsRewardDesc {
+  int32_t stars = 0;
+  std::vector<ItemUnit> rewards;
+  bool showStoreButton = false;
+  bool isGoldenReward = false;
+  std::string rewardDesc;
+
+  void Serialize(platform::Archive& a);
+};
+
+// A time-limited trail event: one challenge-trail case between two server times (UTC
+// seconds, the end second included).
+struct ChallengeTrailsEventDesc {
+  CaseId id = CaseId::None;
+  bool disabled = false;
+  int64_t startTimeInSeconds = 0;
+  int64_t endTimeInSeconds = 0;
+  bool isTimedChallengeTrail = false;
+  int32_t timeChallengeTrailTime = 0;  // seconds of play for one run of a timed trail
+  std::vector<int32_t> listOfTCTLevels;  // level numbers counted from 1, in play order
+  std::vector<ChallengeTrailsRewardDesc> rewards;  // thresholds strictly ascending
+
+  // The stars tier i needs. A timed trail's first tier opens with all its listed levels,
+  // whatever the configuration wrote there.
+  int32_t TierStars(size_t i) const {
+    if (isTimedChallengeTrail && i == 0) return static_cast<int32_t>(listOfTCTLevels.size());
+    return rewards[i].stars;
+  }
+
+  void Serialize(platform::Archive& a);
+};
+
+// The unlock expression stays as written (the profile reads its conditions); the events are
+// typed, and reading refuses tiers that are not in ascending order.
 struct ChallengeTrailsGameConfig {
   platform::Json unlockDesc;
-  platform::Json events = platform::Json::array();
+  std::vector<ChallengeTrailsEventDesc> events;
 
   void Serialize(platform::Archive& a);
 };

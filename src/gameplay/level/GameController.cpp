@@ -12,6 +12,8 @@
 #include "gameplay/level/LevelFlow.h"
 #include "gameplay/level/PinCommands.h"
 #include "gameplay/level/StoryPointFlow.h"
+#include "gameplay/profile/ChallengeTrailEvents.h"
+#include "gameplay/profile/ChallengeTrailsController.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
 #include "gameplay/level/MapEntryEvents.h"
@@ -348,6 +350,7 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
   executor_.AddCommand(CmdEvent::Broadcast(EvGameStateChanged{}));
   executor_.AddCommand(std::make_unique<CmdLogMessage>("EnterLocationMode"));
   QueueMapEntryScreens();
+  executor_.AddCommand(std::make_unique<CmdShowChallengeTrailsIntroDialog>());
   SyncEditorModeOptions tool;
   EventManager::SyncBroadcast(tool);
   SyncPin here(currentLevelId_);
@@ -519,6 +522,23 @@ void GameController::OnLevelCompleted(const EvLevelCompleted& ev) {
     executor_.AddCommand(CmdWindow::Show(WindowID::RewardBox, LevelWindowContext{ev.id}, true));
     executor_.AddCommand(WindowMilestone(ev.id, WindowID::RewardBox, "closed"));
   }
+
+  // The trail's reward window, when this level reached a tier not granted yet.
+  int64_t trailStart = -1;
+  {
+    SyncChallengeTrailState trail;
+    EventManager::SyncBroadcast(trail);
+    if (trail.desc && trail.desc->startTimeInSeconds != 0) trailStart = trail.desc->startTimeInSeconds;
+  }
+  const ChallengeTrailsRewardContext trailReward{ev.id.caseId, trailStart};
+  executor_.AddCommand(std::make_unique<CmdIF>(
+      std::make_shared<ConditionFunc>([trailReward] {
+        SyncCTRewardForGranting reward;
+        reward.id = trailReward.id;
+        reward.startTime = trailReward.startTimeInSeconds;
+        return EventManager::SyncBroadcast(reward).hasReward;
+      }),
+      CmdWindow::Show(WindowID::ChallengeTrailsReward, trailReward, true), nullptr));
 
   const int32_t caseToOpen =
       level ? level->caseForOpeningOnComplete : static_cast<int32_t>(CaseId::None);

@@ -1,5 +1,6 @@
 #include "gameplay/level/LevelController.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "runtime/Choreography.h"
@@ -13,6 +14,8 @@
 #include "gameplay/level/LevelMath.h"
 #include "gameplay/level/MechanicControllerBase.h"
 #include "gameplay/level/PuzzleControllerBase.h"
+#include "gameplay/profile/ChallengeTrailEvents.h"
+#include "gameplay/profile/ProfileEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Template.h"
 #include "runtime/AudioEvents.h"
@@ -256,8 +259,40 @@ void LevelController::InstantiateLevel(const LevelTemplate* levelTemplate) {
   // A timed trail level takes its time from the trail's run; without a run it has two
   // seconds. Seconds times a thousand in 64 bits: a large authored limit cannot wrap.
   timeToCompleteInMS_ = level->isTimedChallengeTrailLevel
-                            ? kTimedTrailPlaceholderMs
+                            ? TimedTrailLimitMs()
                             : SecondsToMs(level->timeToCompleteInSeconds);
+}
+
+int64_t LevelController::TimedTrailLimitMs() {
+  SyncChallengeTrailState trail;
+  EventManager::SyncBroadcast(trail);
+  if (!trail.desc) return kTimedTrailPlaceholderMs;
+  SyncChallengeTrailsStats run;
+  run.id = trail.desc->id;
+  run.startTime = trail.desc->startTimeInSeconds;
+  EventManager::SyncBroadcast(run);
+  return run.stats ? SecondsToMs(run.stats->gameplayTimeLeft) : kTimedTrailPlaceholderMs;
+}
+
+void LevelController::RestartTimedTrailRun() {
+  Level* level = LevelOrNull();
+  if (!level || !level->isTimedChallengeTrailLevel) return;
+  SyncChallengeTrailState trail;
+  EventManager::SyncBroadcast(trail);
+  if (!trail.desc || !trail.desc->isTimedChallengeTrail) return;
+  SyncChallengeTrailsStats run;
+  run.id = trail.desc->id;
+  run.startTime = trail.desc->startTimeInSeconds;
+  if (!EventManager::SyncBroadcast(run).stats) return;
+  ChallengeTrailsEventStats restarted = *run.stats;
+  restarted.rewardGrantedIndex = 0;
+  restarted.introDialogWasShown = false;
+  restarted.wasRead = false;
+  // A run restarted near the event's end gets only the time the event has left.
+  const int64_t eventLeft = static_cast<int64_t>(static_cast<float>(trail.timeLeftInMS) / 1000.f);
+  restarted.gameplayTimeLeft = static_cast<int32_t>(
+      std::min<int64_t>(eventLeft, trail.desc->timeChallengeTrailTime));
+  EventManager::Broadcast(EvUpdateChallengeTrailsStats{restarted, true});
 }
 
 CommandPtr LevelController::InstantiateFeatureView(const LevelTemplate* levelTemplate) {
@@ -376,7 +411,16 @@ void LevelController::OnTimerTick(int64_t timeLeft) {
 void LevelController::DisposeTimer() {
   if (!timerOrNull_) return;
   elapsedTimeInMS_ = timerOrNull_->ElapsedTime();
+  const int64_t left = std::max<int64_t>(0, timerOrNull_->EstimatedTime());
   timerOrNull_.reset();
+  // A timed trail's run keeps what the level left of its time.
+  Level* level = LevelOrNull();
+  if (!level || !level->isTimedChallengeTrailLevel) return;
+  SyncChallengeTrailState trail;
+  EventManager::SyncBroadcast(trail);
+  if (!trail.desc) return;
+  EventManager::Broadcast(EvUpdateChallengeTrailsStatsTime{
+      {trail.desc->id, static_cast<int32_t>(left / 1000), trail.desc->startTimeInSeconds}, false});
 }
 
 void LevelController::OnRefillTimer(const EvRefillTimer& ev) {
@@ -412,6 +456,7 @@ void LevelController::OnTimeExpired() {
   EventManager::Broadcast(EvOutOfTime{});
   OutOfTime.Invoke(EvOutOfTime{});
   EventManager::Broadcast(EvLevelTimeChanged{0, timeToCompleteInMS_, false});
+  RestartTimedTrailRun();
   // Nobody offered more time and there is no window to ask the player: the time is up.
   if (!window && !timerOrNull_ && !levelCompletionScheduled_ && levelActive_) {
     AcceptCompletion(false, LevelFailReason::OutOfTime);

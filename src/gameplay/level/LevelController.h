@@ -101,6 +101,10 @@ class LevelController : public platform::Component {
   void InitTimer() { StartTimer(false); }
   void OnTimerTick(int64_t timeLeft);
   void OnTimeExpired();
+  // A timed trail level's limit: what its run has left (two seconds without an event).
+  static int64_t TimedTrailLimitMs();
+  // Out of time in a timed trail: the run starts over.
+  void RestartTimedTrailRun();
   void DisposeTimer();
   int64_t TimeLeft() const;
 

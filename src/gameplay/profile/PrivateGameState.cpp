@@ -568,28 +568,42 @@ LocalPushNotificationStats& PrivateGameState::GetLocalPushNotificationStats(
                    [&] { return LocalPushNotificationStats{type, 0}; });
 }
 
-ChallengeTrailsEventStats& PrivateGameState::GetChallengeTrailsEventStats(CaseId id,
-                                                                           int64_t startTime) {
+ChallengeTrailsEventStats* PrivateGameState::FindChallengeTrailsEventStats(CaseId id,
+                                                                            int64_t startTime) {
   if (startTime > 0) {
     for (auto& t : trails_) {
-      if (t.id == id && t.startTime == startTime) return t;
+      if (t.id == id && t.startTime == startTime) return &t;
     }
-  } else {
-    if (startTime == 0) {
-      for (auto& t : trails_) {
-        if (t.id == id && t.startTime == 0) return t;
-      }
-    }
+    return nullptr;
+  }
+  if (startTime == 0) {
     for (auto& t : trails_) {
-      if (t.id == id) return t;
+      if (t.id == id && t.startTime == 0) return &t;
     }
   }
+  for (auto& t : trails_) {
+    if (t.id == id) return &t;
+  }
+  return nullptr;
+}
+
+ChallengeTrailsEventStats& PrivateGameState::GetChallengeTrailsEventStats(CaseId id,
+                                                                           int64_t startTime) {
+  if (ChallengeTrailsEventStats* found = FindChallengeTrailsEventStats(id, startTime)) return *found;
   ChallengeTrailsEventStats made;
   made.id = id;
   made.startTime = startTime > 0 ? startTime : 0;
   trails_.push_back(made);
   isDirty_ = true;
   return trails_.back();
+}
+
+int64_t PrivateGameState::LatestChallengeTrailsStart(CaseId id) const {
+  int64_t latest = 0;
+  for (const auto& t : trails_) {
+    if (t.id == id && t.startTime > latest) latest = t.startTime;
+  }
+  return latest;
 }
 
 LevelStats PrivateGameState::GetLevelStats(const LevelId& id) {

@@ -262,6 +262,10 @@ class PrivateGameState {
   // start > 0 matches (id, start) exactly; 0 prefers a run with start 0, else any run of the
   // case; < 0 any run of the case. A run not found is created with the asked start (0 for < 0).
   ChallengeTrailsEventStats& GetChallengeTrailsEventStats(CaseId id, int64_t startTime);
+  // The same matching, without making a run; null when none matches.
+  ChallengeTrailsEventStats* FindChallengeTrailsEventStats(CaseId id, int64_t startTime);
+  // The latest start among the case's runs (0 without any): the run its results belong to.
+  int64_t LatestChallengeTrailsStart(CaseId id) const;
 
   const std::vector<TutorialStats>& HintStats() const { return hintStats_; }
   const std::vector<AchievementStats>& GetAchievementStatsList() const { return achievementStats_; }

@@ -377,7 +377,9 @@ void PrivateGameStateController::OnUpdateChallengeTrailsStatsTime(
 }
 
 void PrivateGameStateController::OnSyncChallengeTrailsStats(SyncChallengeTrailsStats& r) {
-  r.stats = &state_.GetChallengeTrailsEventStats(r.id, r.startTime);
+  r.stats = r.createIfMissing ? &state_.GetChallengeTrailsEventStats(r.id, r.startTime)
+                              : state_.FindChallengeTrailsEventStats(r.id, r.startTime);
+  r.caseLatestStartTime = state_.LatestChallengeTrailsStart(r.id);
 }
 
 void PrivateGameStateController::OnUpdateSpecialOffer(const EvUpdateSpecialOffer& e) {

@@ -1,5 +1,6 @@
 #include "gameplay/profile/ProfileComponents.h"
 
+#include "gameplay/profile/ChallengeTrailsController.h"
 #include "gameplay/profile/ConditionController.h"
 #include "gameplay/profile/ContentUnlockController.h"
 #include "gameplay/profile/RewardUtils.h"
@@ -12,6 +13,7 @@
 namespace tc {
 
 void RegisterProfileComponents() {
+  RegisterChallengeTrailsComponents();
   // Flows that wait for a condition build it through the profile's builder.
   static ConditionBuilder conditionBuilder;
   IConditionController::SetCurrent(&conditionBuilder);

@@ -158,10 +158,14 @@ struct EvUpdateChallengeTrailsStatsTime {
 
 struct EvChallengeTrailsStateChanged {};
 
+// The stored run itself. With createIfMissing false a run that is not stored answers null
+// instead of being made. caseLatestStartTime: the latest start among the case's runs.
 struct SyncChallengeTrailsStats : Request {
   CaseId id = CaseId::None;
   int64_t startTime = 0;
+  bool createIfMissing = true;
   ChallengeTrailsEventStats* stats = nullptr;
+  int64_t caseLatestStartTime = 0;
 };
 
 struct EvUpdateSpecialOffer {

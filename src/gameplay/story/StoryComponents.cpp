@@ -9,12 +9,14 @@
 #include "gameplay/story/Pin.h"
 #include "gameplay/story/PinsTouchHandler.h"
 #include "gameplay/story/StoryObjects.h"
+#include "gameplay/story/TimedTrailLocation.h"
 #include "gameplay/story/TutorialAnchor.h"
 #include "platform/engine/ComponentRegistry.h"
 
 namespace tc {
 
 void RegisterStoryComponents() {
+  RegisterTimedTrailLocation();
   auto& r = platform::ComponentRegistry::Instance();
   r.Register<CameraMarker>("CameraMarker");
   r.Register<CameraMotionController>("CameraMotionController");

@@ -109,6 +109,10 @@ void RewardBoxWindow::OnDisable() {
 
 void RewardBoxWindow::Start() {
   Window::Start();
+  UpdateView();
+}
+
+void RewardBoxWindow::UpdateView() {
   isBoxOpened.Invoke(false);
   const LevelTemplate* level = AskLevelObject(levelId_);
   if (!level) return;
@@ -136,13 +140,7 @@ void RewardBoxWindow::OpenMysteryBox() {
     return;
   }
   state_ = State::Opened;
-  const TransactionInfo info{PlayerDataUpdateReason::LevelComplete,
-                             PlayerDataUpdateLocation::MysteryBox, {}, {}};
-  for (const ItemUnit& item : rewards) {
-    if (item.count <= 0) continue;
-    EventManager::Broadcast(EvAddConsumable{item.count, -item.count, item.type, info});
-    receivedRewards_.push_back(item);
-  }
+  receivedRewards_ = GrantRewards(rewards);
   const auto [once, loop] = OpenAnimations(receivedRewards_.size());
   playOnce.Invoke(once);
   playLoop.Invoke(loop);
@@ -154,9 +152,25 @@ void RewardBoxWindow::OpenMysteryBox() {
     texts.emplace_back("+" + std::to_string(receivedRewards_[i].count));
   }
   rewardTexts.Invoke(texts);
+  OnRewardWasGranted();
+  isBoxOpened.Invoke(true);
+}
+
+std::vector<ItemUnit> RewardBoxWindow::GrantRewards(const std::vector<ItemUnit>& rewards) {
+  std::vector<ItemUnit> granted;
+  const TransactionInfo info{PlayerDataUpdateReason::LevelComplete,
+                             PlayerDataUpdateLocation::MysteryBox, {}, {}};
+  for (const ItemUnit& item : rewards) {
+    if (item.count <= 0) continue;
+    EventManager::Broadcast(EvAddConsumable{item.count, -item.count, item.type, info});
+    granted.push_back(item);
+  }
+  return granted;
+}
+
+void RewardBoxWindow::OnRewardWasGranted() {
   RecordRewardForLevel(levelId_, LevelRewardType::MysteryBox);
   EventManager::Broadcast(EvMysteryBoxOpened{});
-  isBoxOpened.Invoke(true);
 }
 
 void RewardBoxWindow::TakeReward() {

@@ -90,7 +90,6 @@ class RewardBoxWindow : public Window, public IWindowContext<LevelWindowContext>
   std::string silverBoxSkinName = "silver";
   std::string goldenBoxSkinName = "golden";
 
-  void Init(const LevelWindowContext& context) override { levelId_ = context.levelId; }
   void OpenMysteryBox();
   void TakeReward();
   State CurrentState() const { return state_; }
@@ -102,9 +101,17 @@ class RewardBoxWindow : public Window, public IWindowContext<LevelWindowContext>
 
   void Serialize(platform::Archive& a) override;
 
+  void Init(const LevelWindowContext& context) override { levelId_ = context.levelId; }
+
  protected:
   // The level's box contents.
   virtual std::vector<ItemUnit> Rewards() const;
+  // The box as it opens: closed, in the level's skin.
+  virtual void UpdateView();
+  // Grants the rewards with the counters' display held back by each count; what was granted.
+  virtual std::vector<ItemUnit> GrantRewards(const std::vector<ItemUnit>& rewards);
+  // The box was opened and its rewards granted.
+  virtual void OnRewardWasGranted();
   void OnEnable() override;
   void OnDisable() override;
   void Start() override;
