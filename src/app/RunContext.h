@@ -42,7 +42,8 @@ class RunContext {
  private:
   // The store and the ads stand-ins from their data files; the store's ledger lives beside
   // the service's database, and the service grants a purchase only for an order it holds.
-  bool OpenVendors(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir);
+  bool OpenVendors(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,
+                   const ServiceOptions& services);
 
   ServiceSetup services_;
   std::unique_ptr<platform::ShiftedDeviceClock> deviceClock_;

@@ -20,6 +20,8 @@ struct ServiceOptions {
   bool offline = false;                              // --offline: no network reachable
   std::filesystem::path servicesDir;                 // --services: behaviour files
   std::string track;                                 // --track FILE ("-": standard output)
+  std::filesystem::path storeFile;                   // --store: the store stand-in's data
+  std::filesystem::path adsFile;                     // --ads: the ads stand-in's data
 };
 
 // Installs the options for its lifetime: the device language, reachability, the stand-ins'

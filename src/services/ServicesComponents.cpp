@@ -33,7 +33,9 @@ void RegisterServicesComponents() {
   registry.Register<EngineAnalyticsController>("EngineAnalyticsController");
   registry.Register<NimbrelSplashScreenController>("NimbrelSplashScreenController");
   registry.Register<NimbrelDailyBonusController>("NimbrelDailyBonusController");
-  registry.Register<LocalizedText>("LocalizedText").Method<&LocalizedText::UpdateKey>("UpdateKey");
+  registry.Register<LocalizedText>("LocalizedText")
+      .Method<&LocalizedText::UpdateKey>("UpdateKey")
+      .Method<&LocalizedText::UpdateArgs>("UpdateArgs");
   registry.Register<LocalizedTextEmbedded>("LocalizedTextEmbedded");
   registry.Register<LimitedNumberProvider>("LimitedNumberProvider")
       .Method<&LimitedNumberProvider::UpdateValue>("UpdateValue");

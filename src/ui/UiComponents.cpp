@@ -15,6 +15,7 @@
 #include "ui/windows/LevelRewardWindows.h"
 #include "ui/windows/LevelWindows.h"
 #include "ui/windows/PowerUpButtons.h"
+#include "ui/windows/ShopWindow.h"
 #include "ui/windows/UserActions.h"
 
 namespace tc {
@@ -86,6 +87,7 @@ void RegisterUiComponents() {
   RegisterLevelWindows();
   RegisterLevelRewardWindows();
   RegisterPowerUpButtons();
+  RegisterShop();
   platform::StateBehaviourRegistry::Register<WindowOpenState>("WindowOpenState");
   platform::StateBehaviourRegistry::Register<CloseWindowOnComplete>("CloseWindowOnComplete");
 
