@@ -382,7 +382,7 @@ TEST_F(ShopTest, BalanceChangesRebuildAndCoinPurchasesGoOneAtATime) {
   ASSERT_NE(shop, nullptr);
   auto rows = RowsOf<BundlesShopElement>(*shop);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0]->ContentRows().size(), 3u);
+  EXPECT_EQ(rows[0]->ContentRows().size(), 4u);
 
   rows[0]->BuyBundle();
   rows[1]->BuyBundle();  // before the first completes: ignored
