@@ -283,6 +283,8 @@ void Settle(ShowRun& run) {
     if (!busy) break;
     run.Frames(1);
   }
+  // What the answers made (a notice, a rebuilt tab) runs its first frame.
+  run.Frames(2);
 }
 
 // Opens one window and prints its line; the exit code.
