@@ -16,9 +16,7 @@
 #include "runtime/GlobalCache.h"
 #include "runtime/TimeManager.h"
 #include "runtime/TimerUtils.h"
-#include "services/AdManager.h"
 #include "services/AdPayloads.h"
-#include "services/Localization.h"
 #include "ui/CommonWindows.h"
 #include "ui/windows/HUDAnimationLayer.h"
 
@@ -49,13 +47,17 @@ void FlyToHud(ConsumableType type, const platform::ObjectRef& icon, const platfo
   EventManager::Broadcast(HUDAnimationEvents::EvAddConsumableAnimation{type, icon.Resolve(from)});
 }
 
-std::string ShopText(const char* key, const char* english) {
-  return LocalizationWrapper::GetLocalization(key, english);
-}
+// The shop's button texts sit beside its countdowns, in the player's language.
+std::string ShopText(const char* key, const char* english) { return TimerUtils::Text(key, english); }
 
 bool RewardedVideoReady() {
-  const AdManager* ads = AdManager::Instance();
-  return ads && ads->IsAdAvailable(AdType::RewardVideo);
+  SyncRewardedVideoReady request;
+  return EventManager::SyncBroadcast(request).ready;
+}
+
+void RequestCoinVideo() {
+  EventManager::Broadcast(EvAdRequestReward{EnumUtils::ConvertIdToSentence(PlayerDataUpdateLocation::Shop_Coins),
+                                            EnumUtils::ConvertIdToSentence(ConsumableType::Coins)});
 }
 
 const RewardAdConfig& AdConfig() { return GameConfigController::Current().GetConfig().rewardAdConfig; }
@@ -373,8 +375,7 @@ void RewardAdShopElement::OnEnable() {
   watchVideoIntervalTime_ = prefs.GetInt(kWatchVideoIntervalTime, 0);
   UpdateButton();
   EventManager::Subscribe<&RewardAdShopElement::OnAdAvailability>(this);
-  EventManager::Broadcast(EvAdRequestReward{EnumUtils::ConvertIdToSentence(PlayerDataUpdateLocation::Shop_Coins),
-                                            EnumUtils::ConvertIdToSentence(ConsumableType::Coins)});
+  RequestCoinVideo();
 }
 
 void RewardAdShopElement::Start() {
@@ -421,9 +422,7 @@ void RewardAdShopElement::UpdateButton() {
   } else {
     SetLocked(ready);
   }
-  if (allowed && !ready) {
-    if (AdManager* ads = AdManager::Instance()) ads->PreloadAd(AdType::RewardVideo, nullptr, nullptr);
-  }
+  if (allowed && !ready) RequestCoinVideo();
 }
 
 void RewardAdShopElement::SetLocked(bool ready) {

@@ -1,6 +1,7 @@
 #include "ui/windows/ShopWindow.h"
 
 #include "gameplay/profile/ConsumableEvents.h"
+#include "gameplay/story/TutorialAnchor.h"
 #include "platform/engine/Archive.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -11,13 +12,17 @@
 #include "runtime/CmdInvokeAction.h"
 #include "runtime/CmdSequence.h"
 #include "runtime/ConditionFunc.h"
-#include "services/IAPHandler.h"
 #include "ui/UiComponents.h"
 #include "ui/WindowContexts.h"
 #include "ui/windows/HUDAnimationLayer.h"
 #include "ui/windows/ShopElements.h"
 
 namespace tc {
+
+namespace {
+// Written by the purchase handler: 1 once anything was bought on the device.
+constexpr const char* kIapPurchased = "IapPurchased";
+}  // namespace
 
 // --- CmdUpdatePackages ---
 
@@ -156,7 +161,7 @@ void ShopWindow::OpenTab(ShopType id) {
   if (platform::GameObject* scroll = scrollRectShop.Resolve(*this)) {
     if (auto* rect = scroll->GetComponent<platform::ScrollRect>()) rect->SetEnabled(true);
   }
-  if (platform::IPreferences::Current().GetInt(IAPHandler::kIapPurchasedKey, 0) == 1) {
+  if (platform::IPreferences::Current().GetInt(kIapPurchased, 0) == 1) {
     if (platform::GameObject* banner = removeAdsBanner.Resolve(*this)) banner->SetActive(false);
   }
   switch (id) {
@@ -170,6 +175,7 @@ void ShopWindow::OpenTab(ShopType id) {
     case ShopType::BundlesShop:
       CreateElementsForShop(ShopType::BundlesShop, bundlesElementTemplate);
       UpdateBundlePackages();
+      KeepFirstRowsTutorialAnchor();
       break;
     case ShopType::InAppShop:
       showLoadingAnimation.Invoke(false);
@@ -179,6 +185,22 @@ void ShopWindow::OpenTab(ShopType id) {
     default:
       // The tile-set tab is not built yet; it and the rest stay empty.
       break;
+  }
+}
+
+void ShopWindow::KeepFirstRowsTutorialAnchor() {
+  // Only the first row can be pointed at by the tutorial.
+  bool first = true;
+  for (auto& row : shopElements_) {
+    if (!row) continue;
+    for (TutorialAnchor* anchor : row->GetComponentsInChildren<TutorialAnchor>(true)) {
+      if (first) {
+        anchor->SetEnabled(true);
+      } else {
+        platform::Destroy(anchor);
+      }
+    }
+    first = false;
   }
 }
 

@@ -115,6 +115,7 @@ class ShopWindow : public Window {
   platform::GameObject* AddRow(const platform::TemplateRef& tpl, bool sells);
   void CreateElementsForShop(ShopType shopType, const platform::TemplateRef& tpl);
   void UpdateBundlePackages();
+  void KeepFirstRowsTutorialAnchor();
   void UpdatePackagesList();
   void FetchPackages();
 
