@@ -230,6 +230,18 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   root.add_option("--device", services->device, "this device's name, for account leases")
       ->type_name("NAME")
       ->group(kServices);
+  root.add_option("--store", services->storeFile,
+                  "read the store stand-in's products, delays and outcomes from FILE instead of "
+                  "data/services/store.json")
+      ->type_name("FILE")
+      ->check(CLI::ExistingFile)
+      ->group(kServices);
+  root.add_option("--ads", services->adsFile,
+                  "read the ads stand-in's fill, delays and viewer from FILE instead of "
+                  "data/services/ads.json")
+      ->type_name("FILE")
+      ->check(CLI::ExistingFile)
+      ->group(kServices);
   root.add_option("--track", services->track,
                   "write every tracked event to FILE as JSON lines (\"-\": standard output)")
       ->type_name("FILE")
@@ -270,6 +282,12 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       ->needs(show)
       ->group(kWindows);
   root.add_flag("--back", w->back, "press the back key")->needs(show)->group(kWindows);
+  root.add_option("--grant", w->grants,
+                  "set a balance of the run's throwaway profile before the window opens, e.g. "
+                  "Coins=500 (repeatable); the JSON line then holds the balances")
+      ->type_name("TYPE=N")
+      ->needs(show)
+      ->group(kWindows);
   auto map = std::make_shared<HeadlessMapOptions>();
   root.add_option("--case", map->caseName, "with --show map: the case whose map to show (default TUT)")
       ->type_name("CASE")

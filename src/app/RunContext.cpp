@@ -39,7 +39,7 @@ RunContext::RunContext(const std::filesystem::path& profileDir, const std::files
     service_.Behaviour().serverTimeOffsetMs =
         *serverTimeMs - platform::IDeviceClock::Current().UtcNowMs();
   }
-  if (!OpenVendors(profileDir, dataDir)) return;
+  if (!OpenVendors(profileDir, dataDir, services)) return;
   if (!OpenSocial(profileDir, dataDir, services)) return;
   previousNative_ = platform::Nimbrel::SetNative(&service_);
   installed_ = true;
@@ -94,10 +94,15 @@ bool RunContext::OpenSocial(const std::filesystem::path& profileDir,
 }
 
 bool RunContext::OpenVendors(const std::filesystem::path& profileDir,
-                             const std::filesystem::path& dataDir) {
-  const auto read = [&](const char* relative, auto& out, auto parse) {
-    const std::filesystem::path file = dataDir / relative;
+                             const std::filesystem::path& dataDir, const ServiceOptions& services) {
+  const auto read = [&](const char* relative, auto& out, auto parse,
+                        const std::filesystem::path& replacement = {}) {
+    const std::filesystem::path file = replacement.empty() ? dataDir / relative : replacement;
     std::ifstream in(file, std::ios::binary);
+    if (!in && !replacement.empty()) {
+      error_ = "cannot read " + replacement.string();
+      return false;
+    }
     if (!in) return true;  // no file: the defaults
     std::ostringstream text;
     text << in.rdbuf();
@@ -111,8 +116,10 @@ bool RunContext::OpenVendors(const std::filesystem::path& profileDir,
   };
   platform::LocalStoreSettings storeSettings;
   platform::LocalAdSettings adSettings;
-  if (!read(platform::LocalStore::kSettingsPath, storeSettings, platform::LocalStoreSettings::Parse) ||
-      !read(platform::LocalAdMediation::kSettingsPath, adSettings, platform::LocalAdSettings::Parse)) {
+  if (!read(platform::LocalStore::kSettingsPath, storeSettings, platform::LocalStoreSettings::Parse,
+            services.storeFile) ||
+      !read(platform::LocalAdMediation::kSettingsPath, adSettings, platform::LocalAdSettings::Parse,
+            services.adsFile)) {
     return false;
   }
   const std::string ledger = profileDir.empty()

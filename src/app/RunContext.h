@@ -44,7 +44,8 @@ class RunContext {
  private:
   // The store and the ads stand-ins from their data files; the store's ledger lives beside
   // the service's database, and the service grants a purchase only for an order it holds.
-  bool OpenVendors(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir);
+  bool OpenVendors(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,
+                   const ServiceOptions& services);
   // The social network: accounts from social.json, its database shared by the profiles that
   // sit side by side (the profile folder's parent), so two of them reach each other.
   bool OpenSocial(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,

@@ -22,6 +22,8 @@ struct ServiceOptions {
   std::string track;                                 // --track FILE ("-": standard output)
   std::string socialAccount;                         // --social-account ID: who logs in
   std::string device;                                // --device NAME: for account leases
+  std::filesystem::path storeFile;                   // --store: the store stand-in's data
+  std::filesystem::path adsFile;                     // --ads: the ads stand-in's data
 };
 
 // Installs the options for its lifetime: the device language, reachability, the stand-ins'

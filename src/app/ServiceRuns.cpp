@@ -42,8 +42,16 @@ bool SdkUp() {
   return EventManager::SyncBroadcast(r).initialized;
 }
 
+int Finish(const nlohmann::ordered_json& line, const std::function<bool()>& picture) {
+  std::printf("%s\n", line.dump().c_str());
+  std::fflush(stdout);
+  return picture && !picture() ? 1 : 0;
+}
+
+}  // namespace
+
 // Every balance of the service's account by name.
-std::map<std::string, int64_t> Balances(platform::NimbrelStore& store) {
+std::map<std::string, int64_t> ServiceBalances(platform::NimbrelStore& store) {
   std::map<std::string, int64_t> out;
   const auto& catalogue = store.Catalogue();
   for (const auto& [id, amount] : store.Balances(platform::EntityKind::Currency)) {
@@ -56,14 +64,6 @@ std::map<std::string, int64_t> Balances(platform::NimbrelStore& store) {
   }
   return out;
 }
-
-int Finish(const nlohmann::ordered_json& line, const std::function<bool()>& picture) {
-  std::printf("%s\n", line.dump().c_str());
-  std::fflush(stdout);
-  return picture && !picture() ? 1 : 0;
-}
-
-}  // namespace
 
 int RunPurchase(platform::Engine& engine, platform::NimbrelLocalService& service,
                 platform::LocalStore& store, const HeadlessOptions& options,
@@ -101,7 +101,7 @@ int RunPurchase(platform::Engine& engine, platform::NimbrelLocalService& service
     Finish(line, picture);
     return 1;
   }
-  const auto before = Balances(service.Store());
+  const auto before = ServiceBalances(service.Store());
   std::string tx;
   bool ended = false;
   bool grantReported = false;
@@ -134,7 +134,7 @@ int RunPurchase(platform::Engine& engine, platform::NimbrelLocalService& service
   EventManager::Unsubscribe<EvIapPurchased>(&kKey, &line);
   EventManager::Unsubscribe<EvIapFailed>(&kKey, &line);
   EventManager::Unsubscribe<EvIapGrantCompleted>(&kKey, &line);
-  for (const auto& [name, amount] : Balances(service.Store())) {
+  for (const auto& [name, amount] : ServiceBalances(service.Store())) {
     const auto it = before.find(name);
     const int64_t was = it == before.end() ? 0 : it->second;
     if (amount != was) line["granted"][name] = amount - was;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "app/Headless.h"
 
@@ -10,7 +13,11 @@ namespace platform {
 class Engine;
 class LocalStore;
 class NimbrelLocalService;
+class NimbrelStore;
 }  // namespace platform
+
+// Every balance of the service's account by name.
+std::map<std::string, int64_t> ServiceBalances(platform::NimbrelStore& store);
 
 // Buys options.buy through the purchase handler once the publishing service is up, then
 // prints {"sku", "result", "error", "transactionId", "granted", "confirmed"}. The exit code.

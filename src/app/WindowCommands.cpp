@@ -1,10 +1,15 @@
 #include "app/WindowCommands.h"
 
+#include <charconv>
 #include <memory>
 #include <ostream>
 
 #include "app/AppComponents.h"
+#include "app/RunContext.h"
+#include "app/ServiceRuns.h"
 #include "events/EventManager.h"
+#include "gameplay/field/ConsumableEvents.h"
+#include "gameplay/profile/ProfileEvents.h"
 #include "gameplay/level/LevelSession.h"
 #include "platform/engine/Archive.h"
 #include "platform/engine/ComponentRegistry.h"
@@ -18,6 +23,7 @@
 #include "runtime/LevelStateEvents.h"
 #include "runtime/Ticks.h"
 #include "app/ServiceOptions.h"
+#include "services/IAPHandler.h"
 #include "services/NimbrelSdkServices.h"
 #include "services/TrackingEvents.h"
 #include "ui/WindowContexts.h"
@@ -215,10 +221,78 @@ WindowID ParseWindowName(const std::string& name) {
   return *id;
 }
 
+// "Coins=500" as a type and a balance; a usage error otherwise.
+std::pair<ConsumableType, int32_t> ParseGrant(const std::string& text) {
+  const size_t eq = text.find('=');
+  const std::optional<ConsumableType> type =
+      eq == std::string::npos ? std::nullopt : EnumUtils::TryParse<ConsumableType>(text.substr(0, eq));
+  int32_t count = -1;
+  if (eq != std::string::npos) {
+    const std::string digits = text.substr(eq + 1);
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+    if (ec != std::errc() || end != digits.data() + digits.size()) count = -1;
+  }
+  if (!type || *type == ConsumableType::None || count < 0) {
+    throw UsageError{"--grant wants TYPE=N with a consumable name and a whole number, not '" + text + "'"};
+  }
+  return {*type, count};
+}
+
+int32_t Balance(ConsumableType type) {
+  SyncConsumable held(type);
+  return EventManager::SyncBroadcast(held).count;
+}
+
+// Sets each balance through the player-data bridge and waits for the service to take it.
+void Grant(ShowRun& run, const std::vector<std::pair<ConsumableType, int32_t>>& grants) {
+  const TransactionInfo info(PlayerDataUpdateReason::None, PlayerDataUpdateLocation::Cheat);
+  for (const auto& [type, count] : grants) {
+    const int32_t delta = count - Balance(type);
+    if (delta > 0) EventManager::Broadcast(EvAddConsumable{delta, 0, type, info});
+    if (delta < 0) {
+      EvSpendConsumable spend;
+      spend.type = type;
+      spend.count = -delta;
+      spend.info = info;
+      EventManager::Broadcast(std::move(spend));
+    }
+  }
+  for (long i = 0; i < kStartFrames; ++i) {
+    bool done = true;
+    for (const auto& [type, count] : grants) done = done && Balance(type) == count;
+    if (done) return;
+    run.Frames(1);
+  }
+  throw UsageError{"the service did not take the --grant balances"};
+}
+
+// The store opens when a game starts; a picture of a shop needs its products.
+void OpenStore(ShowRun& run) {
+  IAPHandler* handler = platform::FindObjectOfType<IAPHandler>();
+  if (!handler || handler->IsInitialized()) return;
+  handler->Initialize();
+  for (long i = 0; i < kStartFrames && !handler->IsInitialized(); ++i) run.Frames(1);
+}
+
+// Frames until the service and the store have answered what the taps asked.
+void Settle(ShowRun& run) {
+  IAPHandler* handler = platform::FindObjectOfType<IAPHandler>();
+  for (long i = 0; i < kStartFrames; ++i) {
+    const bool busy = platform::Nimbrel::Instance().PendingReplies() > 0 ||
+                      (handler && handler->PurchaseInProgress());
+    if (!busy) break;
+    run.Frames(1);
+  }
+  // What the answers made (a notice, a rebuilt tab) runs its first frame.
+  run.Frames(2);
+}
+
 // Opens one window and prints its line; the exit code.
 int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions& options,
             const std::filesystem::path& screenshot, const std::filesystem::path& dataDir,
-            std::ostream& out, bool strict) {
+            std::ostream& out, bool strict, platform::NimbrelLocalService& service) {
+  std::vector<std::pair<ConsumableType, int32_t>> grants;
+  for (const std::string& g : options.grants) grants.push_back(ParseGrant(g));
   const std::string name(ToString(id));
   Json context;
   if (!contextText.empty()) {
@@ -232,6 +306,23 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   if (!run.Start(error)) throw UsageError{error};
   WindowsManager* manager = run.Manager();
   if (!manager || !manager->FindTemplate(id)) throw UsageError{"window " + name + " has no template"};
+  OpenStore(run);
+  if (!grants.empty()) Grant(run, grants);
+  Line purchases = Line::array();
+  static const char kKey = 0;
+  EventManager::Subscribe<EvIapPurchased>(&kKey, &purchases, [&purchases](const EvIapPurchased& e) {
+    purchases.push_back({{"sku", e.productId}, {"result", "purchased"}});
+  });
+  EventManager::Subscribe<EvIapFailed>(&kKey, &purchases, [&purchases](const EvIapFailed& e) {
+    purchases.push_back({{"sku", e.productId}, {"result", e.error}});
+  });
+  struct Unsubscribe {
+    Line* key;
+    ~Unsubscribe() {
+      EventManager::Unsubscribe<EvIapPurchased>(&kKey, key);
+      EventManager::Unsubscribe<EvIapFailed>(&kKey, key);
+    }
+  } unsubscribe{&purchases};
   SyncOpenWindow request;
   request.id = id;
   Window* window = EventManager::SyncBroadcast(request).window;
@@ -258,6 +349,7 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
     platform::Transform* target = w ? w->GetTransform().Find(path) : nullptr;
     if (!target) throw UsageError{"no object '" + path + "' in window " + name};
     run.Tap(target->GetGameObject());
+    Settle(run);
   }
   if (options.back) run.Back();
   run.Frames(options.frames);
@@ -274,6 +366,12 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   line["texts"] = texts;
   line["buttons"] = buttons;
   line["problems"] = problems;
+  if (!grants.empty()) {
+    Line balances = Line::object();
+    for (const auto& [balanceName, amount] : ServiceBalances(service.Store())) balances[balanceName] = amount;
+    line["balances"] = balances;
+    line["purchases"] = purchases;
+  }
   int code = 0;
   if (!screenshot.empty() && !run.Screenshot(screenshot)) code = 1;
   out << Print(line) << "\n";
@@ -337,16 +435,17 @@ int WindowCommands::ListWindows(const std::filesystem::path& dataDir, std::ostre
 int WindowCommands::Show(const WindowShowOptions& options, const std::filesystem::path& dataDir,
                          std::ostream& out, std::ostream& err) {
   RegisterAppComponents();
-  ServiceSetup services(options.services, dataDir, {});
-  if (!services.Error().empty()) {
-    err << "tilecase: " << services.Error() << '\n';
+  // A throwaway profile in memory, with the store and ads stand-ins.
+  RunContext context({}, dataDir, std::nullopt, std::nullopt, options.services);
+  if (!context.Error().empty()) {
+    err << "tilecase: " << context.Error() << '\n';
     return 1;
   }
   try {
     if (options.screenshot.empty()) throw UsageError{"--show needs --screenshot"};
     if (options.show != "all") {
       return ShowOne(ParseWindowName(options.show), options.context, options, options.screenshot,
-                     dataDir, out, false);
+                     dataDir, out, false, context.Service());
     }
     std::error_code ec;
     std::filesystem::create_directories(options.screenshot, ec);
@@ -365,12 +464,12 @@ int WindowCommands::Show(const WindowShowOptions& options, const std::filesystem
     int code = 0;
     for (const auto& [id, path] : ReadCatalog(dataDir).templates) {
       const std::string name(ToString(id));
-      std::string context;
+      std::string sample;
       if (const auto it = samples.find(name); it != samples.end() && it->contains("context")) {
-        context = (*it)["context"].dump();
+        sample = (*it)["context"].dump();
       }
-      const int one = ShowOne(id, context, options, options.screenshot / (name + ".png"), dataDir,
-                              out, true);
+      const int one = ShowOne(id, sample, options, options.screenshot / (name + ".png"), dataDir,
+                              out, true, context.Service());
       if (one != 0) code = one;
     }
     return code;

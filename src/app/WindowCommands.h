@@ -12,7 +12,8 @@ namespace tc {
 // The headless window pictures of `tilecase`:
 //   --headless --list-windows                      a JSON line per window id
 //   --headless --show NAME [--context JSON] [--level FILE] [--tap PATH]... [--back]
-//              [--frames N] --screenshot FILE      one window opened, pictured and described
+//              [--grant TYPE=N]... [--frames N] --screenshot FILE
+//                                                 one window opened, pictured and described
 //   --headless --show all --screenshot DIR         every window with a template
 struct WindowShowOptions {
   bool listWindows = false;
@@ -20,6 +21,7 @@ struct WindowShowOptions {
   std::string context;  // JSON; empty: none (the sample's with "all")
   std::filesystem::path level;
   std::vector<std::string> taps;
+  std::vector<std::string> grants;  // "TYPE=N": balances set before the window opens
   bool back = false;
   long frames = 0;  // after the window opened (and the taps)
   std::filesystem::path screenshot;

@@ -43,6 +43,8 @@ struct Parts {
 
 void TimerUtils::SetTextLookup(TextLookup lookup) { Lookup() = std::move(lookup); }
 
+std::string TimerUtils::Text(std::string_view key, std::string_view fallback) { return Loc(key, fallback); }
+
 std::string TimerUtils::CreateTimeString(int64_t timeLeftMs) {
   const Parts p = Parts::OfMs(timeLeftMs);
   if (p.totalDays >= 1) {

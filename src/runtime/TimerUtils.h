@@ -14,6 +14,8 @@ class TimerUtils {
   // (key, default) -> text; the localisation installs one. Without one the defaults are used.
   using TextLookup = std::function<std::string(std::string_view key, std::string_view fallback)>;
   static void SetTextLookup(TextLookup lookup);
+  // The installed lookup's text of a key (the short texts beside timers); `fallback` without one.
+  static std::string Text(std::string_view key, std::string_view fallback);
 
   // Two units chosen by size: "1D 01h ", "01h 01m ", "01m 01s".
   static std::string CreateTimeString(int64_t timeLeftMs);

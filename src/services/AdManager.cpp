@@ -328,11 +328,18 @@ void AdManager::OnNimbrelEvent(const platform::NimbrelResponse& response) {
 void RewardedAdhandler::OnEnable() {
   EventManager::Subscribe<&RewardedAdhandler::OnAdRequestReward>(this);
   EventManager::Subscribe<&RewardedAdhandler::OnAdRewardStart>(this);
+  EventManager::Subscribe<&RewardedAdhandler::OnRewardedVideoReady>(this);
 }
 
 void RewardedAdhandler::OnDisable() {
   EventManager::Unsubscribe<&RewardedAdhandler::OnAdRequestReward>(this);
   EventManager::Unsubscribe<&RewardedAdhandler::OnAdRewardStart>(this);
+  EventManager::Unsubscribe<&RewardedAdhandler::OnRewardedVideoReady>(this);
+}
+
+void RewardedAdhandler::OnRewardedVideoReady(SyncRewardedVideoReady& r) {
+  const AdManager* m = manager_ ? manager_ : AdManager::Instance();
+  r.ready = m && m->IsAdAvailable(AdType::RewardVideo);
 }
 
 void RewardedAdhandler::Start() { manager_ = AdManager::Instance(); }

@@ -130,6 +130,7 @@ class RewardedAdhandler : public platform::Component {
  private:
   void OnAdRequestReward(const EvAdRequestReward& e);
   void OnAdRewardStart(const EvAdRewardStart& e);
+  void OnRewardedVideoReady(SyncRewardedVideoReady& r);
   AdManager* manager_ = nullptr;
 };
 

@@ -15,6 +15,11 @@ struct EvAdRequestReward {
   std::string rewardType;
 };
 
+// Whether a rewarded video is ready to show now; false when nobody answers.
+struct SyncRewardedVideoReady : Request {
+  bool ready = false;
+};
+
 // A rewarded video became available (its unit loaded) or went away (its load failed).
 struct EvAdAvailabilityChanged {
   bool available = false;

@@ -16,6 +16,7 @@
 #include "ui/windows/LevelRewardWindows.h"
 #include "ui/windows/LevelWindows.h"
 #include "ui/windows/PowerUpButtons.h"
+#include "ui/windows/ShopWindow.h"
 #include "ui/windows/UserActions.h"
 
 namespace tc {
@@ -88,6 +89,7 @@ void RegisterUiComponents() {
   RegisterLevelRewardWindows();
   RegisterChallengeTrailsViews();
   RegisterPowerUpButtons();
+  RegisterShop();
   platform::StateBehaviourRegistry::Register<WindowOpenState>("WindowOpenState");
   platform::StateBehaviourRegistry::Register<CloseWindowOnComplete>("CloseWindowOnComplete");
 

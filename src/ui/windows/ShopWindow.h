@@ -1,0 +1,143 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gameplay/field/ConsumableEvents.h"
+#include "gameplay/profile/ConsumableHelper.h"
+#include "platform/engine/Template.h"
+#include "platform/present/ObjectRef.h"
+#include "runtime/Executor.h"
+#include "runtime/ICommand.h"
+#include "runtime/OneArgumentEvents.h"
+#include "ui/Window.h"
+#include "ui/windows/ShopCatalogue.h"
+
+namespace tc {
+
+struct EvIapOneLifeUpMaxPurchase;
+
+// The bundles tab was opened (the condition language's event triggers hear it).
+struct EvShopBundleTabOpened {};
+
+// One tab button of the tabbed shop.
+struct ShopTabDescription {
+  ShopType type = ShopType::None;
+  platform::ObjectRef toggle;
+  void Serialize(platform::Archive& a) { a.Field("type", type).Field("toggle", toggle); }
+};
+
+// What the shop may offer: bundle looks by the service's labels, and the store products in
+// display order.
+class ShopContentDescriptions : public platform::Component {
+ public:
+  std::vector<ShopBundleDesc> bundleDescs;
+  std::vector<std::string> iapProductIds;
+
+  void Serialize(platform::Archive& a) override {
+    a.Field("bundleDescs", bundleDescs).Field("iapProductIds", iapProductIds);
+  }
+};
+
+// Asks the service for its packages; done on either answer, with no time limit of its own.
+class CmdUpdatePackages : public ICommand {
+ public:
+  ~CmdUpdatePackages() override;
+  void Execute(Executor& executor) override;
+  bool Completed() const override { return completed_; }
+  void Dispose() override;
+
+ private:
+  void MarkComplete();
+  Executor* executorOrNull_ = nullptr;
+  bool completed_ = false;
+  bool listening_ = false;
+};
+
+// The shop: the tabbed window (Shop) remembers its last tab; the single-tab windows fix theirs
+// in `overrideShopType`. A tab is rebuilt from scratch whenever it is shown and after every
+// balance change.
+class ShopWindow : public Window {
+ public:
+  static constexpr const char* kLastOpenedShopTab = "LastOpenedShopTab";
+  static constexpr int32_t totalFetchingTries = 3;
+
+  ShopType overrideShopType = ShopType::None;
+  std::vector<ShopTabDescription> tabs;
+  platform::ObjectRef contentSettings;  // ShopContentDescriptions; this object's when empty
+  platform::TemplateRef friendLifeRequestElementTemplate;
+  platform::TemplateRef inAppElementTemplate;
+  platform::TemplateRef rewardedVideoElementTemplate;
+  platform::TemplateRef livesElementTemplate;
+  platform::TemplateRef livesVideoElementTemplate;
+  // The lives row of a bundle that raises the lives limit (MaxLife1 first).
+  platform::TemplateRef livesMaxUpElementTemplate;
+  platform::TemplateRef iapBundleElementTemplate;
+  platform::TemplateRef bundlesElementTemplate;
+  platform::ObjectRef content;
+  platform::ObjectRef scrollRectShop;
+  platform::ObjectRef removeAdsBanner;
+  BoolEvent arePackgesNotAvailable;
+  BoolEvent showLoadingAnimation;
+
+  ShopType CurrentShop = ShopType::None;
+
+  void OpenTab(ShopType id);
+  // The tab buttons (a button passes no value).
+  void OpenBundlesTab() { OpenTab(ShopType::BundlesShop); }
+  void OpenLivesTab() { OpenTab(ShopType::LivesShop); }
+  void OpenInAppTab() { OpenTab(ShopType::InAppShop); }
+  void Init(ShopType type);
+  // Any row that sells something; the video rows and the friends' row do not count.
+  bool IsPurchaseAvailable() const { return purchaseRows_ > 0; }
+  const std::vector<platform::WeakRef<platform::GameObject>>& Rows() const { return shopElements_; }
+  ConsumableHelper& Helper() { return consumableHelper_; }
+
+  static ShopType LastOpenedShopTab();
+  static void SetLastOpenedShopTab(ShopType type);
+
+  void OnOpened() override;
+  void Serialize(platform::Archive& a) override;
+
+ protected:
+  void OnEnable() override;
+  void Start() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  void OnConsumableChanged(const EvConsumableChanged&) { OpenTab(CurrentShop); }
+  void OnIapOneLifeUpMaxPurchase(const EvIapOneLifeUpMaxPurchase&) { OpenTab(ShopType::LivesShop); }
+
+  const ShopContentDescriptions* Content() const;
+  void ClearRows();
+  platform::GameObject* AddRow(const platform::TemplateRef& tpl, bool sells);
+  void CreateElementsForShop(ShopType shopType, const platform::TemplateRef& tpl);
+  void UpdateBundlePackages();
+  void KeepFirstRowsTutorialAnchor();
+  void UpdatePackagesList();
+  void FetchPackages();
+
+  Executor executor_{"InAppShopWindow"};
+  ConsumableHelper consumableHelper_{true, false};
+  std::vector<platform::WeakRef<platform::GameObject>> shopElements_;
+  int32_t purchaseRows_ = 0;
+  bool switchingToggle_ = false;
+};
+
+// The open-shop buttons: on the coins and lives bars, the menu and the not-enough windows.
+class ShopActions : public platform::Component {
+ public:
+  ShopType shopType = ShopType::InAppShop;
+
+  void OpenShop(ShopType id);
+  // The button's action: opens `shopType`.
+  void OpenConfiguredShop() { OpenShop(shopType); }
+
+  void Serialize(platform::Archive& a) override { a.Field("shopType", shopType); }
+};
+
+void RegisterShop();
+
+}  // namespace tc
