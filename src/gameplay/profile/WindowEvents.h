@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "events/EventManager.h"
+#include "gameplay/field/PowerUpEvents.h"
 #include "runtime/ConsumableType.h"
 
 namespace tc {
@@ -34,8 +35,5 @@ struct EvMysteryBoxOpened {};
 // The shop window finished opening.
 struct EvShopBundleTabOpened {};
 
-struct EvPowerUpCooldownComplete {
-  ConsumableType powerUpType{};
-};
 
 }  // namespace tc

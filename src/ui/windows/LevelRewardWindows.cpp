@@ -5,6 +5,7 @@
 #include "gameplay/field/PowerUpEvents.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
+#include "gameplay/profile/WindowEvents.h"
 #include "platform/engine/Log.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/LogUtils.h"
@@ -13,9 +14,6 @@
 #include "ui/WindowContexts.h"
 
 namespace tc {
-
-struct EvMysteryBoxOpened {};
-struct EvMysteryBoxChanged {};
 
 KeyFlightLeg FirstKeyLeg(int32_t screenHeight) {
   const float half = static_cast<float>(screenHeight / 2);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gameplay/level/LevelEvents.h"
+#include "gameplay/profile/WindowEvents.h"
 #include "platform/present/ObjectRef.h"
 #include "runtime/ConsumableType.h"
 #include "runtime/OneArgumentEvents.h"
@@ -22,10 +23,6 @@ struct LevelWindowContext {
   void Serialize(platform::Archive& a) { a.Field("levelId", levelId); }
 };
 
-struct EvPreLevelWindowOpened {
-  const LevelTemplate* level = nullptr;
-};
-struct EvPreLevelWindowWithKeyOpened {};
 
 // The level's goal text and first-star score, as the chapter answers them.
 SyncLevelGoal AskLevelGoal(const LevelId& id);

@@ -3,13 +3,11 @@
 #include <string>
 
 #include "gameplay/field/LevelPlayEvents.h"
+#include "gameplay/story/MapEvents.h"
 #include "platform/engine/Component.h"
 #include "ui/Window.h"
 
 namespace tc {
-
-// The map's tab bar goes back to the case map.
-struct EvReturnToCase {};
 
 // Asks to leave the level with a reason; ConfirmExit sends it.
 class ExitLevelConfirmation : public Window, public IWindowContext<LevelFailReason> {
