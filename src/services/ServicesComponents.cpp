@@ -3,9 +3,11 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "services/AdManager.h"
 #include "services/AnalyticsControllers.h"
+#include "services/CloudServicesActions.h"
 #include "services/FunnelController.h"
 #include "services/IAPHandler.h"
 #include "services/Localization.h"
+#include "services/RateTheAppWindow.h"
 #include "services/NimbrelConsumabledDescProvider.h"
 #include "services/NimbrelGDPRListener.h"
 #include "services/NimbrelSDKController.h"
@@ -39,6 +41,12 @@ void RegisterServicesComponents() {
       .Method<&LimitedNumberProvider::UpdateValue>("UpdateValue");
   registry.Register<LocaleButton>("LocaleButton").Method<&LocaleButton::SetLocale>("SetLocale");
   RegisterWindow<SelectLocaleWindow>("SelectLocaleWindow");
+  RegisterWindow<RateTheAppWindow>("RateTheAppWindow")
+      .Method<&RateTheAppWindow::CancelRateTheApp>("CancelRateTheApp");
+  registry.Register<RateTheAppStar>("RateTheAppStar").Method<&RateTheAppStar::Tap>("Tap");
+  registry.Register<CloudServicesActions>("CloudServicesActions")
+      .Method<&CloudServicesActions::ToggleLogin>("ToggleLogin")
+      .Method<&CloudServicesActions::ShowAchievements>("ShowAchievements");
   registry.Register<CurrentLocaleButton>("CurrentLocaleButton");
   LocalizationWrapper::InstallTimerTexts();
 }

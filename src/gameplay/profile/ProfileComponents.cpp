@@ -1,5 +1,7 @@
 #include "gameplay/profile/ProfileComponents.h"
 
+#include "gameplay/profile/Achievements.h"
+#include "gameplay/profile/Cheats.h"
 #include "gameplay/profile/ConditionController.h"
 #include "gameplay/profile/ContentUnlockController.h"
 #include "gameplay/profile/RewardUtils.h"
@@ -18,6 +20,8 @@ void RegisterProfileComponents() {
   registry.Register<ConditionController>("ConditionController");
   registry.Register<ConsumableAutoPurchaser>("ConsumableAutoPurchaser");
   registry.Register<UnlimitedLivesHandler>("UnlimitedLivesHandler");
+  RegisterAchievementComponents();
+  RegisterCheatsComponents();
   // The HUD bars show the profile's balances.
   RegisterConsumableBars();
 }
