@@ -43,6 +43,8 @@ class RunContext {
   // The store and the ads stand-ins from their data files; the store's ledger lives beside
   // the service's database, and the service grants a purchase only for an order it holds.
   bool OpenVendors(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir);
+  // The game services' stand-in from its data file, its progress kept in the profile.
+  bool OpenGameServices(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir);
 
   ServiceSetup services_;
   std::unique_ptr<platform::ShiftedDeviceClock> deviceClock_;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/engine/Archive.h"
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -273,6 +274,18 @@ void GameServices::Close(WeakRef<GameObject>& object) {
   GameObject* o = object.Get();
   object.Reset();
   if (o) platform::Destroy(o);
+}
+
+}  // namespace tc::platform
+
+namespace tc::platform {
+
+void GameServicesOverlayView::Close() { platform::Destroy(&GetGameObject()); }
+
+void RegisterGameServicesComponents() {
+  ComponentRegistry::Instance()
+      .Register<GameServicesOverlayView>("GameServicesOverlayView")
+      .Method<&GameServicesOverlayView::Close>("Close");
 }
 
 }  // namespace tc::platform

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Component.h"
 #include "platform/engine/DelayedCalls.h"
 #include "platform/engine/WeakRef.h"
 #include "platform/sdk/SdkEvent.h"
@@ -153,5 +154,17 @@ class GameServices final : public IGameServices {
   WeakRef<GameObject> notice_;
   std::shared_ptr<int> generation_ = std::make_shared<int>(0);
 };
+
+}  // namespace tc::platform
+
+namespace tc::platform {
+
+// The overlay's own object: a tap outside its panel closes it.
+class GameServicesOverlayView : public Component {
+ public:
+  void Close();
+};
+
+void RegisterGameServicesComponents();
 
 }  // namespace tc::platform
