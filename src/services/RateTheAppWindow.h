@@ -8,19 +8,12 @@
 
 #include "platform/engine/Archive.h"
 #include "platform/present/ObjectRef.h"
+#include "services/TrackingEvents.h"
 #include "ui/Window.h"
 
 namespace tc {
 
 struct RateTheAppGameConfig;
-
-// A tap on the rate-the-app window, for analytics.
-struct EvRateUIElementClick {
-  std::string uiElementName;
-  std::string location;
-  std::string type;
-  std::optional<int32_t> grade;
-};
 
 // Asks for a rating with a row of stars: a low one opens a mail to support, a high one the
 // store page; either is stored, so the prompt does not come back. Cancel stores nothing.

@@ -254,9 +254,9 @@ const std::map<std::string, Action, std::less<>>& ActionTable() {
     t["ToggleComboController"] = [](int32_t) { CheatsActions::ToggleComboController(); };
     t["ToggleRemoteStatistics"] = [](int32_t) { CheatsActions::ToggleRemoteStatistics(); };
     t["CompleteLevelWithVictory"] = [](int32_t) { CheatsActions::CompleteLevelWithVictory(); };
-    t["CompleteLevelWith1Star"] = [](int32_t) { CheatsActions::CompleteLevelWithStars(1); };
-    t["CompleteLevelWith2Star"] = [](int32_t) { CheatsActions::CompleteLevelWithStars(2); };
-    t["CompleteLevelWith3Star"] = [](int32_t) { CheatsActions::CompleteLevelWithStars(3); };
+    t["CompleteLevelWith1Star"] = [](int32_t) { CheatsActions::CompleteLevelWith1Star(); };
+    t["CompleteLevelWith2Star"] = [](int32_t) { CheatsActions::CompleteLevelWith2Star(); };
+    t["CompleteLevelWith3Star"] = [](int32_t) { CheatsActions::CompleteLevelWith3Star(); };
     t["CompleteLevelWithFailure"] = [](int32_t) { CheatsActions::CompleteLevelWithFailure(); };
     t["ChangeUserSkill"] = [](int32_t v) { CheatsActions::ChangeUserSkill(v != 0); };
     t["SpeedUpTime"] = [](int32_t) { CheatsActions::SpeedUpTime(); };
@@ -326,10 +326,7 @@ void RegisterCheatsComponents() {
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<Cheats>("Cheats");
   registry.Register<CheatsActivator>("CheatsActivator");
-  registry.Register<CheatsActions>("CheatsActions")
-      .Method<&CheatsActions::CompleteLevelWith1Star>("CompleteLevelWith1Star")
-      .Method<&CheatsActions::CompleteLevelWith2Star>("CompleteLevelWith2Star")
-      .Method<&CheatsActions::CompleteLevelWith3Star>("CompleteLevelWith3Star");
+  registry.Register<CheatsActions>("CheatsActions");
   registry.Register<CheatsActionButton>("CheatsActionButton").Method<&CheatsActionButton::Run>("Run");
 }
 

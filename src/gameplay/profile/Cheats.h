@@ -60,7 +60,7 @@ class CheatsActivator : public platform::Component {
   void Start() override;
 };
 
-// What the cheats window's controls do.
+// What the cheats window's controls do (through CheatsActionButton, which names them).
 class CheatsActions : public platform::Component {
  public:
   static constexpr const char* kRewardTimeKeys[] = {
@@ -90,11 +90,9 @@ class CheatsActions : public platform::Component {
   static void RequestSplashScreen();
   static void LoadChapter(CaseId caseId, int32_t chapter);
   static void UnlockAll();
-
-  // The bindings take no argument: one name per action, as the window's buttons call them.
-  void CompleteLevelWith1Star() { CompleteLevelWithStars(1); }
-  void CompleteLevelWith2Star() { CompleteLevelWithStars(2); }
-  void CompleteLevelWith3Star() { CompleteLevelWithStars(3); }
+  static void CompleteLevelWith1Star() { CompleteLevelWithStars(1); }
+  static void CompleteLevelWith2Star() { CompleteLevelWithStars(2); }
+  static void CompleteLevelWith3Star() { CompleteLevelWithStars(3); }
 };
 
 // One control of the cheats window: runs the named action with its value.

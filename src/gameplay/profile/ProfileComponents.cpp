@@ -7,6 +7,7 @@
 #include "gameplay/profile/RewardUtils.h"
 #include "gameplay/profile/UnlimitedLivesHandler.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "ui/windows/CheatsWindow.h"
 #include "ui/windows/ConsumableBarView.h"
 
 namespace tc {
@@ -24,6 +25,7 @@ void RegisterProfileComponents() {
   RegisterCheatsComponents();
   // The HUD bars show the profile's balances.
   RegisterConsumableBars();
+  RegisterCheatsWindowComponents();
 }
 
 }  // namespace tc
