@@ -206,12 +206,11 @@ TEST_F(AchievementsTest, AnIdWithoutPlatformAchievementLogsAndRemovesItself) {
   services.achievements.erase("OpenMysteryBoxes");
   for (AchievementId id : {AchievementId::None, AchievementId::OpenMysteryBoxes,
                            static_cast<AchievementId>(42)}) {
-    auto* a = Add<AchievementOpenMysteryBoxes>(id);
+    platform::GameObject* object = nullptr;
+    Add<AchievementOpenMysteryBoxes>(id, [&](auto& a) { object = &a.GetGameObject(); });
     EXPECT_TRUE(log.Contains("SelectAchivementForCase: Unknow achievement id: " +
                              std::to_string(static_cast<int>(id))));
-    platform::GameObject& object = a->GetGameObject();
-    engine.Frame(0.02f);
-    EXPECT_EQ(object.GetComponent<AchievementOpenMysteryBoxes>(), nullptr);
+    EXPECT_EQ(object->GetComponent<AchievementOpenMysteryBoxes>(), nullptr);
   }
   EventManager::Broadcast(EvMysteryBoxOpened{});
   EXPECT_TRUE(updates.empty());
