@@ -173,7 +173,7 @@ void AnswerRateTheApp(const std::optional<int>& rate, KeptUrl& url) {
     }
     url.opened.clear();
     window->RateTheApp(*rate);
-    std::printf("%s\n", nlohmann::json{{"rating", *rate}, {"opened", url.opened}}.dump().c_str());
+    std::printf("%s\n", nlohmann::ordered_json{{"rating", *rate}, {"opened", url.opened}}.dump().c_str());
     std::fflush(stdout);
   }
 }

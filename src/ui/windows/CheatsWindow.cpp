@@ -50,7 +50,7 @@ void CheatsWindow::Start() {
   toolsHUDOrNull_ = platform::FindObjectOfType<ToolsHUD>();
   SyncApplicationLoadingTime loading;
   EventManager::SyncBroadcast(loading);
-  applicationLoadingTime.Invoke(Format("{0}", loading.value));
+  applicationLoadingTime.Invoke(Format("{0:F2}", loading.value));
   RaiseTimeScale();
   updateUserId.Invoke(platform::Nimbrel::Instance().GetNimbrelUserId());
 }
