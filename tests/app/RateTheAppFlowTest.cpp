@@ -7,6 +7,7 @@
 #include "gameplay/field/FieldRuleEvents.h"
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/profile/ProfileEvents.h"
+#include "platform/engine/Random.h"
 #include "platform/http/UrlOpener.h"
 #include "platform/present/Widgets.h"
 #include "services/RateTheAppWindow.h"
@@ -28,8 +29,11 @@ class RateTheAppFlowTest : public testing::ShellWorld {
   void SetUp() override {
     ShellWorld::SetUp();
     previousOpener = platform::IUrlOpener::SetCurrent(&opener);
+    // The same deal every time: one that auto-play wins.
+    previousRandom = platform::Random::SetCurrent(&random);
   }
   void TearDown() override {
+    platform::Random::SetCurrent(previousRandom);
     platform::IUrlOpener::SetCurrent(previousOpener);
     ShellWorld::TearDown();
   }
@@ -56,7 +60,11 @@ class RateTheAppFlowTest : public testing::ShellWorld {
     bool started = false;
     bool completed = false;
     EventManager::Subscribe<EvLevelStarted>(this, this, [&](const EvLevelStarted&) { started = true; });
-    EventManager::Subscribe<EvLevelCompleted>(this, this, [&](const EvLevelCompleted&) { completed = true; });
+    bool won = false;
+    EventManager::Subscribe<EvLevelCompleted>(this, this, [&](const EvLevelCompleted& e) {
+      completed = true;
+      won = !e.stats.levelFailed;
+    });
     EventManager::Subscribe<EvPreLevelWindowOpened>(this, this,
                                                     [&](const EvPreLevelWindowOpened&) { ++preLevel; });
     EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
@@ -67,6 +75,7 @@ class RateTheAppFlowTest : public testing::ShellWorld {
     EventManager::Broadcast(EvAutoPlay{});
     for (int i = 0; i < 20000 && !completed; ++i) Frames(1);
     ASSERT_TRUE(completed);
+    ASSERT_TRUE(won) << "the deal of this seed is won";
     for (int i = 0; i < 3000 && preLevel == 0; ++i) {
       for (Window* window : platform::FindObjectsOfType<Window>()) {
         if (window->id == WindowID::LevelResults && window->Opened() && !window->Closed()) window->Close();
@@ -84,6 +93,8 @@ class RateTheAppFlowTest : public testing::ShellWorld {
 
   RecordingOpener opener;
   platform::IUrlOpener* previousOpener = nullptr;
+  platform::Random random{3};
+  platform::Random* previousRandom = nullptr;
   std::optional<ScopedGameConfig> scoped;
   int preLevel = 0;
   int prompts = 0;
