@@ -16,6 +16,7 @@
 #include "app/SoundManager.h"
 #include "gameplay/level/LevelComponents.h"
 #include "gameplay/profile/ProfileComponents.h"
+#include "platform/services/GameServices.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "runtime/RuntimeComponents.h"
 #include "services/ServicesComponents.h"
@@ -29,6 +30,7 @@ void RegisterAppComponents() {
   RegisterServicesComponents();
   RegisterLevelComponents();
   RegisterProfileComponents();
+  platform::RegisterGameServicesComponents();
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<LoadingView>("LoadingView");
   registry.Register<SimpleSceneLoader>("SimpleSceneLoader")

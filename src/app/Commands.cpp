@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/AchievementsCommand.h"
 #include "app/AppComponents.h"
 #include "app/FeaturesCommand.h"
 #include "app/Headless.h"
@@ -41,6 +42,7 @@ void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
   RegisterTextsCommand(cli, dataDir);
   RegisterOffersCommand(cli, dataDir);
   RegisterTrailCommand(cli, dataDir);
+  RegisterAchievementsCommand(cli, dataDir);
   StatisticsReceiver::Register(cli);
 }
 
@@ -79,6 +81,8 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
     std::string buy;
     bool rewardedAd = false;
     bool untilMap = false;
+    std::vector<std::string> presses;
+    int rate = 0;
   };
   auto v = std::make_shared<Values>();
   CLI::App& root = cli.Root();
@@ -147,6 +151,30 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
           ->needs(headless);
   root.add_flag("--fail", v->fail, "with --play: give up each level, so N levels are lost")
       ->needs(play);
+  root.add_option("--rate", v->rate,
+                  "with --play: answer the rate-the-app prompt with R stars and print "
+                  "{\"rating\": R, \"opened\": URL} (without it the prompt is cancelled)")
+      ->type_name("R")
+      ->check(CLI::Range(1, 5))
+      ->needs(play);
+  static const CLI::Validator kPress(
+      [](std::string& text) -> std::string {
+        const size_t at = text.rfind('@');
+        long frame = 0;
+        if (at == std::string::npos || !HeadlessKeyCode(text.substr(0, at)) ||
+            !CLI::detail::lexical_cast(text.substr(at + 1), frame) || frame < 1) {
+          return "wants KEY@FRAME (F1 to F12, Up, Down or one character; a frame from 1), not '" +
+                 text + "'";
+        }
+        return {};
+      },
+      "");
+  CLI::Option* press =
+      root.add_option("--press", v->presses,
+                      "release that key at that frame of the run (repeatable), e.g. F8@30")
+          ->type_name("KEY@FRAME")
+          ->check(kPress)
+          ->needs(frames);
   root.parse_complete_callback([seed, level, play] {
     if (seed->count() > 0 && level->count() == 0 && play->count() == 0) {
       throw CLI::RequiresError("--seed", "--level or --play");
@@ -172,6 +200,8 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   }
   buy->excludes(rewardedAd);
   play->excludes(level);
+  press->excludes(level);
+  press->excludes(play);
   play->excludes(untilMenu);
   serverTime->excludes(level);
   deviceTime->excludes(level);
@@ -412,6 +442,11 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.buy = v->buy;
       options.rewardedAd = v->rewardedAd;
       options.seed = v->seed;
+      if (v->rate > 0) options.rate = v->rate;
+      for (const std::string& text : v->presses) {
+        const size_t at = text.rfind('@');
+        options.presses.emplace_back(*HeadlessKeyCode(text.substr(0, at)), std::stol(text.substr(at + 1)));
+      }
       if (!v->serverTime.empty()) options.serverTimeMs = ParseIsoUtc(v->serverTime);
       if (!v->deviceTime.empty()) options.deviceTimeMs = ParseIsoUtc(v->deviceTime);
       return RunHeadless(options);

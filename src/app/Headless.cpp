@@ -30,6 +30,7 @@
 #include "platform/present/SdlRenderer.h"
 #include "platform/sdk/Nimbrel.h"
 #include "platform/sdk/NimbrelStore.h"
+#include "runtime/DiagnosticsViews.h"
 #include "runtime/Format.h"
 #include "runtime/GameVariable.h"
 #include "runtime/GlobalCache.h"
@@ -79,6 +80,13 @@ bool MapIsUp() {
   return state.isLocation && !EventManager::SyncBroadcast(input).enabled;
 }
 
+std::optional<int> HeadlessKeyCode(std::string_view name) {
+  // SDL's codes of the arrow keys.
+  if (name == "Up") return 0x40000052;
+  if (name == "Down") return 0x40000051;
+  return KeyShortcut::KeyCodeOf(name);
+}
+
 int RunHeadless(const HeadlessOptions& options) {
   RegisterAppComponents();
   RunContext context(options.profileDir, options.dataDir, options.serverTimeMs,
@@ -126,7 +134,14 @@ int RunHeadless(const HeadlessOptions& options) {
       }
       code = PlayLevels(engine, options, picture);
     } else {
-      for (frame = 1; frame <= options.frames && !reached; ++frame) engine.Frame(1.f / 60.f);
+      for (frame = 1; frame <= options.frames && !reached; ++frame) {
+        for (const auto& [key, at] : options.presses) {
+          if (at != frame) continue;
+          engine.Input().KeyDown(key);
+          engine.Input().KeyUp(key);
+        }
+        engine.Frame(1.f / 60.f);
+      }
       if (!options.screenshot.empty() && !WriteScreenshot(presenter, options.screenshot)) code = 1;
     }
   }

@@ -6,6 +6,9 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/ServiceOptions.h"
 
@@ -46,8 +49,14 @@ struct HeadlessOptions {
   // Press Play and stop once the map entry's splash screen and daily bonus are over; one JSON
   // line tells how each ended (frames is the limit).
   bool untilMap = false;
+  // Keys released at given frames of the run: (key code, frame).
+  std::vector<std::pair<int, long>> presses;
+  // With playLevels: answer the rate-the-app prompt with this rating (none: cancel it).
+  std::optional<int> rate;
 };
 
+// A key's code from its name: F1 to F12, Up, Down, or one character; none for anything else.
+std::optional<int> HeadlessKeyCode(std::string_view name);
 
 // Runs the application without a window for a number of frames; the exit code.
 int RunHeadless(const HeadlessOptions& options);

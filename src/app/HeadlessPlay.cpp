@@ -15,11 +15,13 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/WeakRef.h"
+#include "platform/http/UrlOpener.h"
 #include "platform/present/Widgets.h"
 #include "runtime/Format.h"
 #include "runtime/GameVariable.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/Ticks.h"
+#include "services/RateTheAppWindow.h"
 #include "services/SplashScreens.h"
 #include "services/TrackingEvents.h"
 #include "gameplay/profile/ProfileEvents.h"
@@ -144,12 +146,42 @@ AutoPlayer::AutoPlayer(platform::Engine& engine, bool giveUp) : engine_(engine) 
 
 AutoPlayer::~AutoPlayer() { engine_.RemoveHook(hook_); }
 
+namespace {
+
+// Opens nothing: keeps the address a rating would open.
+class KeptUrl : public platform::IUrlOpener {
+ public:
+  void Open(std::string_view url) override { opened = url; }
+  std::string opened;
+};
+
+// Answers an open rate-the-app prompt: with the rating asked for, printing what it opened, or
+// cancels it.
+void AnswerRateTheApp(const std::optional<int>& rate, KeptUrl& url) {
+  for (auto* window : platform::FindObjectsOfType<RateTheAppWindow>()) {
+    if (!window->Opened() || window->Closed()) continue;
+    if (!rate) {
+      window->CancelRateTheApp();
+      continue;
+    }
+    url.opened.clear();
+    window->RateTheApp(*rate);
+    std::printf("%s\n", nlohmann::ordered_json{{"rating", *rate}, {"opened", url.opened}}.dump().c_str());
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
+
 int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
                const std::function<bool()>& picture) {
   static const char kKey = 0;
   bool menuOpen = false;
   bool pressed = false;
   AutoPlayer autoplay(engine, options.failLevels);
+  // A rating opens no mail client or browser here.
+  KeptUrl url;
+  platform::IUrlOpener* previousOpener = platform::IUrlOpener::SetCurrent(&url);
   bool inLevel = false;
   int wins = 0;
   int losses = 0;
@@ -198,6 +230,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     if (menuOpen && !pressed) pressed = PressPlay();
     // After the last level given up the player stays at the failed window.
     AnswerWindows(answered, !(options.failLevels && done >= options.playLevels));
+    AnswerRateTheApp(options.rate, url);
     // Back on the map after a win, the next pin opens the pre-level window: play on.
     if (pressed && done < options.playLevels && !inLevel && !PressPreLevelPlay()) TapCurrentPin();
     if (frame == pictureAt && picture) {
@@ -218,6 +251,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   EventManager::Unsubscribe<EvLevelCompleted>(&kKey, &kKey);
   EventManager::Unsubscribe<EvRewardForLevelReceived>(&kKey, &kKey);
   EventManager::Unsubscribe<EvSetupLevel>(&kKey, &kKey);
+  platform::IUrlOpener::SetCurrent(previousOpener);
   if (done < options.playLevels) {
     std::fprintf(stderr, "tilecase: %d of %d levels %s within %ld frames\n", done,
                  options.playLevels, options.failLevels ? "lost" : "won", kFrameLimit);

@@ -7,6 +7,7 @@
 #include "platform/engine/FilePreferences.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/NimbrelStore.h"
+#include "platform/services/GameServices.h"
 #include "services/IAPSettings.h"
 
 namespace tc {
@@ -138,9 +139,32 @@ bool RunContext::OpenVendors(const std::filesystem::path& profileDir,
     platform::Log::Error("In-app products: " + problem);
   }
   ads_.Configure(adSettings);
+  if (!OpenGameServices(profileDir, dataDir)) return false;
   previousStore_ = platform::IStore::SetCurrent(&store_);
   previousAds_ = platform::IAdMediation::SetCurrent(&ads_);
   return true;
+}
+
+bool RunContext::OpenGameServices(const std::filesystem::path& profileDir,
+                                  const std::filesystem::path& dataDir) {
+  platform::GameServicesSettings settings;
+  std::ifstream in(dataDir / platform::GameServices::kSettingsPath, std::ios::binary);
+  if (in) {
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+      settings = platform::GameServicesSettings::Parse(text.str(), platform::GameServices::kSettingsPath);
+    } catch (const std::exception& e) {
+      error_ = e.what();
+      return false;
+    }
+  }
+  platform::GameServices& services = platform::GameServices::Instance();
+  services.Reset();
+  services.Configure(std::move(settings));
+  return services.Open(profileDir.empty() ? std::filesystem::path()
+                                          : profileDir / platform::GameServices::kStateName,
+                       &error_);
 }
 
 }  // namespace tc

@@ -50,6 +50,8 @@ class RunContext {
   // sit side by side (the profile folder's parent), so two of them reach each other.
   bool OpenSocial(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,
                   const ServiceOptions& options);
+  // The game services' stand-in from its data file, its progress kept in the profile.
+  bool OpenGameServices(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir);
 
   ServiceSetup services_;
   std::unique_ptr<platform::ShiftedDeviceClock> deviceClock_;

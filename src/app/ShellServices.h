@@ -4,6 +4,7 @@
 #include "platform/engine/Component.h"
 #include "platform/present/ActionEvent.h"
 #include "platform/present/ObjectRef.h"
+#include "platform/services/InAppReview.h"
 #include "runtime/OneArgumentEvents.h"
 #include "runtime/Ticks.h"
 
@@ -78,12 +79,6 @@ class AppleSignInActions : public platform::Component {
   void Awake() override;
 };
 
-// The store's in-app review prompt is not available here; the rate-the-app flow falls back to
-// its own window.
-class InAppReview {
- public:
-  static bool CanRequestInAppReview() { return false; }
-  static void RequestInAppReview() {}
-};
+using platform::InAppReview;
 
 }  // namespace tc

@@ -5,10 +5,12 @@
 #include "services/AnalyticsControllers.h"
 #include "services/FBRewardController.h"
 #include "services/FacebookConnectRewardWindow.h"
+#include "services/CloudServicesActions.h"
 #include "services/FunnelController.h"
 #include "services/LifeGiftController.h"
 #include "services/IAPHandler.h"
 #include "services/Localization.h"
+#include "services/RateTheAppWindow.h"
 #include "services/NimbrelConsumabledDescProvider.h"
 #include "services/NimbrelGDPRListener.h"
 #include "services/NimbrelSDKController.h"
@@ -45,6 +47,12 @@ void RegisterServicesComponents() {
       .Method<&LimitedNumberProvider::UpdateValue>("UpdateValue");
   registry.Register<LocaleButton>("LocaleButton").Method<&LocaleButton::SetLocale>("SetLocale");
   RegisterWindow<SelectLocaleWindow>("SelectLocaleWindow");
+  RegisterWindow<RateTheAppWindow>("RateTheAppWindow")
+      .Method<&RateTheAppWindow::CancelRateTheApp>("CancelRateTheApp");
+  registry.Register<RateTheAppStar>("RateTheAppStar").Method<&RateTheAppStar::Tap>("Tap");
+  registry.Register<CloudServicesActions>("CloudServicesActions")
+      .Method<&CloudServicesActions::ToggleLogin>("ToggleLogin")
+      .Method<&CloudServicesActions::ShowAchievements>("ShowAchievements");
   registry.Register<CurrentLocaleButton>("CurrentLocaleButton");
   registry.Register<FBRewardController>("FBRewardController");
   registry.Register<LifeGiftController>("LifeGiftController");

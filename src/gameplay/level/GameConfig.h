@@ -88,11 +88,12 @@ struct LocalPushNotificationGameConfig {
 
 struct RateTheAppGameConfig {
   std::vector<LevelId> levels;
-  int32_t minRate = 0;
-  std::string supportEmail;
-  std::string mailTopic;
-  std::string androidUrl;
-  std::string iosUrl;
+  // Ratings below go to the support mail, the others to the store page.
+  int32_t minRate = 5;
+  std::string supportEmail = "support@tilecase.example";
+  std::string mailTopic = "rate_the_app_mail_topic";
+  std::string androidUrl = "https://play.google.com/store/apps/details?id=com.dazarazovo.qzr";
+  std::string iosUrl = "https://apps.apple.com/app/id0000000000?action=write-review";
 
   void Serialize(platform::Archive& a);
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "gameplay/level/LevelEvents.h"
+#include "gameplay/profile/CmdRateTheApp.h"
 #include "gameplay/story/CameraMotionController.h"
 #include "gameplay/story/MapEvents.h"
 #include "gameplay/story/Pin.h"
@@ -64,7 +65,7 @@ void CmdPlayPinUnlockChoreography::Execute(Executor& executor) {
     if (type == PinType::Level) executorInternal_.AddCommand(CmdEvent::Broadcast(EvUpdatePin{next}));
     executorInternal_.AddCommand(
         std::make_unique<CmdPause>(preLevelDialogAutoOpenPause_, TimerType::EngineLogic));
-    if (showRateTheApp_) executorInternal_.AddCommand(CmdWindow::Show(WindowID::RateTheAppWindow, false));
+    if (showRateTheApp_) executorInternal_.AddCommand(std::make_unique<CmdRateTheApp>());
     SyncFeatureIsLocked feature;
     feature.type = ConsumableType::AutoOpenNextWindow;
     const bool autoOpen = autoOpenPreLevelDialog_ && !EventManager::SyncBroadcast(feature).locked;
@@ -77,7 +78,7 @@ void CmdPlayPinUnlockChoreography::Execute(Executor& executor) {
       if (Pin* p = target.Get()) p->OnTouch();
     }));
   } else if (showRateTheApp_) {
-    executorInternal_.AddCommand(CmdWindow::Show(WindowID::RateTheAppWindow, false));
+    executorInternal_.AddCommand(std::make_unique<CmdRateTheApp>());
   }
   if (lock) {
     executorInternal_.AddCommand(std::make_unique<CmdInvokeAction<>>([this] {

@@ -8,6 +8,7 @@
 #include "gameplay/level/ComboController.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelMath.h"
+#include "gameplay/profile/ProfileEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/present/Canvas.h"
 #include "platform/present/Renderers.h"
@@ -98,7 +99,23 @@ void ScoreController::OnAddScoreForTimeBonus(const EvAddScoreForTimeBonus& ev) {
 }
 
 void ScoreController::OnSyncScoreOnLevelCompleted(SyncScoreOnLevelCompleted& request) {
-  // The star cheats belong to the debug builds' cheat switches, which read off here.
+  constexpr CheatId kStarCheats[] = {CheatId::Get1Star, CheatId::Get2Star, CheatId::Get3Star};
+  if (!request.levelFailed && scoresOrNull_) {
+    const std::vector<int32_t>& scores = *scoresOrNull_;
+    for (size_t k = 1; k <= 3; ++k) {
+      SyncCheatState cheat;
+      cheat.id = kStarCheats[k - 1];
+      if (scores.size() < k || !EventManager::SyncBroadcast(cheat).active) continue;
+      const int32_t last = scores.back();
+      score_ = scores[k - 1];
+      starsCount_ = static_cast<int32_t>(k);
+      progress_ = last > 0 ? static_cast<float>(score_) / static_cast<float>(last) : 0.f;
+      tileBonus_ = 0;
+      timeBonus_ = 0;
+    }
+  }
+  // A star cheat acts on one completion only.
+  for (CheatId id : kStarCheats) EventManager::Broadcast(EvUpdateCheat{id, false});
   if (!request.levelFailed && starsCount_ == 0 && scoresOrNull_ && !scoresOrNull_->empty()) {
     const int32_t last = scoresOrNull_->back();
     progress_ = last > 0 ? static_cast<float>(scoresOrNull_->front()) / static_cast<float>(last)

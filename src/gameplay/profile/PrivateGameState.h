@@ -84,8 +84,26 @@ inline constexpr EnumName<TutorialId> kTutorialIdNames[] = {
 };
 constexpr EnumTable<TutorialId> EnumTableOf(TutorialId) { return {"TutorialId", kTutorialIdNames}; }
 
-// Ids whose values belong to the achievements and offers; the record only keeps them.
-enum class AchievementId : int32_t {};
+// The game's achievements; each is tied to one of the platform game services'.
+enum class AchievementId : int32_t {
+  None = 0,
+  CompleteTUTCase = 1,
+  Earn8000ScoreKZQ25 = 2,
+  CollectAllStarsKZQCh01 = 3,
+  Earn3StarsOnLevel = 4,
+  OpenMysteryBoxes = 5,
+};
+inline constexpr EnumName<AchievementId> kAchievementIdNames[] = {
+    {AchievementId::None, "None"},
+    {AchievementId::CompleteTUTCase, "CompleteTUTCase"},
+    {AchievementId::Earn8000ScoreKZQ25, "Earn8000ScoreKZQ25"},
+    {AchievementId::CollectAllStarsKZQCh01, "CollectAllStarsKZQCh01"},
+    {AchievementId::Earn3StarsOnLevel, "Earn3StarsOnLevel"},
+    {AchievementId::OpenMysteryBoxes, "OpenMysteryBoxes"},
+};
+constexpr EnumTable<AchievementId> EnumTableOf(AchievementId) {
+  return {"AchievementId", kAchievementIdNames};
+}
 
 enum class LocalPushNotificationType : int32_t {
   LivesFullyRefilled = 1,

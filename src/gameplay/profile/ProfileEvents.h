@@ -23,10 +23,42 @@ enum class CheatId : int32_t {
   UnlockDoor = 1,
   RepeatStoryPoints = 2,
   UnlockLevels = 3,
+  UnlockPowerUps = 4,
   InfiniteMysteryBoxes = 5,
+  InfinitePowerUps = 7,
   ShowAllCharacters = 8,
   ShowPinsTails = 9,
   SkipTutorials = 10,
+  Get1Star = 11,
+  Get2Star = 12,
+  Get3Star = 13,
+};
+inline constexpr EnumName<CheatId> kCheatIdNames[] = {
+    {CheatId::None, "None"},
+    {CheatId::UnlockDoor, "UnlockDoor"},
+    {CheatId::RepeatStoryPoints, "RepeatStoryPoints"},
+    {CheatId::UnlockLevels, "UnlockLevels"},
+    {CheatId::UnlockPowerUps, "UnlockPowerUps"},
+    {CheatId::InfiniteMysteryBoxes, "InfiniteMysteryBoxes"},
+    {CheatId::InfinitePowerUps, "InfinitePowerUps"},
+    {CheatId::ShowAllCharacters, "ShowAllCharacters"},
+    {CheatId::ShowPinsTails, "ShowPinsTails"},
+    {CheatId::SkipTutorials, "SkipTutorials"},
+    {CheatId::Get1Star, "Get1Star"},
+    {CheatId::Get2Star, "Get2Star"},
+    {CheatId::Get3Star, "Get3Star"},
+};
+constexpr EnumTable<CheatId> EnumTableOf(CheatId) { return {"CheatId", kCheatIdNames}; }
+
+// Sets one switch; every event counts, also one repeating the stored value.
+struct EvUpdateCheat {
+  CheatId id = CheatId::None;
+  bool active = false;
+};
+
+// One step of the time pace: faster (true) or slower.
+struct EvUpdateTimeScale {
+  bool speedUp = false;
 };
 
 // Off unless somebody answers.
@@ -139,6 +171,14 @@ struct SyncAchievementStats : Request {
   AchievementId id{};
   AchievementStats* stats = nullptr;
 };
+
+// Unlock that achievement now, whatever its progress.
+struct EvUnlockAchievement {
+  AchievementId id{};
+};
+
+// Reveal every achievement on the platform.
+struct EvCheatRevealAchievement {};
 
 struct EvUpdateChallengeTrailsStats {
   ChallengeTrailsEventStats stats;

@@ -88,6 +88,7 @@ void InputState::Process() {
 bool Input::GetKeyDown(int code) { return Engine::Current().Input().GetKeyDown(code); }
 bool Input::GetKeyUp(int code) { return Engine::Current().Input().GetKeyUp(code); }
 bool Input::GetKey(int code) { return Engine::Current().Input().GetKey(code); }
+int Input::TouchCount() { return Engine::Current().Input().TouchCount(); }
 const std::string& Input::TypedText() { return Engine::Current().Input().TypedText(); }
 bool Input::TextInputWanted() { return Engine::Current().Input().TextInputWanted(); }
 

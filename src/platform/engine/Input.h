@@ -48,6 +48,8 @@ class InputState {
   bool GetKeyUp(int code) const { return up_.contains(code); }
   bool GetKey(int code) const { return held_.contains(code); }
   const std::string& TypedText() const { return typed_; }
+  // Fingers (or mouse buttons) on the screen now.
+  int TouchCount() const { return static_cast<int>(pointers_.size()); }
 
   // Whether something takes typed text (a focused entry field): the window composes text
   // only then, so plain key presses stay plain.
@@ -98,6 +100,7 @@ class Input {
   static bool GetKeyDown(int code);
   static bool GetKeyUp(int code);
   static bool GetKey(int code);
+  static int TouchCount();
   // The text typed this frame (UTF-8).
   static const std::string& TypedText();
   // Whether a focused field takes the keyboard's text.

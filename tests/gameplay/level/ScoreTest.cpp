@@ -10,6 +10,8 @@
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/level/LevelStatsController.h"
 #include "gameplay/level/ScoreController.h"
+#include "gameplay/profile/Cheats.h"
+#include "platform/engine/BuildFlags.h"
 
 namespace tc {
 namespace {
@@ -144,6 +146,38 @@ TEST_F(ScoreTest, AWonLevelHasAtLeastOneStar) {
   EXPECT_EQ(won.starsCount, 1);
   EXPECT_EQ(won.score, 100) << "the score itself is not raised";
   EXPECT_FLOAT_EQ(won.progress, 1000.f / 3000.f);
+}
+
+// The cheats window's two-star ending: the won result is raised to the second threshold and
+// every star cheat is off again afterwards; a failed level is never raised.
+TEST_F(ScoreTest, AStarCheatRaisesOneWonResultToItsThreshold) {
+  platform::BuildFlags::OverrideDebugBuild(true);
+  platform::GameObject::Create("Cheats")->AddComponent<Cheats>();
+  auto cheat = [](CheatId id) {
+    SyncCheatState r;
+    r.id = id;
+    return EventManager::SyncBroadcast(r).active;
+  };
+  Activate({1000, 2000, 3000});
+  Match(MatchReason::TileBonus);
+  CheatsActions::CompleteLevelWith2Star();
+  EXPECT_TRUE(cheat(CheatId::Get2Star));
+  const auto won = Final(false);
+  EXPECT_EQ(won.score, 2000);
+  EXPECT_EQ(won.starsCount, 2);
+  EXPECT_FLOAT_EQ(won.progress, 2000.f / 3000.f);
+  EXPECT_EQ(won.tileBonus, 0);
+  EXPECT_EQ(won.timeBonus, 0);
+  for (CheatId id : {CheatId::Get1Star, CheatId::Get2Star, CheatId::Get3Star}) EXPECT_FALSE(cheat(id));
+
+  Activate({1000, 2000, 3000});
+  Match();
+  EventManager::Broadcast(EvUpdateCheat{CheatId::Get3Star, true});
+  const auto failed = Final(true);
+  EXPECT_EQ(failed.score, 100);
+  EXPECT_EQ(failed.starsCount, 0);
+  EXPECT_FALSE(cheat(CheatId::Get3Star)) << "a failed level uses the cheat up too";
+  platform::BuildFlags::OverrideDebugBuild(std::nullopt);
 }
 
 TEST_F(ScoreTest, TileBonusPairsCountTowardTheTileBonus) {
