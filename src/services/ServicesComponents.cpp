@@ -2,9 +2,11 @@
 
 #include "platform/engine/ComponentRegistry.h"
 #include "services/AdManager.h"
+#include "services/AppleSignInManager.h"
 #include "services/AnalyticsControllers.h"
 #include "services/FunnelController.h"
 #include "services/IAPHandler.h"
+#include "services/LocalPushNotificationController.h"
 #include "services/Localization.h"
 #include "services/NimbrelConsumabledDescProvider.h"
 #include "services/NimbrelGDPRListener.h"
@@ -29,6 +31,8 @@ void RegisterServicesComponents() {
   registry.Register<RewardedAdhandler>("RewardedAdhandler");
   registry.Register<NimbrelAdController>("NimbrelAdController");
   registry.Register<RemoteStatistics>("RemoteStatistics");
+  registry.Register<LocalPushNotificationController>("LocalPushNotificationController");
+  registry.Register<AppleSignInManager>("AppleSignInManager");
   registry.Register<NimbrelAnalyticsController>("NimbrelAnalyticsController");
   registry.Register<EngineAnalyticsController>("EngineAnalyticsController");
   registry.Register<NimbrelSplashScreenController>("NimbrelSplashScreenController");
