@@ -11,8 +11,10 @@
 #include "app/AppComponents.h"
 #include "app/FeaturesCommand.h"
 #include "app/Headless.h"
+#include "app/NotificationsCommand.h"
 #include "app/ProfileCommands.h"
 #include "app/ServiceOptions.h"
+#include "app/ShareLinkCommand.h"
 #include "app/StatisticsReceiver.h"
 #include "app/TextsCommand.h"
 #include "app/WindowCommands.h"
@@ -37,6 +39,8 @@ void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
   RegisterFeaturesCommand(cli, dataDir);
   RegisterTextsCommand(cli, dataDir);
   StatisticsReceiver::Register(cli);
+  RegisterNotificationsCommand(cli, dataDir);
+  RegisterShareLinkCommand(cli, dataDir);
 }
 
 std::string ProfileDirProblem(const fs::path& dir) {
@@ -74,6 +78,8 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
     std::string buy;
     bool rewardedAd = false;
     bool untilMap = false;
+    long backgroundAt = 0;
+    long foregroundAt = 0;
   };
   auto v = std::make_shared<Values>();
   CLI::App& root = cli.Root();
@@ -230,6 +236,25 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   untilMap->excludes(level);
   untilMap->excludes(play);
   untilMap->excludes(untilMenu);
+  const char* kPause = "Background";
+  CLI::Option* backgroundAt =
+      root.add_option("--background-at", v->backgroundAt,
+                      "at frame F the game goes to the background: no frame runs and the device "
+                      "clock moves on by each skipped frame; one JSON line lists the device's "
+                      "notifications at the end")
+          ->type_name("F")
+          ->check(CLI::PositiveNumber)
+          ->needs(headless)
+          ->needs(frames)
+          ->group(kPause);
+  root.add_option("--foreground-at", v->foregroundAt,
+                  "at frame G (after F) the game comes back to the front; delivered "
+                  "notifications show as a banner")
+      ->type_name("G")
+      ->check(CLI::PositiveNumber)
+      ->needs(backgroundAt)
+      ->group(kPause);
+  for (CLI::Option* o : {level, play, untilMenu, untilMap, buy, rewardedAd}) backgroundAt->excludes(o);
   auto withServices = [services, languageName] {
     ServiceOptions s = *services;
     if (!languageName->empty()) s.language = platform::ParseSystemLanguage(*languageName);
@@ -272,6 +297,8 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   list->excludes(show);
   list->excludes(level);
   untilMenu->excludes(show);
+  backgroundAt->excludes(show);
+  backgroundAt->excludes(list);
 
   cli.SetDefault([&cli, v, w, map, dataDir, frames, withServices] {
     if (w->listWindows) return WindowCommands::ListWindows(dataDir, cli.Out(), cli.Err());
@@ -335,6 +362,10 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       }
     }
     if (v->headless) {
+      if (v->foregroundAt > 0 && v->foregroundAt <= v->backgroundAt) {
+        cli.Err() << "tilecase: --foreground-at must come after --background-at\n";
+        return 2;
+      }
       HeadlessOptions options;
       options.processStart = std::chrono::steady_clock::now();
       options.dataDir = dataDir;
@@ -350,6 +381,8 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.buy = v->buy;
       options.rewardedAd = v->rewardedAd;
       options.seed = v->seed;
+      options.backgroundAt = v->backgroundAt;
+      options.foregroundAt = v->foregroundAt;
       if (!v->serverTime.empty()) options.serverTimeMs = ParseIsoUtc(v->serverTime);
       if (!v->deviceTime.empty()) options.deviceTimeMs = ParseIsoUtc(v->deviceTime);
       return RunHeadless(options);

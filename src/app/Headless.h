@@ -36,6 +36,10 @@ struct HeadlessOptions {
   // Press Play and stop once the map entry's splash screen and daily bonus are over; one JSON
   // line tells how each ended (frames is the limit).
   bool untilMap = false;
+  // Frames at which the game goes to the background and comes back (0: never). While in the
+  // background no frame runs and the device clock moves on by each skipped frame.
+  long backgroundAt = 0;
+  long foregroundAt = 0;
 };
 
 // Runs the application without a window for a number of frames; the exit code.

@@ -24,7 +24,8 @@ RunContext::RunContext(const std::filesystem::path& profileDir, const std::files
     const int64_t now = base.UtcNowMs();
     // The server does not follow the device's setting.
     if (!serverTimeMs) serverTimeMs = now;
-    deviceClock_ = std::make_unique<platform::ShiftedDeviceClock>(base, *deviceTimeMs - now);
+    deviceShiftMs_ = *deviceTimeMs - now;
+    deviceClock_ = std::make_unique<platform::ShiftedDeviceClock>(base, deviceShiftMs_);
     previousClock_ = platform::IDeviceClock::SetCurrent(deviceClock_.get());
   }
   if (!profileDir.empty()) {
@@ -39,7 +40,9 @@ RunContext::RunContext(const std::filesystem::path& profileDir, const std::files
     service_.Behaviour().serverTimeOffsetMs =
         *serverTimeMs - platform::IDeviceClock::Current().UtcNowMs();
   }
+  if (!OpenNotifications(profileDir, dataDir, services)) return;
   if (!OpenVendors(profileDir, dataDir)) return;
+  previousNotifications_ = platform::INotifications::SetCurrent(&notifications_);
   previousNative_ = platform::Nimbrel::SetNative(&service_);
   installed_ = true;
   previousTime_ = IServerTimeSource::SetCurrent(&serverTime_);
@@ -51,9 +54,42 @@ RunContext::~RunContext() {
     platform::Nimbrel::SetNative(previousNative_);
     platform::IStore::SetCurrent(previousStore_);
     platform::IAdMediation::SetCurrent(previousAds_);
+    platform::INotifications::SetCurrent(previousNotifications_);
   }
   if (prefs_) platform::IPreferences::SetCurrent(previousPrefs_);
   if (deviceClock_) platform::IDeviceClock::SetCurrent(previousClock_);
+}
+
+void RunContext::AdvanceDeviceClock(int64_t ms) {
+  deviceShiftMs_ += ms;
+  if (deviceClock_) {
+    deviceClock_->SetShiftMs(deviceShiftMs_);
+    return;
+  }
+  deviceClock_ = std::make_unique<platform::ShiftedDeviceClock>(platform::IDeviceClock::Current(),
+                                                                deviceShiftMs_);
+  previousClock_ = platform::IDeviceClock::SetCurrent(deviceClock_.get());
+}
+
+bool RunContext::OpenNotifications(const std::filesystem::path& profileDir,
+                                   const std::filesystem::path& dataDir,
+                                   const ServiceOptions& services) {
+  const std::filesystem::path settingsFile =
+      services.servicesDir.empty() ? dataDir / platform::LocalNotifications::kSettingsPath
+                                   : services.servicesDir / "notifications.json";
+  if (std::ifstream in(settingsFile, std::ios::binary); in) {
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+      notifications_.Configure(platform::LocalNotificationSettings::Parse(text.str(), settingsFile.string()));
+    } catch (const std::exception& e) {
+      error_ = e.what();
+      return false;
+    }
+  }
+  const std::filesystem::path file =
+      profileDir.empty() ? std::filesystem::path() : profileDir / platform::LocalNotifications::kFileName;
+  return notifications_.Open(file, &error_);
 }
 
 bool RunContext::OpenVendors(const std::filesystem::path& profileDir,

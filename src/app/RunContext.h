@@ -9,6 +9,7 @@
 #include "app/ServiceOptions.h"
 #include "platform/ads/LocalAdMediation.h"
 #include "platform/engine/DeviceClock.h"
+#include "platform/notify/LocalNotifications.h"
 #include "platform/sdk/Nimbrel.h"
 #include "platform/store/LocalStore.h"
 #include "services/NimbrelSdkServices.h"
@@ -38,20 +39,29 @@ class RunContext {
   const std::string& Error() const { return error_; }
   platform::NimbrelLocalService& Service() { return service_; }
   platform::LocalStore& Store() { return store_; }
+  // The device's local notifications: in the profile folder, or in memory.
+  platform::LocalNotifications& Notifications() { return notifications_; }
+  // Moves the device clock on (time spent in the background while no frame runs).
+  void AdvanceDeviceClock(int64_t ms);
 
  private:
   // The store and the ads stand-ins from their data files; the store's ledger lives beside
   // the service's database, and the service grants a purchase only for an order it holds.
   bool OpenVendors(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir);
+  bool OpenNotifications(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,
+                         const ServiceOptions& services);
 
   ServiceSetup services_;
   std::unique_ptr<platform::ShiftedDeviceClock> deviceClock_;
+  int64_t deviceShiftMs_ = 0;
   platform::IDeviceClock* previousClock_ = nullptr;
   std::unique_ptr<platform::FilePreferences> prefs_;
   platform::IPreferences* previousPrefs_ = nullptr;
   platform::NimbrelLocalService service_;
   platform::LocalStore store_;
   platform::LocalAdMediation ads_;
+  platform::LocalNotifications notifications_;
+  platform::INotifications* previousNotifications_ = nullptr;
   platform::IStore* previousStore_ = nullptr;
   platform::IAdMediation* previousAds_ = nullptr;
   platform::INimbrelNative* previousNative_ = nullptr;

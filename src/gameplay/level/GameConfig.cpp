@@ -134,6 +134,14 @@ void UnlockConfig::Serialize(platform::Archive& a) {
       "showUnlockWindow", showUnlockWindow);
 }
 
+void SharingDesc::Serialize(platform::Archive& a) {
+  Fields{a}("type", type)("folderPrefix", folderPrefix)("defaultSharingTitleId",
+                                                        defaultSharingTitleId)(
+      "defaultSharingDescriptionId", defaultSharingDescriptionId)("androidRedirect",
+                                                                  androidRedirect)(
+      "iosRedirect", iosRedirect)("eventTrackingReason", eventTrackingReason);
+}
+
 void SharingSettings::Serialize(platform::Archive& a) {
   Fields{a}("baseSharePath", baseSharePath)("htmlNameIos", htmlNameIos)(
       "htmlNameAndroid", htmlNameAndroid)("picName", picName)("baseShareUrl", baseShareUrl)(
