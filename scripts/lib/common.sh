@@ -11,6 +11,10 @@ TC_BUILD_PACKAGES=(
   fonts-symbola fonts-dejavu-core
 )
 
+# What the game uses when it runs in a desktop session: notify-send for the local notifications
+# (without it they are logged).
+TC_PLAY_PACKAGES=(libnotify-bin)
+
 # The fuzz harnesses: clang and its libFuzzer and sanitizer runtimes.
 TC_FUZZ_PACKAGES=(clang-16 libclang-rt-16-dev)
 

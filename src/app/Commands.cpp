@@ -14,8 +14,10 @@
 #include "app/Headless.h"
 #include "app/HeadlessStory.h"
 #include "app/OffersCommand.h"
+#include "app/NotificationsCommand.h"
 #include "app/ProfileCommands.h"
 #include "app/ServiceOptions.h"
+#include "app/ShareLinkCommand.h"
 #include "app/StatisticsReceiver.h"
 #include "app/TextsCommand.h"
 #include "app/TrailCommand.h"
@@ -44,6 +46,8 @@ void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
   RegisterTrailCommand(cli, dataDir);
   RegisterAchievementsCommand(cli, dataDir);
   StatisticsReceiver::Register(cli);
+  RegisterNotificationsCommand(cli, dataDir);
+  RegisterShareLinkCommand(cli, dataDir);
 }
 
 std::string ProfileDirProblem(const fs::path& dir) {
@@ -83,6 +87,8 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
     bool untilMap = false;
     std::vector<std::string> presses;
     int rate = 0;
+    long backgroundAt = 0;
+    long foregroundAt = 0;
   };
   auto v = std::make_shared<Values>();
   CLI::App& root = cli.Root();
@@ -284,6 +290,25 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   untilMap->excludes(level);
   untilMap->excludes(play);
   untilMap->excludes(untilMenu);
+  const char* kPause = "Background";
+  CLI::Option* backgroundAt =
+      root.add_option("--background-at", v->backgroundAt,
+                      "at frame F the game goes to the background: no frame runs and the device "
+                      "clock moves on by each skipped frame; one JSON line lists the device's "
+                      "notifications at the end")
+          ->type_name("F")
+          ->check(CLI::PositiveNumber)
+          ->needs(headless)
+          ->needs(frames)
+          ->group(kPause);
+  root.add_option("--foreground-at", v->foregroundAt,
+                  "at frame G (after F) the game comes back to the front; delivered "
+                  "notifications show as a banner")
+      ->type_name("G")
+      ->check(CLI::PositiveNumber)
+      ->needs(backgroundAt)
+      ->group(kPause);
+  for (CLI::Option* o : {level, play, untilMenu, untilMap, buy, rewardedAd}) backgroundAt->excludes(o);
   auto withServices = [services, languageName] {
     ServiceOptions s = *services;
     if (!languageName->empty()) s.language = platform::ParseSystemLanguage(*languageName);
@@ -350,6 +375,8 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
           ->group(kWindows);
   playStory->excludes(show);
   playStory->excludes(level);
+  backgroundAt->excludes(show);
+  backgroundAt->excludes(list);
 
   cli.SetDefault([&cli, v, w, map, story, dataDir, frames, withServices] {
     if (w->listWindows) return WindowCommands::ListWindows(dataDir, cli.Out(), cli.Err());
@@ -427,6 +454,10 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       }
     }
     if (v->headless) {
+      if (v->foregroundAt > 0 && v->foregroundAt <= v->backgroundAt) {
+        cli.Err() << "tilecase: --foreground-at must come after --background-at\n";
+        return 2;
+      }
       HeadlessOptions options;
       options.processStart = std::chrono::steady_clock::now();
       options.dataDir = dataDir;
@@ -447,6 +478,8 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
         const size_t at = text.rfind('@');
         options.presses.emplace_back(*HeadlessKeyCode(text.substr(0, at)), std::stol(text.substr(at + 1)));
       }
+      options.backgroundAt = v->backgroundAt;
+      options.foregroundAt = v->foregroundAt;
       if (!v->serverTime.empty()) options.serverTimeMs = ParseIsoUtc(v->serverTime);
       if (!v->deviceTime.empty()) options.deviceTimeMs = ParseIsoUtc(v->deviceTime);
       return RunHeadless(options);

@@ -1,5 +1,6 @@
 #include "app/Headless.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "app/AppComponents.h"
 #include "app/ApplicationController.h"
 #include "app/HeadlessPlay.h"
+#include "app/NotificationsCommand.h"
 #include "app/RunContext.h"
 #include "app/ServiceRuns.h"
 #include "app/ShellEvents.h"
@@ -25,6 +27,8 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/TimeSource.h"
+#include "platform/notify/DesktopNotifier.h"
+#include "platform/notify/NotificationBanner.h"
 #include "platform/present/Presenter.h"
 #include "platform/present/Screen.h"
 #include "platform/present/SdlRenderer.h"
@@ -44,6 +48,9 @@ namespace {
 // A built-in scene's load in the window: about half a second at 60 frames a second.
 constexpr int kWindowLoadFrames = 30;
 constexpr int kWindowUnloadFrames = 6;
+
+// The time of that many frames at 60 a second, in whole milliseconds.
+int64_t FramesMs(long frames) { return static_cast<int64_t>(frames) * 1000 / 60; }
 
 // {"case": "TUT", "chapter": 0, "pins": [{"level": "TUT-001", "state": "Idle", "stars": 3}, ...]}
 std::string MapPinsJson(CaseId caseId, int chapter) {
@@ -134,15 +141,46 @@ int RunHeadless(const HeadlessOptions& options) {
       }
       code = PlayLevels(engine, options, picture);
     } else {
+      platform::LocalNotifications& device = context.Notifications();
+      platform::NotificationBanner banner(device);
       for (frame = 1; frame <= options.frames && !reached; ++frame) {
+        if (frame == options.backgroundAt || frame == options.foregroundAt) {
+          const bool background = frame == options.backgroundAt;
+          // The game hears of it first; the device delivers by what the game handed over.
+          if (background) engine.SetApplicationPaused(true);
+          device.SetInBackground(background);
+          if (!background) engine.SetApplicationPaused(false);
+        }
+        if (device.InBackground()) {
+          // No frame runs: the skipped frames pass on the device clock, a minute at a time at
+          // most, so a long absence costs little and each notification comes near its time.
+          long last = std::min(frame + 3599, options.frames);
+          if (options.foregroundAt > frame) last = std::min(last, options.foregroundAt - 1);
+          context.AdvanceDeviceClock(FramesMs(last) - FramesMs(frame - 1));
+          device.Poll();
+          frame = last;
+          continue;
+        }
         for (const auto& [key, at] : options.presses) {
           if (at != frame) continue;
           engine.Input().KeyDown(key);
           engine.Input().KeyUp(key);
         }
         engine.Frame(1.f / 60.f);
+        device.Poll();
+        banner.Advance(1.0 / 60.0);
       }
       if (!options.screenshot.empty() && !WriteScreenshot(presenter, options.screenshot)) code = 1;
+      if (options.backgroundAt > 0) {
+        nlohmann::ordered_json line;
+        line["background"] = options.backgroundAt;
+        line["foreground"] = options.foregroundAt;
+        line["banner"] = banner.ShownOrNull() ? nlohmann::ordered_json(banner.ShownOrNull()->title)
+                                              : nlohmann::ordered_json(nullptr);
+        line["notifications"] = NotificationsJson(device);
+        std::printf("%s\n", line.dump().c_str());
+        std::fflush(stdout);
+      }
     }
   }
   platform::Random::SetCurrent(previousRandom);
@@ -262,7 +300,30 @@ int RunWindowed(const WindowOptions& options, std::ostream& err) {
     if (!platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
       code = 1;
     } else {
+      platform::LocalNotifications& device = context.Notifications();
+      if (const std::string why = platform::DesktopNotifier::UnavailableReason(); why.empty()) {
+        device.SetDesktop([](const platform::StoredNotification& n) {
+          if (!platform::DesktopNotifier::Post(n.title, n.text)) {
+            platform::Log::Warning("Notifications: notify-send failed; " + n.title + " - " + n.text);
+          }
+        });
+      } else {
+        platform::Log::Info("Notifications: delivered ones are logged (" + why + ")");
+      }
+      platform::NotificationBanner banner(device);
+      double lastPoll = clock.Seconds();
       while (window->PumpEvents(engine.Input())) {
+        // Minimised or out of focus, the game is in the background.
+        const bool background = window->Hidden() || !window->Focused();
+        if (background != device.InBackground()) {
+          if (background) engine.SetApplicationPaused(true);
+          device.SetInBackground(background);
+          if (!background) engine.SetApplicationPaused(false);
+        }
+        device.Poll();
+        const double now = clock.Seconds();
+        banner.Advance(now - lastPoll);
+        lastPoll = now;
         // Nothing runs while the window is out of sight.
         if (window->Hidden()) {
           window->WaitForEvents(100);

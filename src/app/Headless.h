@@ -53,6 +53,10 @@ struct HeadlessOptions {
   std::vector<std::pair<int, long>> presses;
   // With playLevels: answer the rate-the-app prompt with this rating (none: cancel it).
   std::optional<int> rate;
+  // Frames at which the game goes to the background and comes back (0: never). While in the
+  // background no frame runs and the device clock moves on by each skipped frame.
+  long backgroundAt = 0;
+  long foregroundAt = 0;
 };
 
 // A key's code from its name: F1 to F12, Up, Down, or one character; none for anything else.

@@ -25,7 +25,8 @@ RunContext::RunContext(const std::filesystem::path& profileDir, const std::files
     const int64_t now = base.UtcNowMs();
     // The server does not follow the device's setting.
     if (!serverTimeMs) serverTimeMs = now;
-    deviceClock_ = std::make_unique<platform::ShiftedDeviceClock>(base, *deviceTimeMs - now);
+    deviceShiftMs_ = *deviceTimeMs - now;
+    deviceClock_ = std::make_unique<platform::ShiftedDeviceClock>(base, deviceShiftMs_);
     previousClock_ = platform::IDeviceClock::SetCurrent(deviceClock_.get());
   }
   if (!profileDir.empty()) {
@@ -40,7 +41,9 @@ RunContext::RunContext(const std::filesystem::path& profileDir, const std::files
     service_.Behaviour().serverTimeOffsetMs =
         *serverTimeMs - platform::IDeviceClock::Current().UtcNowMs();
   }
+  if (!OpenNotifications(profileDir, dataDir, services)) return;
   if (!OpenVendors(profileDir, dataDir, services)) return;
+  previousNotifications_ = platform::INotifications::SetCurrent(&notifications_);
   if (!OpenSocial(profileDir, dataDir, services)) return;
   previousNative_ = platform::Nimbrel::SetNative(&service_);
   installed_ = true;
@@ -54,6 +57,7 @@ RunContext::~RunContext() {
     platform::IStore::SetCurrent(previousStore_);
     platform::IAdMediation::SetCurrent(previousAds_);
     platform::SetSocialNetwork(previousSocial_);
+    platform::INotifications::SetCurrent(previousNotifications_);
   }
   if (prefs_) platform::IPreferences::SetCurrent(previousPrefs_);
   if (deviceClock_) platform::IDeviceClock::SetCurrent(previousClock_);
@@ -92,6 +96,38 @@ bool RunContext::OpenSocial(const std::filesystem::path& profileDir,
   service_.SetSocialCheck([this](std::string_view token) { return social_.CheckToken(token); });
   previousSocial_ = platform::SetSocialNetwork(&social_);
   return true;
+}
+
+void RunContext::AdvanceDeviceClock(int64_t ms) {
+  deviceShiftMs_ += ms;
+  if (deviceClock_) {
+    deviceClock_->SetShiftMs(deviceShiftMs_);
+    return;
+  }
+  deviceClock_ = std::make_unique<platform::ShiftedDeviceClock>(platform::IDeviceClock::Current(),
+                                                                deviceShiftMs_);
+  previousClock_ = platform::IDeviceClock::SetCurrent(deviceClock_.get());
+}
+
+bool RunContext::OpenNotifications(const std::filesystem::path& profileDir,
+                                   const std::filesystem::path& dataDir,
+                                   const ServiceOptions& services) {
+  const std::filesystem::path settingsFile =
+      services.servicesDir.empty() ? dataDir / platform::LocalNotifications::kSettingsPath
+                                   : services.servicesDir / "notifications.json";
+  if (std::ifstream in(settingsFile, std::ios::binary); in) {
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+      notifications_.Configure(platform::LocalNotificationSettings::Parse(text.str(), settingsFile.string()));
+    } catch (const std::exception& e) {
+      error_ = e.what();
+      return false;
+    }
+  }
+  const std::filesystem::path file =
+      profileDir.empty() ? std::filesystem::path() : profileDir / platform::LocalNotifications::kFileName;
+  return notifications_.Open(file, &error_);
 }
 
 bool RunContext::OpenVendors(const std::filesystem::path& profileDir,

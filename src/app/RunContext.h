@@ -9,6 +9,7 @@
 #include "app/ServiceOptions.h"
 #include "platform/ads/LocalAdMediation.h"
 #include "platform/engine/DeviceClock.h"
+#include "platform/notify/LocalNotifications.h"
 #include "platform/sdk/Nimbrel.h"
 #include "platform/social/LocalSocialNetwork.h"
 #include "platform/store/LocalStore.h"
@@ -40,6 +41,10 @@ class RunContext {
   platform::NimbrelLocalService& Service() { return service_; }
   platform::LocalStore& Store() { return store_; }
   platform::LocalSocialNetwork& Social() { return social_; }
+  // The device's local notifications: in the profile folder, or in memory.
+  platform::LocalNotifications& Notifications() { return notifications_; }
+  // Moves the device clock on (time spent in the background while no frame runs).
+  void AdvanceDeviceClock(int64_t ms);
 
  private:
   // The store and the ads stand-ins from their data files; the store's ledger lives beside
@@ -52,9 +57,12 @@ class RunContext {
                   const ServiceOptions& options);
   // The game services' stand-in from its data file, its progress kept in the profile.
   bool OpenGameServices(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir);
+  bool OpenNotifications(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,
+                         const ServiceOptions& services);
 
   ServiceSetup services_;
   std::unique_ptr<platform::ShiftedDeviceClock> deviceClock_;
+  int64_t deviceShiftMs_ = 0;
   platform::IDeviceClock* previousClock_ = nullptr;
   std::unique_ptr<platform::FilePreferences> prefs_;
   platform::IPreferences* previousPrefs_ = nullptr;
@@ -63,6 +71,8 @@ class RunContext {
   platform::LocalAdMediation ads_;
   platform::LocalSocialNetwork social_;
   platform::ISocialNetwork* previousSocial_ = nullptr;
+  platform::LocalNotifications notifications_;
+  platform::INotifications* previousNotifications_ = nullptr;
   platform::IStore* previousStore_ = nullptr;
   platform::IAdMediation* previousAds_ = nullptr;
   platform::INimbrelNative* previousNative_ = nullptr;

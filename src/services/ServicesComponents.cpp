@@ -2,6 +2,7 @@
 
 #include "platform/engine/ComponentRegistry.h"
 #include "services/AdManager.h"
+#include "services/AppleSignInManager.h"
 #include "services/AnalyticsControllers.h"
 #include "services/FBRewardController.h"
 #include "services/FacebookConnectRewardWindow.h"
@@ -9,6 +10,7 @@
 #include "services/FunnelController.h"
 #include "services/LifeGiftController.h"
 #include "services/IAPHandler.h"
+#include "services/LocalPushNotificationController.h"
 #include "services/Localization.h"
 #include "services/RateTheAppWindow.h"
 #include "services/NimbrelConsumabledDescProvider.h"
@@ -35,6 +37,8 @@ void RegisterServicesComponents() {
   registry.Register<RewardedAdhandler>("RewardedAdhandler");
   registry.Register<NimbrelAdController>("NimbrelAdController");
   registry.Register<RemoteStatistics>("RemoteStatistics");
+  registry.Register<LocalPushNotificationController>("LocalPushNotificationController");
+  registry.Register<AppleSignInManager>("AppleSignInManager");
   registry.Register<NimbrelAnalyticsController>("NimbrelAnalyticsController");
   registry.Register<EngineAnalyticsController>("EngineAnalyticsController");
   registry.Register<NimbrelSplashScreenController>("NimbrelSplashScreenController");

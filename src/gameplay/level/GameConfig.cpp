@@ -168,6 +168,14 @@ void SpecialOfferGameConfig::Serialize(platform::Archive& a) {
       "endTimeInSec", endTimeInSec)("splashScreenType", splashScreenType);
 }
 
+void SharingDesc::Serialize(platform::Archive& a) {
+  Fields{a}("type", type)("folderPrefix", folderPrefix)("defaultSharingTitleId",
+                                                        defaultSharingTitleId)(
+      "defaultSharingDescriptionId", defaultSharingDescriptionId)("androidRedirect",
+                                                                  androidRedirect)(
+      "iosRedirect", iosRedirect)("eventTrackingReason", eventTrackingReason);
+}
+
 void SharingSettings::Serialize(platform::Archive& a) {
   Fields{a}("baseSharePath", baseSharePath)("htmlNameIos", htmlNameIos)(
       "htmlNameAndroid", htmlNameAndroid)("picName", picName)("baseShareUrl", baseShareUrl)(

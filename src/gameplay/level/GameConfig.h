@@ -190,16 +190,50 @@ struct UnlockConfig {
   void Serialize(platform::Archive& a);
 };
 
+enum class SocialSharingType : int32_t { None = 0, CaseSolved = 1, LevelScoreUp = 2, LevelPlaceUp = 3 };
+inline constexpr EnumName<SocialSharingType> kSocialSharingTypeNames[] = {
+    {SocialSharingType::None, "None"},
+    {SocialSharingType::CaseSolved, "CaseSolved"},
+    {SocialSharingType::LevelScoreUp, "LevelScoreUp"},
+    {SocialSharingType::LevelPlaceUp, "LevelPlaceUp"},
+};
+constexpr EnumTable<SocialSharingType> EnumTableOf(SocialSharingType) {
+  return {"SocialSharingType", kSocialSharingTypeNames};
+}
+
+// How one kind of share is addressed and reported.
+struct SharingDesc {
+  SocialSharingType type = SocialSharingType::None;
+  std::string folderPrefix;
+  std::string defaultSharingTitleId;
+  std::string defaultSharingDescriptionId;
+  std::string androidRedirect;
+  std::string iosRedirect;
+  // The analytics reason of the share; for a solved case a format whose {0} is the case.
+  std::string eventTrackingReason;
+
+  void Serialize(platform::Archive& a);
+};
+
 struct SharingSettings {
   std::string baseSharePath;
   std::string htmlNameIos;
   std::string htmlNameAndroid;
   std::string picName;
-  std::string baseShareUrl;
+  std::string baseShareUrl;  // {0} the folder, {1} the locale code, {2} the page name
   std::string templatePath;
-  platform::Json socialSharingConfig = platform::Json::array();
+  std::vector<SharingDesc> socialSharingConfig;
 
   void Serialize(platform::Archive& a);
+
+  // The first entry of that type; null when the type is not configured (nothing is shared).
+  const SharingDesc* FindSharingCfg(SocialSharingType type) const;
+  // The shared address of a configured type; the page name is the Android one on Android.
+  std::string GetShareLink(SocialSharingType type, std::string_view localeIso, CaseId caseId,
+                           bool android) const;
+  std::string GetShareLink(SocialSharingType type, std::string_view localeIso, CaseId caseId) const;
+  // The entry's folder prefix; a solved case adds the case's name in lower case.
+  std::string GetFolderForSharing(SocialSharingType type, CaseId caseId) const;
 };
 
 // One condition expression with its descriptors, kept as written until the condition language

@@ -110,6 +110,14 @@ enum class LocalPushNotificationType : int32_t {
   TutorialNotFinished = 2,
   TimeLeftSinceLastSession = 3,
 };
+inline constexpr EnumName<LocalPushNotificationType> kLocalPushNotificationTypeNames[] = {
+    {LocalPushNotificationType::LivesFullyRefilled, "LivesFullyRefilled"},
+    {LocalPushNotificationType::TutorialNotFinished, "TutorialNotFinished"},
+    {LocalPushNotificationType::TimeLeftSinceLastSession, "TimeLeftSinceLastSession"},
+};
+constexpr EnumTable<LocalPushNotificationType> EnumTableOf(LocalPushNotificationType) {
+  return {"LocalPushNotificationType", kLocalPushNotificationTypeNames};
+}
 
 // How far the case-selection screen has shown a case's unlocking.
 enum class ViewedCaseState : int32_t {

@@ -70,6 +70,7 @@ class ShiftedDeviceClock final : public IDeviceClock {
   int64_t UtcNowMs() const override { return base_.UtcNowMs() + shiftMs_; }
   int64_t LocalNowMs() const override { return base_.LocalNowMs() + shiftMs_; }
   int64_t UtcOffsetMs(int64_t localMs) const override { return base_.UtcOffsetMs(localMs - shiftMs_); }
+  void SetShiftMs(int64_t shiftMs) { shiftMs_ = shiftMs; }
 
  private:
   const IDeviceClock& base_;

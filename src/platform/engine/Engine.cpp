@@ -517,6 +517,20 @@ void Engine::VisitComponents(bool includeInactive,
   }
 }
 
+void Engine::SetApplicationPaused(bool paused) {
+  if (paused == applicationPaused_) return;
+  applicationPaused_ = paused;
+  // Listed first: a handler may create or destroy objects.
+  std::vector<std::pair<Component*, LifeToken>> listeners;
+  VisitComponents(false, [&](Component& c) {
+    if (c.enableCalled_) listeners.emplace_back(&c, c.Life());
+    return true;
+  });
+  for (auto& [c, life] : listeners) {
+    if (life.Alive() && c->enableCalled_) c->OnApplicationPause(paused);
+  }
+}
+
 GameObject* Engine::FindObject(std::string_view path) const {
   const size_t slash = path.find('/');
   const std::string_view first = path.substr(0, slash);

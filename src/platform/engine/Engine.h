@@ -104,6 +104,11 @@ class Engine {
 
   InputState& Input() { return input_; }
 
+  // The application goes to the background (window minimised or out of focus) or comes back:
+  // every enabled component of the loaded scenes hears OnApplicationPause once per change.
+  void SetApplicationPaused(bool paused);
+  bool ApplicationPaused() const { return applicationPaused_; }
+
   // The game asks to end; the loop that drives the engine stops at the end of the frame.
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
@@ -203,6 +208,7 @@ class Engine {
   std::vector<LoopEntry> updateList_;
   std::vector<LoopEntry> fixedList_;
 
+  bool applicationPaused_ = false;
   ITimeSource* timeSource_ = nullptr;
   double lastTick_ = 0.0;
   double sourceStart_ = 0.0;

@@ -1,8 +1,5 @@
 #include "platform/engine/FilePreferences.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +8,7 @@
 #include <sstream>
 
 #include "platform/engine/Archive.h"
+#include "platform/engine/AtomicFile.h"
 #include "platform/engine/Log.h"
 
 namespace tc::platform {
@@ -141,32 +139,9 @@ bool FilePreferences::Save() {
   }
   const std::string text = j.dump(2) + "\n";
 
-  std::error_code ec;
-  fs::create_directories(dir_, ec);
-  fs::path temp = path_;
-  temp += ".tmp";
-  // Written in full and flushed to the disk before it replaces the old file.
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool ok = fd >= 0;
-  size_t written = 0;
-  while (ok && written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n <= 0) {
-      ok = false;
-    } else {
-      written += static_cast<size_t>(n);
-    }
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (ok) {
-    fs::rename(temp, path_, ec);
-    ok = !ec;
-  }
-  if (!ok) {
+  if (!WriteFileAtomically(path_, text)) {
     Log::Error("Preferences: could not save " + path_.string() +
                "; the previous file is unchanged");
-    if (fd >= 0) fs::remove(temp, ec);
     return false;
   }
   return true;

@@ -105,6 +105,8 @@ class Component : public Living {
   virtual void FixedUpdate() { noFixedUpdate_ = true; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
+  // The application goes to the background (true) or comes back to the front (false).
+  virtual void OnApplicationPause(bool /*paused*/) {}
 
  private:
   friend class Engine;

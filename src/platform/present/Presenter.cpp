@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
@@ -90,6 +91,27 @@ PixelRect Letterbox(int outputWidth, int outputHeight) {
   return {std::floor((ow - w) * 0.5f), std::floor((oh - h) * 0.5f), w, h};
 }
 
+namespace {
+struct Overlay {
+  int id;
+  std::function<void(DrawSink&)> draw;
+};
+std::vector<Overlay>& Overlays() {
+  static std::vector<Overlay> overlays;
+  return overlays;
+}
+}  // namespace
+
+int AddOverlay(std::function<void(DrawSink&)> draw) {
+  static int nextId = 1;
+  Overlays().push_back({nextId, std::move(draw)});
+  return nextId++;
+}
+
+void RemoveOverlay(int id) {
+  std::erase_if(Overlays(), [id](const Overlay& o) { return o.id == id; });
+}
+
 void BuildDrawList(int outputWidth, int outputHeight, DrawList& out) {
   out.Clear();
   out.outputWidth = outputWidth;
@@ -105,6 +127,7 @@ void BuildDrawList(int outputWidth, int outputHeight, DrawList& out) {
   if (camera) CollectWorld(*camera, sink);
   CanvasLayout::Update();
   CanvasLayout::Draw(sink);
+  for (const Overlay& o : Overlays()) o.draw(sink);
 }
 
 void BuildWorldDrawList(const Camera& camera, int outputWidth, int outputHeight, DrawList& out) {

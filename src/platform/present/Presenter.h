@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/present/DrawList.h"
@@ -20,6 +21,13 @@ PixelRect Letterbox(int outputWidth, int outputHeight);
 void BuildDrawList(int outputWidth, int outputHeight, DrawList& out);
 // The same with the camera's world alone: no canvas is drawn.
 void BuildWorldDrawList(const Camera& camera, int outputWidth, int outputHeight, DrawList& out);
+
+class DrawSink;
+
+// What a stand-in draws atop the game (the device's own banners): called at the end of every
+// draw list, over the canvases. Returns an id for RemoveOverlay.
+int AddOverlay(std::function<void(DrawSink&)> draw);
+void RemoveOverlay(int id);
 
 // Shows an engine's world: after every frame (its Draw step) it builds the draw list and hands
 // it to the renderer; it also routes the pointer events through the canvases and colliders.

@@ -448,6 +448,10 @@ void GameWindow::WaitForNextFrame(const ITimeSource& clock, int framesPerSecond)
   frameStart_ = clock.Seconds();
 }
 
+bool GameWindow::Focused() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
 bool GameWindow::Hidden() const {
   return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
 }

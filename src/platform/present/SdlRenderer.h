@@ -116,6 +116,8 @@ class GameWindow {
   void WaitForNextFrame(const ITimeSource& clock, int framesPerSecond);
   // Minimised or hidden: nothing of the game shows.
   bool Hidden() const;
+  // The window has the keyboard focus.
+  bool Focused() const;
   // Sleeps until the window has events again, at most `ms` milliseconds.
   void WaitForEvents(int ms);
 

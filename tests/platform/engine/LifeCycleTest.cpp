@@ -68,6 +68,20 @@ TEST_F(LifeCycleTest, StepsComeInOrder) {
          e.Frame(0.01f);
        },
        {"a.Awake", "a.OnEnable", "a.OnDisable", "--", "a.OnEnable", "a.Start", "a.Update"}},
+      {"the application pause reaches enabled components once per change",
+       [](Engine& e, Journal& j) {
+         GameObject::Create("a")->AddComponent<Probe>();
+         GameObject::Create("b")->AddComponent<Probe>()->SetEnabled(false);
+         auto* hidden = GameObject::Create("c");
+         hidden->AddComponent<Probe>();
+         hidden->SetActive(false);
+         j.clear();
+         e.SetApplicationPaused(true);
+         e.SetApplicationPaused(true);
+         j.push_back("--");
+         e.SetApplicationPaused(false);
+       },
+       {"a.Pause", "--", "a.Resume"}},
       {"destroyed in the frame it was made: no Start, no Update",
        [](Engine& e, Journal&) {
          auto* o = GameObject::Create("a");

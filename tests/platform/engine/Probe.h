@@ -23,6 +23,7 @@ class Probe : public Component {
   }
   void OnDisable() override { Write("OnDisable"); }
   void OnDestroy() override { Write("OnDestroy"); }
+  void OnApplicationPause(bool paused) override { Write(paused ? "Pause" : "Resume"); }
 
  private:
   void Write(const char* step) {
