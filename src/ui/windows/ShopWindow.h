@@ -6,6 +6,7 @@
 
 #include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/profile/ConsumableHelper.h"
+#include "gameplay/profile/WindowEvents.h"
 #include "platform/engine/Template.h"
 #include "platform/present/ObjectRef.h"
 #include "runtime/Executor.h"
@@ -17,9 +18,6 @@
 namespace tc {
 
 struct EvIapOneLifeUpMaxPurchase;
-
-// The bundles tab was opened (the condition language's event triggers hear it).
-struct EvShopBundleTabOpened {};
 
 // One tab button of the tabbed shop.
 struct ShopTabDescription {
