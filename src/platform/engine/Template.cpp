@@ -50,8 +50,9 @@ Json Overlay(Json base, const Json& over) {
         Json* same = nullptr;
         // A child that uses a part of its own is always a new child.
         if (child.is_object() && child.contains("name") && !child.contains("use")) {
+          const Json& name = child["name"];
           for (Json& b : mine) {
-            if (b.is_object() && b.value("name", "") == child["name"]) same = &b;
+            if (b.is_object() && b.contains("name") && b["name"] == name) same = &b;
           }
         }
         if (same) {
