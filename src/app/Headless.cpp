@@ -20,6 +20,7 @@
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/story/Pin.h"
 #include "platform/audio/SdlAudioOutput.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/DeviceClock.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FilePreferences.h"
@@ -331,7 +332,8 @@ int RunWindowed(const WindowOptions& options, std::ostream& err) {
         }
         engine.Tick();
         if (engine.QuitRequested()) break;
-        window->WaitForNextFrame(clock, ApplicationController::kTargetFrameRate);
+        window->WaitForNextFrame(clock,
+                                 platform::Time::FramesPerSecond(ApplicationController::kTargetFrameRate));
       }
     }
   }

@@ -5,6 +5,7 @@
 #include "gameplay/level/LevelComponents.h"
 #include "gameplay/level/LevelSession.h"
 #include "gameplay/level/PowerUpScript.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Random.h"
@@ -132,7 +133,7 @@ int PlayInWindow(const LevelArgs& args, const std::filesystem::path& dataDir, st
           << session.DealError() << "\n";
       return 1;
     }
-    window->WaitForNextFrame(clock, 60);
+    window->WaitForNextFrame(clock, platform::Time::FramesPerSecond(60));
   }
   return 0;
 }

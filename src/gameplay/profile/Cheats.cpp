@@ -146,6 +146,10 @@ void CheatsActivator::Start() {
 
 // --- CheatsActions ---
 
+void CheatsActions::ToggleFps(int32_t framesPerSecond) {
+  platform::Time::targetFrameRate = framesPerSecond > 0 ? framesPerSecond : -1;
+}
+
 void CheatsActions::ToggleCheat(CheatId id) {
   SyncCheatState state;
   state.id = id;
@@ -242,6 +246,7 @@ using Action = std::function<void(int32_t)>;
 const std::map<std::string, Action, std::less<>>& ActionTable() {
   static const std::map<std::string, Action, std::less<>> table = [] {
     std::map<std::string, Action, std::less<>> t;
+    t["ToggleFps"] = [](int32_t v) { CheatsActions::ToggleFps(v); };
     t["ToggleCheat"] = [](int32_t v) { CheatsActions::ToggleCheat(static_cast<CheatId>(v)); };
     t["UnlockAchievement"] = [](int32_t v) {
       CheatsActions::UnlockAchievement(static_cast<AchievementId>(v));

@@ -71,6 +71,8 @@ class CheatsActions : public platform::Component {
       "WatchVideoIntervalTimeGravel",    "VideosWatchCountGravel",
       "WatchVideoIntervalTimeRetry",     "VideosWatchCountRetry"};
 
+  // The window loop's frames a second; 0 or less gives the game its own pace back.
+  static void ToggleFps(int32_t framesPerSecond);
   static void ToggleCheat(CheatId id);
   static void UnlockAchievement(AchievementId id);
   static void RevealAchievements();

@@ -16,6 +16,11 @@ struct Time {
   // A frame longer than this counts as this long, so a stall does not pile up fixed steps.
   static inline float maximumDeltaTime = 1.f / 3.f;
   static inline bool inFixedTimeStep = false;
+  // Frames a second the window loop aims at; 0 or less: the game's own pace.
+  static inline int targetFrameRate = -1;
+
+  // The window loop's pace: the target when one is set, else `fallback`.
+  static int FramesPerSecond(int fallback) { return targetFrameRate > 0 ? targetFrameRate : fallback; }
 
   // Back to the start-up readings (tests).
   static void Reset() {
@@ -26,6 +31,7 @@ struct Time {
     frameCount = 0;
     maximumDeltaTime = 1.f / 3.f;
     inFixedTimeStep = false;
+    targetFrameRate = -1;
   }
 };
 

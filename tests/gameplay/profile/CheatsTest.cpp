@@ -191,6 +191,14 @@ TEST_F(CheatsTest, AButtonRunsItsNamedActionWithItsValue) {
   button->value = static_cast<int32_t>(CheatId::UnlockDoor);
   button->Run();
   EXPECT_TRUE(CheatOn(CheatId::UnlockDoor));
+  // The frame-rate switch sets the window loop's pace and gives it back.
+  button->action = "ToggleFps";
+  button->value = 30;
+  button->Run();
+  EXPECT_EQ(platform::Time::FramesPerSecond(60), 30);
+  button->value = 0;
+  button->Run();
+  EXPECT_EQ(platform::Time::FramesPerSecond(60), 60);
   EXPECT_TRUE(CheatsActionButton::KnownAction("LoadKZQ05"));
   EXPECT_FALSE(CheatsActionButton::KnownAction("LoadKZQ06"));
 }
