@@ -20,6 +20,7 @@
 #include "platform/present/Presenter.h"
 #include "platform/present/SdlRenderer.h"
 #include "platform/present/Widgets.h"
+#include "platform/services/GameServices.h"
 #include "runtime/LevelStateEvents.h"
 #include "runtime/Ticks.h"
 #include "app/ServiceOptions.h"
@@ -344,6 +345,10 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   long frames = 0;
   for (; frames < kOpenFrames && ref.Get() && !ref.Get()->Opened(); ++frames) run.Frames(1);
   const bool opened = ref.Get() && ref.Get()->Opened();
+  // The start-up sign-in's account chooser would cover the window in the picture.
+  for (long wait = 0; wait < kOpenFrames && platform::GameServices::Instance().ChooserShown(); ++wait) {
+    run.Frames(1);
+  }
   for (const std::string& path : options.taps) {
     Window* w = ref.Get();
     platform::Transform* target = w ? w->GetTransform().Find(path) : nullptr;

@@ -119,6 +119,8 @@ class GameServices final : public IGameServices {
 
   int AuthenticateCount() const { return authenticateCount_; }
   bool OverlayShown() const;
+  // The account chooser of a sign-in is on screen.
+  bool ChooserShown() const { return chooser_.Get() != nullptr; }
   const GameServicesSettings& Settings() const { return settings_; }
   const AchievementState* StateOf(std::string_view id) const;
   // One line per achievement: title, progress and whether it is unlocked.
