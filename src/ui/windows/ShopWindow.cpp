@@ -24,34 +24,6 @@ namespace {
 constexpr const char* kIapPurchased = "IapPurchased";
 }  // namespace
 
-// --- CmdUpdatePackages ---
-
-CmdUpdatePackages::~CmdUpdatePackages() { Dispose(); }
-
-void CmdUpdatePackages::Execute(Executor& executor) {
-  executorOrNull_ = &executor;
-  auto& sdk = platform::Nimbrel::Instance();
-  sdk.GetAllPackages();
-  listening_ = true;
-  sdk.PackagesCallbacks.OnPackagesAvailable.Add(this, [this] { MarkComplete(); });
-  sdk.PackagesCallbacks.OnPackagesNotAvailable.Add(this, [this] { MarkComplete(); });
-}
-
-void CmdUpdatePackages::MarkComplete() {
-  completed_ = true;
-  if (executorOrNull_) executorOrNull_->ValidateCompletion();
-}
-
-void CmdUpdatePackages::Dispose() {
-  if (listening_) {
-    listening_ = false;
-    auto& sdk = platform::Nimbrel::Instance();
-    sdk.PackagesCallbacks.OnPackagesAvailable.Remove(this);
-    sdk.PackagesCallbacks.OnPackagesNotAvailable.Remove(this);
-  }
-  executorOrNull_ = nullptr;
-}
-
 // --- ShopWindow ---
 
 void ShopWindow::Serialize(platform::Archive& a) {

@@ -13,6 +13,7 @@
 #include "runtime/ICommand.h"
 #include "runtime/OneArgumentEvents.h"
 #include "ui/Window.h"
+#include "ui/windows/CmdUpdatePackages.h"
 #include "ui/windows/ShopCatalogue.h"
 
 namespace tc {
@@ -36,21 +37,6 @@ class ShopContentDescriptions : public platform::Component {
   void Serialize(platform::Archive& a) override {
     a.Field("bundleDescs", bundleDescs).Field("iapProductIds", iapProductIds);
   }
-};
-
-// Asks the service for its packages; done on either answer, with no time limit of its own.
-class CmdUpdatePackages : public ICommand {
- public:
-  ~CmdUpdatePackages() override;
-  void Execute(Executor& executor) override;
-  bool Completed() const override { return completed_; }
-  void Dispose() override;
-
- private:
-  void MarkComplete();
-  Executor* executorOrNull_ = nullptr;
-  bool completed_ = false;
-  bool listening_ = false;
 };
 
 // The shop: the tabbed window (Shop) remembers its last tab; the single-tab windows fix theirs
