@@ -181,11 +181,6 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
           ->type_name("KEY@FRAME")
           ->check(kPress)
           ->needs(frames);
-  root.parse_complete_callback([seed, level, play] {
-    if (seed->count() > 0 && level->count() == 0 && play->count() == 0) {
-      throw CLI::RequiresError("--seed", "--level or --play");
-    }
-  });
   const char* kStoreAds = "Store and ads";
   CLI::Option* buy =
       root.add_option("--buy", v->buy,
@@ -332,17 +327,31 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       ->type_name("JSON")
       ->needs(show)
       ->group(kWindows);
-  root.add_option("--tap", w->taps, "tap this object of the window (repeatable)")
-      ->type_name("PATH")
-      ->needs(show)
-      ->group(kWindows);
+  CLI::Option* tap =
+      root.add_option("--tap", w->taps,
+                      "tap this object of the window, or with --level alone an object by its "
+                      "path from a scene's root (repeatable)")
+          ->type_name("PATH")
+          ->group(kWindows);
   root.add_flag("--back", w->back, "press the back key")->needs(show)->group(kWindows);
-  root.add_option("--grant", w->grants,
-                  "set a balance of the run's throwaway profile before the window opens, e.g. "
-                  "Coins=500 (repeatable); the JSON line then holds the balances")
-      ->type_name("TYPE=N")
-      ->needs(show)
-      ->group(kWindows);
+  CLI::Option* grant =
+      root.add_option("--grant", w->grants,
+                      "set a balance of the run's throwaway profile before the window opens (or "
+                      "the --level taps begin), e.g. Coins=500 (repeatable); the JSON line then "
+                      "holds the balances")
+          ->type_name("TYPE=N")
+          ->group(kWindows);
+  // One callback holds every check that a single option's needs cannot say.
+  root.parse_complete_callback([seed, level, play, show, tap, grant] {
+    if (seed->count() > 0 && level->count() == 0 && play->count() == 0) {
+      throw CLI::RequiresError("--seed", "--level or --play");
+    }
+    for (const CLI::Option* o : {tap, grant}) {
+      if (o->count() > 0 && show->count() == 0 && level->count() == 0) {
+        throw CLI::RequiresError(o->get_name(), "--show or --level");
+      }
+    }
+  });
   auto map = std::make_shared<HeadlessMapOptions>();
   root.add_option("--case", map->caseName, "with --show map: the case whose map to show (default TUT)")
       ->type_name("CASE")
@@ -418,6 +427,18 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       return 2;
     }
     if (!w->show.empty()) {
+      WindowShowOptions options = *w;
+      options.level = v->level;
+      options.frames = v->frames;
+      options.screenshot = v->screenshot;
+      options.services = withServices();
+      return WindowCommands::Show(options, dataDir, cli.Out(), cli.Err());
+    }
+    if (!v->level.empty() && (!w->taps.empty() || !w->grants.empty())) {
+      if (!v->headless) {
+        cli.Err() << "tilecase: --tap and --grant with --level need --headless\n";
+        return 2;
+      }
       WindowShowOptions options = *w;
       options.level = v->level;
       options.frames = v->frames;

@@ -109,6 +109,11 @@ class ShowRun {
     if (InLevel()) {
       LevelSession::Options options;
       options.levelFile = level_;
+      // The publishing service with its player-data bridge, and the ads, as the game has them
+      // around a level.
+      options.extraComponents = {"NimbrelGDPRController", "NimbrelSDKController",
+                                 "NimbrelConsumabledDescProvider", "AdMediationController",
+                                 "AdManager", "RewardedAdhandler", "NimbrelAdController"};
       session_ = std::make_unique<LevelSession>(options);
       if (!session_->Load(error)) return false;
       session_->Start();
@@ -138,13 +143,15 @@ class ShowRun {
     return platform::FindObjectOfType<WindowsManager>();
   }
 
-  void Tap(const platform::GameObject& object) {
+  // False when the object is not on the screen to be tapped.
+  bool Tap(const platform::GameObject& object) {
     platform::Vector2 point;
-    if (!platform::EventSystem::ScreenPointOf(object, point)) return;
+    if (!platform::EventSystem::ScreenPointOf(object, point)) return false;
     engine_.Input().PointerDown(0, point);
     engine_.Frame(kFrame);
     engine_.Input().PointerUp(0, point);
     engine_.Frame(kFrame);
+    return true;
   }
 
   void Back() {
@@ -275,25 +282,135 @@ void OpenStore(ShowRun& run) {
   for (long i = 0; i < kStartFrames && !handler->IsInitialized(); ++i) run.Frames(1);
 }
 
-// Frames until the service and the store have answered what the taps asked.
+// A window is playing its open or close animation.
+bool WindowsMoving(const WindowsManager* manager) {
+  if (!manager) return false;
+  if (manager->LiveCount() != manager->StackedCount()) return true;
+  for (const Window* w : manager->Stacked()) {
+    if (!w->Opened()) return true;
+  }
+  return false;
+}
+
+// Frames until the service and the store have answered what the taps asked, and the windows
+// they opened or closed have come to rest.
 void Settle(ShowRun& run) {
   IAPHandler* handler = platform::FindObjectOfType<IAPHandler>();
-  for (long i = 0; i < kStartFrames; ++i) {
+  // A window that closes may open the next one a frame after it has gone.
+  constexpr long kQuietFrames = 3;
+  long quiet = 0;
+  for (long i = 0; i < kStartFrames && quiet < kQuietFrames; ++i) {
     const bool busy = platform::Nimbrel::Instance().PendingReplies() > 0 ||
-                      (handler && handler->PurchaseInProgress());
-    if (!busy) break;
+                      (handler && handler->PurchaseInProgress()) || WindowsMoving(run.Manager());
+    quiet = busy ? 0 : quiet + 1;
     run.Frames(1);
   }
-  // What the answers made (a notice, a rebuilt tab) runs its first frame.
-  run.Frames(2);
+}
+
+// What the store answered while the run lasted, as the JSON line lists it.
+class PurchaseLog {
+ public:
+  PurchaseLog() {
+    EventManager::Subscribe<EvIapPurchased>(this, this, [this](const EvIapPurchased& e) {
+      list_.push_back({{"sku", e.productId}, {"result", "purchased"}});
+    });
+    EventManager::Subscribe<EvIapFailed>(this, this, [this](const EvIapFailed& e) {
+      list_.push_back({{"sku", e.productId}, {"result", e.error}});
+    });
+  }
+  ~PurchaseLog() {
+    EventManager::Unsubscribe<EvIapPurchased>(this, this);
+    EventManager::Unsubscribe<EvIapFailed>(this, this);
+  }
+  PurchaseLog(const PurchaseLog&) = delete;
+  PurchaseLog& operator=(const PurchaseLog&) = delete;
+
+  const Line& List() const { return list_; }
+
+ private:
+  Line list_ = Line::array();
+};
+
+std::vector<std::pair<ConsumableType, int32_t>> ParseGrants(const WindowShowOptions& options) {
+  std::vector<std::pair<ConsumableType, int32_t>> grants;
+  for (const std::string& g : options.grants) grants.push_back(ParseGrant(g));
+  return grants;
+}
+
+// A level played on its own keeps its balances in the game, away from the service; a game
+// started from the menu keeps them in the service.
+void AddBalances(Line& line, const PurchaseLog& purchases, platform::NimbrelLocalService& service,
+                 bool inLevel) {
+  Line balances = Line::object();
+  if (inLevel) {
+    for (const auto& entry : kConsumableTypeNames) {
+      if (entry.value != ConsumableType::None) balances[std::string(entry.name)] = Balance(entry.value);
+    }
+  } else {
+    for (const auto& [balanceName, amount] : ServiceBalances(service.Store())) balances[balanceName] = amount;
+  }
+  line["balances"] = balances;
+  line["purchases"] = purchases.List();
+}
+
+Line StackOf(WindowsManager* manager) {
+  Line stack = Line::array();
+  if (manager) {
+    for (Window* w : manager->Stacked()) stack.push_back(ToString(w->id));
+  }
+  return stack;
+}
+
+// "Windows/NAME/PATH" is PATH in the open window NAME; any other path starts at a scene's root.
+platform::GameObject* FindInLevel(WindowsManager* manager, const std::string& path) {
+  constexpr std::string_view kWindows = "Windows/";
+  if (path.rfind(kWindows, 0) != 0) return platform::GameObject::Find(path);
+  const std::string rest = path.substr(kWindows.size());
+  const std::string name = rest.substr(0, rest.find('/'));
+  const std::string below = name.size() < rest.size() ? rest.substr(name.size() + 1) : "";
+  for (Window* w : manager ? manager->Stacked() : std::vector<Window*>{}) {
+    if (ToString(w->id) != name) continue;
+    if (below.empty()) return &w->GetGameObject();
+    platform::Transform* found = w->GetTransform().Find(below);
+    return found ? &found->GetGameObject() : nullptr;
+  }
+  return nullptr;
+}
+
+// A level in play tapped by paths from its scenes' roots ("GameHUD/Bottom/PowerUps/Hint", then
+// "Windows/BuyPowerUp/Panel/Buy" in the window that tap opened); the exit code.
+int TapLevel(const WindowShowOptions& options, std::ostream& out,
+             platform::NimbrelLocalService& service, const std::filesystem::path& dataDir) {
+  const auto grants = ParseGrants(options);
+  ShowRun run(dataDir, options.level);
+  std::string error;
+  if (!run.Start(error)) throw UsageError{error};
+  OpenStore(run);
+  if (!grants.empty()) Grant(run, grants);
+  const PurchaseLog purchases;
+  for (const std::string& path : options.taps) {
+    platform::GameObject* target = FindInLevel(run.Manager(), path);
+    if (!target) throw UsageError{"no object '" + path + "' in the level's scenes or windows"};
+    if (!run.Tap(*target)) throw UsageError{"'" + path + "' is not on the screen to be tapped"};
+    Settle(run);
+  }
+  if (options.back) run.Back();
+  run.Frames(options.frames);
+  Line line = {{"level", options.level.string()},
+               {"taps", static_cast<int64_t>(options.taps.size())},
+               {"stack", StackOf(run.Manager())}};
+  AddBalances(line, purchases, service, true);
+  int code = 0;
+  if (!options.screenshot.empty() && !run.Screenshot(options.screenshot)) code = 1;
+  out << Print(line) << "\n";
+  return code;
 }
 
 // Opens one window and prints its line; the exit code.
 int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions& options,
             const std::filesystem::path& screenshot, const std::filesystem::path& dataDir,
             std::ostream& out, bool strict, platform::NimbrelLocalService& service) {
-  std::vector<std::pair<ConsumableType, int32_t>> grants;
-  for (const std::string& g : options.grants) grants.push_back(ParseGrant(g));
+  const auto grants = ParseGrants(options);
   const std::string name(ToString(id));
   Json context;
   if (!contextText.empty()) {
@@ -309,21 +426,7 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   if (!manager || !manager->FindTemplate(id)) throw UsageError{"window " + name + " has no template"};
   OpenStore(run);
   if (!grants.empty()) Grant(run, grants);
-  Line purchases = Line::array();
-  static const char kKey = 0;
-  EventManager::Subscribe<EvIapPurchased>(&kKey, &purchases, [&purchases](const EvIapPurchased& e) {
-    purchases.push_back({{"sku", e.productId}, {"result", "purchased"}});
-  });
-  EventManager::Subscribe<EvIapFailed>(&kKey, &purchases, [&purchases](const EvIapFailed& e) {
-    purchases.push_back({{"sku", e.productId}, {"result", e.error}});
-  });
-  struct Unsubscribe {
-    Line* key;
-    ~Unsubscribe() {
-      EventManager::Unsubscribe<EvIapPurchased>(&kKey, key);
-      EventManager::Unsubscribe<EvIapFailed>(&kKey, key);
-    }
-  } unsubscribe{&purchases};
+  const PurchaseLog purchases;
   SyncOpenWindow request;
   request.id = id;
   Window* window = EventManager::SyncBroadcast(request).window;
@@ -353,16 +456,16 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
     Window* w = ref.Get();
     platform::Transform* target = w ? w->GetTransform().Find(path) : nullptr;
     if (!target) throw UsageError{"no object '" + path + "' in window " + name};
-    run.Tap(target->GetGameObject());
+    if (!run.Tap(target->GetGameObject())) {
+      throw UsageError{"'" + path + "' of window " + name + " is not on the screen to be tapped"};
+    }
     Settle(run);
   }
   if (options.back) run.Back();
   run.Frames(options.frames);
   line["opened"] = opened;
   line["frames"] = frames;
-  Line stack = Line::array();
-  for (Window* w : manager->Stacked()) stack.push_back(ToString(w->id));
-  line["stack"] = stack;
+  line["stack"] = StackOf(manager);
   Line texts = Line::array();
   Line buttons = Line::array();
   Line problems = Line::array();
@@ -371,12 +474,7 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   line["texts"] = texts;
   line["buttons"] = buttons;
   line["problems"] = problems;
-  if (!grants.empty()) {
-    Line balances = Line::object();
-    for (const auto& [balanceName, amount] : ServiceBalances(service.Store())) balances[balanceName] = amount;
-    line["balances"] = balances;
-    line["purchases"] = purchases;
-  }
+  if (!grants.empty()) AddBalances(line, purchases, service, run.InLevel());
   int code = 0;
   if (!screenshot.empty() && !run.Screenshot(screenshot)) code = 1;
   out << Print(line) << "\n";
@@ -447,6 +545,7 @@ int WindowCommands::Show(const WindowShowOptions& options, const std::filesystem
     return 1;
   }
   try {
+    if (options.show.empty()) return TapLevel(options, out, context.Service(), dataDir);
     if (options.screenshot.empty()) throw UsageError{"--show needs --screenshot"};
     if (options.show != "all") {
       return ShowOne(ParseWindowName(options.show), options.context, options, options.screenshot,

@@ -15,9 +15,11 @@ namespace tc {
 //              [--grant TYPE=N]... [--frames N] --screenshot FILE
 //                                                 one window opened, pictured and described
 //   --headless --show all --screenshot DIR         every window with a template
+//   --headless --level FILE [--grant TYPE=N]... --tap PATH... [--frames N] [--screenshot FILE]
+//                                                 a level tapped by paths from its scenes' roots
 struct WindowShowOptions {
   bool listWindows = false;
-  std::string show;
+  std::string show;  // empty: the --level taps alone
   std::string context;  // JSON; empty: none (the sample's with "all")
   std::filesystem::path level;
   std::vector<std::string> taps;
