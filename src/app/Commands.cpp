@@ -89,6 +89,8 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
     int rate = 0;
     long backgroundAt = 0;
     long foregroundAt = 0;
+    bool windows = false;
+    std::string screenshotEach;
   };
   auto v = std::make_shared<Values>();
   CLI::App& root = cli.Root();
@@ -228,6 +230,18 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       ->type_name("MS")
       ->check(CommandLine::WholeNumber())
       ->needs(level)
+      ->group(kLevel);
+  CLI::Option* windows =
+      root.add_flag("--windows", v->windows,
+                    "with --autoplay: play at the real pace with the level's windows live, each "
+                    "answered with its default button; the line lists them in order")
+          ->needs(level)
+          ->needs(headless)
+          ->group(kLevel);
+  root.add_option("--screenshot-each", v->screenshotEach,
+                  "with --windows: a picture of each window once it has opened, in DIR")
+      ->type_name("DIR")
+      ->needs(windows)
       ->group(kLevel);
   untilMenu->excludes(level);
   profile->excludes(level);
@@ -451,6 +465,12 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       args.level = v->level;
       args.headless = v->headless;
       args.autoplay = v->autoplay;
+      args.windows = v->windows;
+      args.screenshotEach = v->screenshotEach;
+      if (args.windows && !args.autoplay) {
+        cli.Err() << "tilecase: --windows needs --autoplay\n";
+        return 2;
+      }
       args.seed = v->seed;
       args.matchInterval = v->matchInterval;
       if (frames->count() > 0) args.frames = v->frames;

@@ -25,6 +25,11 @@ class LevelCommands {
     std::vector<PowerUpScript::Use> powerUps;
     // Game time auto-play lets pass before each move; negative: the scene's own setting.
     int32_t matchInterval = -1;
+    // Plays at the real pace with the windows live, each answered with the default button of
+    // windows/samples.json; the line lists them in the order they opened.
+    bool windows = false;
+    // With `windows`: a picture of each window once it has opened, "01_GoalNotification.png"...
+    std::filesystem::path screenshotEach;
     // Components by registered name beside the level (the analytics controllers of --track).
     std::vector<std::string> extraComponents;
   };
