@@ -16,7 +16,9 @@
 #include "app/SoundManager.h"
 #include "gameplay/level/LevelComponents.h"
 #include "gameplay/profile/ProfileComponents.h"
+#include "platform/ads/LocalAdScreen.h"
 #include "platform/services/GameServices.h"
+#include "platform/store/LocalPurchaseSheet.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "runtime/RuntimeComponents.h"
 #include "services/ServicesComponents.h"
@@ -31,6 +33,8 @@ void RegisterAppComponents() {
   RegisterLevelComponents();
   RegisterProfileComponents();
   platform::RegisterGameServicesComponents();
+  platform::RegisterLocalAdComponents();
+  platform::RegisterLocalStoreComponents();
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<LoadingView>("LoadingView");
   registry.Register<SimpleSceneLoader>("SimpleSceneLoader")

@@ -279,6 +279,9 @@ int RunWindowed(const WindowOptions& options, std::ostream& err) {
     std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
     return 1;
   }
+  // A person is there to skip or close an ad and to answer a purchase sheet.
+  context.Ads().SetPersonWatches(true);
+  context.Store().SetPersonBuys(true);
   // The application's frame settings: no vertical sync, its own frame rate.
   auto window = platform::GameWindow::Open("tilecase", platform::Screen::kDesignWidth,
                                            platform::Screen::kDesignHeight, false);

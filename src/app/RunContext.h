@@ -40,6 +40,7 @@ class RunContext {
   const std::string& Error() const { return error_; }
   platform::NimbrelLocalService& Service() { return service_; }
   platform::LocalStore& Store() { return store_; }
+  platform::LocalAdMediation& Ads() { return ads_; }
   platform::LocalSocialNetwork& Social() { return social_; }
   // The device's local notifications: in the profile folder, or in memory.
   platform::LocalNotifications& Notifications() { return notifications_; }

@@ -11,6 +11,7 @@
 #include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/profile/ProfileEvents.h"
 #include "gameplay/level/LevelSession.h"
+#include "platform/ads/LocalAdScreen.h"
 #include "platform/engine/Archive.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
@@ -292,8 +293,8 @@ bool WindowsMoving(const WindowsManager* manager) {
   return false;
 }
 
-// Frames until the service and the store have answered what the taps asked, and the windows
-// they opened or closed have come to rest.
+// Frames until the service and the store have answered what the taps asked, an ad they
+// started has played, and the windows they opened or closed have come to rest.
 void Settle(ShowRun& run) {
   IAPHandler* handler = platform::FindObjectOfType<IAPHandler>();
   // A window that closes may open the next one a frame after it has gone.
@@ -301,7 +302,8 @@ void Settle(ShowRun& run) {
   long quiet = 0;
   for (long i = 0; i < kStartFrames && quiet < kQuietFrames; ++i) {
     const bool busy = platform::Nimbrel::Instance().PendingReplies() > 0 ||
-                      (handler && handler->PurchaseInProgress()) || WindowsMoving(run.Manager());
+                      (handler && handler->PurchaseInProgress()) || WindowsMoving(run.Manager()) ||
+                      platform::FindObjectOfType<platform::LocalAdScreen>() != nullptr;
     quiet = busy ? 0 : quiet + 1;
     run.Frames(1);
   }

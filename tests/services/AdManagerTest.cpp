@@ -6,6 +6,8 @@
 #include "events/EventManager.h"
 #include "platform/ads/FakeAdMediation.h"
 #include "platform/ads/LocalAdMediation.h"
+#include "app/AppComponents.h"
+#include "platform/ads/LocalAdScreen.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
@@ -23,6 +25,7 @@ template <class Mediation>
 class AdWorld {
  public:
   explicit AdWorld(Mediation& m) : previous_(platform::IAdMediation::SetCurrent(&m)) {
+    RegisterAppComponents();  // the local ads draw their page
     EventManager::CleanUp();
     Nimbrel::Instance().Reset();
     auto* object = platform::GameObject::Create("ads");
@@ -50,7 +53,7 @@ class AdWorld {
                                             [this] { seen.push_back("failed"); }});
   }
 
-  platform::Engine engine;
+  platform::Engine engine{TC_DATA_DIR};
   platform::ScopedMemoryPreferences prefs;
   AdMediationController* controller = nullptr;
   AdManager* manager = nullptr;
@@ -215,6 +218,50 @@ TEST(LocalAdMediationTest, TheViewersChoiceDecidesTheOutcome) {
     for (int i = 0; i < 60; ++i) world.engine.Frame(0.05f);
     EXPECT_EQ(world.seen, c.seen) << c.viewer << " " << c.displayFailures;
     EXPECT_TRUE(world.manager->IsAdAvailable(AdType::RewardVideo));  // loaded again after
+  }
+}
+
+// The page of a shown ad: drawn while it plays and gone after, on both sides of the viewer. In
+// the game window a person ends it: skip before the end loses the reward, close after it pays.
+TEST(LocalAdMediationTest, TheAdsPageCountsDownAndAPersonEndsIt) {
+  struct Case {
+    bool person;
+    const char* tap;  // "skip", "close" or nothing
+    double tapAtS;
+    std::vector<std::string> seen;
+  };
+  const Case cases[] = {
+      {false, "", 2.5, {"success", "finished"}},
+      {true, "skip", 1.5, {"failed", "dismissed"}},
+      {true, "close", 2.5, {"success", "finished"}},
+      {true, "skip", 0.5, {}},   // too early: no skip button yet, the ad plays on
+      {true, "close", 1.5, {}},  // no close before the end
+  };
+  for (const auto& c : cases) {
+    platform::LocalAdSettings settings;
+    settings.videoLengthS = 2;
+    settings.skipAfterS = 1;
+    settings.loadDelayMs = 100;
+    platform::LocalAdMediation mediation(settings);
+    mediation.SetPersonWatches(c.person);
+    AdWorld<platform::LocalAdMediation> world(mediation);
+    for (int i = 0; i < 30 && !world.manager->IsAdAvailable(AdType::RewardVideo); ++i) {
+      world.engine.Frame(0.05f);
+    }
+    world.Watch();
+    world.engine.Frame(0.05f);
+    const std::string label = std::string(c.person ? "person " : "file ") + c.tap;
+    platform::GameObject* page = mediation.PageOrNull();
+    ASSERT_NE(page, nullptr) << label;
+    auto* screen = page->GetComponent<platform::LocalAdScreen>();
+    for (int i = 0; i < 100 && mediation.PageOrNull() && screen->ElapsedS() < c.tapAtS; ++i) {
+      world.engine.Frame(0.05f);
+    }
+    if (std::string(c.tap) == "skip" && mediation.PageOrNull()) screen->Skip();
+    if (std::string(c.tap) == "close" && mediation.PageOrNull()) screen->Close();
+    world.engine.Frame(0.05f);
+    EXPECT_EQ(world.seen, c.seen) << label;
+    EXPECT_EQ(mediation.PageOrNull() == nullptr, !c.seen.empty()) << label;
   }
 }
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ads/LocalAdScreen.h"
 #include "platform/engine/Archive.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Template.h"
 
 namespace tc::platform {
 
@@ -87,17 +90,42 @@ void LocalAdMediation::Show(AdUnit unit, const std::string&) {
   }
   const double length =
       unit == AdUnit::Rewarded ? settings_.videoLengthS : settings_.interstitialLengthS;
+  const int show = shows_;
+  Post(0, [this, unit] { Events(unit).OnDisplayed.Raise(); });
+  DrawPage(unit, length);
+  if (personWatches_ && page_.Get()) return;
   double watched = length;
   if (settings_.viewer == "close") watched = 0;
   if (settings_.viewer == "skip") watched = std::min(length, settings_.skipAfterS);
   const bool rewarded = unit == AdUnit::Rewarded && watched >= length;
-  Post(0, [this, unit] { Events(unit).OnDisplayed.Raise(); });
   const auto ms = static_cast<int64_t>(std::llround(watched * 1000.0));
-  Post(ms, [this, unit, rewarded] {
-    if (rewarded) Events(unit).OnReceivedReward.Raise();
-    State(unit).showing = false;
-    Events(unit).OnHidden.Raise();
-  });
+  Post(ms, [this, unit, show, rewarded] { Finish(unit, show, rewarded); });
+}
+
+void LocalAdMediation::DrawPage(AdUnit unit, double lengthS) {
+  GameObject* object = InstantiateKeptPage(LocalAdScreen::kTemplate);
+  auto* screen = object ? object->GetComponent<LocalAdScreen>() : nullptr;
+  if (!screen) {
+    if (object) Destroy(object);
+    return;
+  }
+  screen->lengthS = lengthS;
+  screen->skipAfterS = settings_.skipAfterS;
+  screen->rewarded = unit == AdUnit::Rewarded;
+  screen->onEnd = [this, unit, show = shows_, alive = alive_](bool watched) {
+    if (*alive) Finish(unit, show, unit == AdUnit::Rewarded && watched);
+  };
+  page_ = object;
+}
+
+void LocalAdMediation::Finish(AdUnit unit, int show, bool rewarded) {
+  UnitState& st = State(unit);
+  if (!st.showing || show != shows_) return;
+  if (GameObject* page = page_.Get()) Destroy(page);
+  page_.Reset();
+  if (rewarded) Events(unit).OnReceivedReward.Raise();
+  st.showing = false;
+  Events(unit).OnHidden.Raise();
 }
 
 }  // namespace tc::platform

@@ -9,6 +9,8 @@
 
 #include "platform/ads/AdMediation.h"
 #include "platform/engine/DelayedCalls.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/WeakRef.h"
 
 namespace tc::platform {
 
@@ -45,6 +47,11 @@ class LocalAdMediation : public IAdMediation {
   // New settings; the fill draws start again from their seed.
   void Configure(LocalAdSettings settings);
   DelayedCalls& Calls() { return calls_; }
+  // In the game window a person watches: the ad's page (its countdown, skip and close) ends
+  // it. Otherwise the file's viewer does, with the page drawn meanwhile.
+  void SetPersonWatches(bool on) { personWatches_ = on; }
+  // The page of the ad being shown, if one is drawn.
+  GameObject* PageOrNull() const { return page_.Get(); }
 
   // The stand-in takes any key and user id.
   void SetSdkKey(const std::string&) override {}
@@ -65,6 +72,9 @@ class LocalAdMediation : public IAdMediation {
     return unit == AdUnit::Rewarded ? rewarded_ : interstitial_;
   }
   void Post(int64_t delayMs, std::function<void()> fn);
+  void DrawPage(AdUnit unit, double lengthS);
+  // Ends the show under way (once): the reward when earned, then hidden.
+  void Finish(AdUnit unit, int show, bool rewarded);
 
   LocalAdSettings settings_;
   DelayedCalls calls_;
@@ -72,6 +82,8 @@ class LocalAdMediation : public IAdMediation {
   UnitState interstitial_;
   UnitState rewarded_;
   int shows_ = 0;
+  bool personWatches_ = false;
+  WeakRef<GameObject> page_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -339,6 +339,13 @@ GameObject* Instantiate(const std::shared_ptr<const Template>& original, Transfo
   return Instantiate(original.get(), parent);
 }
 
+GameObject* InstantiateKeptPage(std::string_view path) {
+  if (!Engine::CurrentOrNull()) return nullptr;
+  GameObject* object = Instantiate(Template::Load(path));
+  if (object) DontDestroyOnLoad(object);
+  return object;
+}
+
 Json SaveObject(GameObject& object) {
   Json j = Json::object();
   j["name"] = object.Name();

@@ -84,6 +84,10 @@ GameObject* Instantiate(const Template* original, Transform* parent = nullptr);
 GameObject* Instantiate(const std::shared_ptr<const Template>& original,
                         Transform* parent = nullptr);
 
+// A stand-in's own page over the game (an account chooser, an ad, a purchase sheet): the
+// template at `path` as a root kept across scene loads. Null without an engine or the template.
+GameObject* InstantiateKeptPage(std::string_view path);
+
 // An object tree written back in the data form above (every component setting included).
 Json SaveObject(GameObject& object);
 

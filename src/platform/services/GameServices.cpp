@@ -264,10 +264,7 @@ void GameServices::ShowNotice(const std::string& title) {
 }
 
 WeakRef<GameObject> GameServices::Draw(const char* templatePath) {
-  if (!Engine::CurrentOrNull()) return {};
-  GameObject* object = Instantiate(Template::Load(templatePath));
-  if (object) DontDestroyOnLoad(object);
-  return object;
+  return InstantiateKeptPage(templatePath);
 }
 
 void GameServices::Close(WeakRef<GameObject>& object) {

@@ -4,7 +4,10 @@
 
 #include "platform/engine/Archive.h"
 #include "platform/engine/DeviceClock.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Template.h"
+#include "platform/store/LocalPurchaseSheet.h"
 #include "platform/sdk/SqlStatement.h"
 
 namespace tc::platform {
@@ -209,27 +212,45 @@ void LocalStore::InitiatePurchase(const StoreProduct& product) {
     return;
   }
   purchasing_ = true;
-  calls_.Post(settings_.purchaseDelayMs, [this, copy, alive = alive_] {
-    if (!*alive) return;
-    purchasing_ = false;
-    const std::string outcome = settings_.OutcomeOf(copy.id);
-    PurchaseFailureReason reason = PurchaseFailureReason::Unknown;
-    if (outcome != "Paid" || !FindProduct(copy.id)) {
-      if (outcome != "Paid") ParsePurchaseFailureReason(outcome, reason);
-      else reason = PurchaseFailureReason::ProductUnavailable;
-      if (listener_.onPurchaseFailed) listener_.onPurchaseFailed(copy, reason);
-      return;
-    }
-    StoreLedger::Order order{"GPA.local." + NewHex(16), copy.id, NewHex(32),
-                             IDeviceClock::Current().UtcNowMs(), "paid"};
-    // Paid is written before the game hears of it: a crash now means a delivery later.
-    if (!ledger_.AddPaid(order)) {
-      Log::Error("LocalStore: the order could not be written; nothing was charged");
-      if (listener_.onPurchaseFailed) listener_.onPurchaseFailed(copy, PurchaseFailureReason::Unknown);
-      return;
-    }
-    Deliver(order);
+  const uint64_t purchase = ++purchases_;
+  GameObject* object = InstantiateKeptPage(LocalPurchaseSheet::kTemplate);
+  if (auto* sheet = object ? object->GetComponent<LocalPurchaseSheet>() : nullptr) {
+    const StoreProduct* known = FindProduct(copy.id);
+    sheet->Show(copy.id, known ? known->priceText : std::string());
+    sheet->onAnswer = [this, copy, purchase, alive = alive_](bool buy) {
+      if (*alive) Conclude(copy, purchase, buy ? settings_.OutcomeOf(copy.id) : "UserCancelled");
+    };
+    sheet_ = object;
+    if (personBuys_) return;
+  } else if (object) {
+    Destroy(object);
+  }
+  calls_.Post(settings_.purchaseDelayMs, [this, copy, purchase, alive = alive_] {
+    if (*alive) Conclude(copy, purchase, settings_.OutcomeOf(copy.id));
   });
+}
+
+void LocalStore::Conclude(const StoreProduct& copy, uint64_t purchase, const std::string& outcome) {
+  if (!purchasing_ || purchase != purchases_) return;
+  purchasing_ = false;
+  if (GameObject* sheet = sheet_.Get()) Destroy(sheet);
+  sheet_.Reset();
+  PurchaseFailureReason reason = PurchaseFailureReason::Unknown;
+  if (outcome != "Paid" || !FindProduct(copy.id)) {
+    if (outcome != "Paid") ParsePurchaseFailureReason(outcome, reason);
+    else reason = PurchaseFailureReason::ProductUnavailable;
+    if (listener_.onPurchaseFailed) listener_.onPurchaseFailed(copy, reason);
+    return;
+  }
+  StoreLedger::Order order{"GPA.local." + NewHex(16), copy.id, NewHex(32),
+                           IDeviceClock::Current().UtcNowMs(), "paid"};
+  // Paid is written before the game hears of it: a crash now means a delivery later.
+  if (!ledger_.AddPaid(order)) {
+    Log::Error("LocalStore: the order could not be written; nothing was charged");
+    if (listener_.onPurchaseFailed) listener_.onPurchaseFailed(copy, PurchaseFailureReason::Unknown);
+    return;
+  }
+  Deliver(order);
 }
 
 void LocalStore::ConfirmPendingPurchase(const StoreProduct& product) {

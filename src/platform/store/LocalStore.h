@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/engine/DelayedCalls.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/WeakRef.h"
 #include "platform/store/Store.h"
 
 struct sqlite3;
@@ -98,6 +100,11 @@ class LocalStore : public IStore {
   LocalStoreSettings& Settings() { return settings_; }
   StoreLedger& Ledger() { return ledger_; }
   DelayedCalls& Calls() { return calls_; }
+  // In the game window a person answers the purchase sheet; otherwise the file's outcome does,
+  // with the sheet drawn meanwhile.
+  void SetPersonBuys(bool on) { personBuys_ = on; }
+  // The sheet of the purchase under way, if one is drawn.
+  GameObject* SheetOrNull() const { return sheet_.Get(); }
   // The product a transaction was paid for; empty when the ledger holds no paid order of it.
   std::optional<std::string> PaidProduct(std::string_view transactionId);
 
@@ -111,6 +118,8 @@ class LocalStore : public IStore {
 
  private:
   void Deliver(const StoreLedger::Order& order);
+  // Ends the purchase under way (once, by its number) with "Paid" or a failure reason name.
+  void Conclude(const StoreProduct& product, uint64_t purchase, const std::string& outcome);
   std::string NewHex(int digits);
 
   LocalStoreSettings settings_;
@@ -120,6 +129,9 @@ class LocalStore : public IStore {
   std::vector<StoreProduct> catalogue_;
   bool initialized_ = false;
   bool purchasing_ = false;
+  uint64_t purchases_ = 0;
+  bool personBuys_ = false;
+  WeakRef<GameObject> sheet_;
   uint64_t generation_ = 0;
   std::random_device device_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "platform/engine/Archive.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/present/Canvas.h"
+#include "platform/present/PresentComponents.h"
+#include "platform/store/LocalPurchaseSheet.h"
 #include "platform/store/LocalStore.h"
 
 namespace tc::platform {
@@ -158,6 +163,52 @@ TEST_F(LocalStoreTest, TheBuyersChoiceComesFromTheFile) {
                                                    std::string("failed ") + kCoins + " PaymentDeclined",
                                                    std::string("failed ") + kLives + " UserCancelled"}));
   EXPECT_TRUE(store.Ledger().All().empty());  // nothing charged
+}
+
+// The purchase sheet shows the product and its price while the purchase is under way. In the
+// game window the person's answer decides (buy takes the file's outcome, cancel is a
+// cancellation, and no delay ends it); headless the file does and the sheet goes with it.
+TEST_F(LocalStoreTest, ThePurchaseSheetShowsTheProductAndAPersonAnswersIt) {
+  RegisterPresentComponents();
+  RegisterLocalStoreComponents();
+  struct Case {
+    bool person;
+    const char* answer;  // "buy", "cancel" or nothing
+    std::string heard;
+  };
+  const Case cases[] = {
+      {false, "", std::string("paid ") + kCoins},
+      {true, "buy", std::string("paid ") + kCoins},
+      {true, "cancel", std::string("failed ") + kCoins + " UserCancelled"},
+      {true, "", ""},  // nobody answered: still open after the file's delay
+  };
+  for (const auto& c : cases) {
+    Engine engine(TC_DATA_DIR);
+    fs::remove_all(dir);  // each case on a ledger of its own
+    fs::create_directories(dir);
+    LocalStore store;
+    Open(store);
+    store.SetPersonBuys(c.person);
+    Heard heard;
+    store.Initialize({kCoins}, heard.Listener());
+    store.Calls().Advance(100);
+    store.InitiatePurchase(*store.FindProduct(kCoins));
+    engine.Frame(0.f);
+    GameObject* sheet = store.SheetOrNull();
+    ASSERT_NE(sheet, nullptr);
+    Transform* price = sheet->GetTransform().Find("Sheet/Price");
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(price->GetGameObject().GetComponent<Text>()->GetText(), "0.99 €");
+    auto* answer = sheet->GetComponent<LocalPurchaseSheet>();
+    if (std::string(c.answer) == "buy") answer->Buy();
+    if (std::string(c.answer) == "cancel") answer->Cancel();
+    store.Calls().Advance(200);
+    engine.Frame(0.f);
+    const std::string last = heard.lines.back();
+    EXPECT_EQ(last.substr(0, c.heard.empty() ? last.size() : c.heard.size()),
+              c.heard.empty() ? "initialized" : c.heard) << c.person << " " << c.answer;
+    EXPECT_EQ(store.SheetOrNull() == nullptr, !c.heard.empty()) << c.person << " " << c.answer;
+  }
 }
 
 TEST(LocalStoreSettingsTest, UnknownNamesAreRefusedWithTheirField) {
