@@ -32,6 +32,12 @@ class ApplicationControllerTest : public ShellWorld {
   }
   // Until the executor has gone quiet: the fader hidden and both locks free for a while.
   void Settle(int frames = 240) { Frames(frames); }
+  // Until the flow hands the input back, as a player waits: the story before the first level
+  // plays its own fades first.
+  void SettleUntilUnlocked(int limit = 1200) {
+    Settle();
+    for (int i = 0; i < limit && Locked(Mode::PlayerInputLocked); ++i) Frames(1);
+  }
   SyncLoadedChapter LoadedChapter() {
     SyncLoadedChapter r;
     return EventManager::SyncBroadcast(r);
@@ -198,7 +204,7 @@ TEST_F(ApplicationControllerTest, AChapterSwitchLoadsItsScenesAndStartsTheGame) 
     BootToMainMenu();
     timeline.entries.clear();
     SwitchChapter(c.caseId, 0);
-    Settle();
+    SettleUntilUnlocked();
     const std::string m = c.milestone;
     std::vector<std::string> expected = {"milestone " + m + "_game_scene_loading_started", "unload MainMenu",
                                          std::string("load ") + c.levels, "load Game"};
@@ -336,7 +342,7 @@ TEST_F(ApplicationControllerTest, ALoadingStartKeepsTheInputLockedThroughItsRese
   Executor waiter("Waiter");
   waiter.AddCommand(std::make_unique<CmdWaitLockMode>(Mode::PlayerInputLocked, false));
   waiter.AddCommand(std::make_unique<CmdInvokeAction<>>([&] { timeline.Add("waiter released"); }));
-  Settle();
+  SettleUntilUnlocked();
   ASSERT_EQ(timeline.Count("waiter released"), 1) << timeline.Dump();
   timeline.ExpectInOrder({"load TUT_Levels_1", "view hidden", "PlayerInputLocked off",
                           "waiter released"});

@@ -45,14 +45,27 @@ TEST_F(CaseMapTest, AFirstWinComesBackToTheMapWhereTheNextPinUnlocksAndOpens) {
   for (int i = 0; i < 20000 && completed.empty(); ++i) Frames(1);
   ASSERT_EQ(completed.size(), 1u);
   ASSERT_FALSE(completed[0].stats.levelFailed);
-  // The player goes on from the results window.
+  // The player goes on from the results window and from the stars window the story opens
+  // after the first win's cut scene.
+  int starsWindows = 0;
   for (int i = 0; i < 2000 && preLevel.empty(); ++i) {
     for (Window* window : platform::FindObjectsOfType<Window>()) {
-      if (window->id == WindowID::LevelResults && window->Opened() && !window->Closed()) window->Close();
+      const bool dismissed = window->id == WindowID::LevelResults || window->id == WindowID::StarsInfo;
+      if (!dismissed || !window->Opened() || window->Closed()) continue;
+      if (window->id == WindowID::StarsInfo) {
+        ++starsWindows;
+        // The map goes on only once the player has closed it.
+        EXPECT_TRUE(preLevel.empty());
+        EXPECT_EQ(timeline.Count("milestone TUT-001_OnMapAfterLevel_story_point_completed"), 0);
+      }
+      window->Close();
     }
     Frames(1);
   }
   ASSERT_EQ(preLevel.size(), 1u) << "the next pin opened the pre-level window" << timeline.Dump();
+  EXPECT_EQ(starsWindows, 1) << "the story after the first win shows the stars";
+  timeline.ExpectInOrder({"milestone TUT-001_OnMapAfterLevel_story_point_started",
+                          "milestone TUT-001_OnMapAfterLevel_story_point_completed"});
 
   SyncGameState state;
   EXPECT_TRUE(EventManager::SyncBroadcast(state).isLocation);

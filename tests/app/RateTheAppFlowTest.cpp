@@ -78,7 +78,9 @@ class RateTheAppFlowTest : public testing::ShellWorld {
     ASSERT_TRUE(won) << "the deal of this seed is won";
     for (int i = 0; i < 3000 && preLevel == 0; ++i) {
       for (Window* window : platform::FindObjectsOfType<Window>()) {
-        if (window->id == WindowID::LevelResults && window->Opened() && !window->Closed()) window->Close();
+        // The results, and the stars window the story opens after the first win's cut scene.
+        const bool dismissed = window->id == WindowID::LevelResults || window->id == WindowID::StarsInfo;
+        if (dismissed && window->Opened() && !window->Closed()) window->Close();
       }
       if (RateTheAppWindow* prompt = OpenPrompt()) {
         ++prompts;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/engine/Color.h"
+#include "platform/present/Grading.h"
 
 namespace tc::platform {
 
@@ -58,10 +60,16 @@ struct DrawList {
   Color backgroundColor = Color::Black();  // the camera's, inside the viewport
   std::vector<DrawItem> items;
   std::vector<PixelRect> clips;
+  // Items before this index are the world's; the canvases follow.
+  size_t worldItems = 0;
+  // The camera's grading, applied to the world's picture before the canvases are drawn.
+  std::optional<GradingTable> worldGrading;
 
   void Clear() {
     items.clear();
     clips.clear();
+    worldItems = 0;
+    worldGrading.reset();
   }
 };
 

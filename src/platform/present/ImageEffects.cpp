@@ -17,19 +17,26 @@ void ColorCorrectionCurves::Serialize(Archive& a) {
   a.Field("red", red).Field("green", green).Field("blue", blue).Field("saturation", saturation);
 }
 
-void ColorCorrectionCurves::Apply(std::vector<uint8_t>& rgba) const {
-  // One table per channel: the curves are read 256 times, not once per pixel.
-  uint8_t table[3][256];
+GradingTable ColorCorrectionCurves::Table() const {
+  // The curves are read 256 times, not once per pixel.
+  GradingTable t;
   const AnimationCurve* curves[3] = {&red, &green, &blue};
   for (int c = 0; c < 3; ++c) {
     for (int v = 0; v < 256; ++v) {
       const float out = curves[c]->Evaluate(static_cast<float>(v) / 255.f);
-      table[c][v] = static_cast<uint8_t>(std::lround(std::clamp(out, 0.f, 1.f) * 255.f));
+      t.channels[c][v] = static_cast<uint8_t>(std::lround(std::clamp(out, 0.f, 1.f) * 255.f));
     }
   }
+  t.saturation = saturation;
+  return t;
+}
+
+void ColorCorrectionCurves::Apply(std::vector<uint8_t>& rgba) const { Table().Apply(rgba); }
+
+void GradingTable::Apply(std::vector<uint8_t>& rgba) const {
   const float s = std::clamp(saturation, 0.f, 1.f);
   for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-    float r = table[0][rgba[i]], g = table[1][rgba[i + 1]], b = table[2][rgba[i + 2]];
+    float r = channels[0][rgba[i]], g = channels[1][rgba[i + 1]], b = channels[2][rgba[i + 2]];
     const float grey = 0.299f * r + 0.587f * g + 0.114f * b;
     r = grey + (r - grey) * s;
     g = grey + (g - grey) * s;

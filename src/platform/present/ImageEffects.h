@@ -8,6 +8,7 @@
 #include "platform/engine/AnimationCurve.h"
 #include "platform/engine/Archive.h"
 #include "platform/engine/Component.h"
+#include "platform/present/Grading.h"
 
 namespace tc::platform {
 
@@ -32,6 +33,7 @@ class ColorCorrectionCurves : public Component {
   float saturation = 1.f;
 
   static AnimationCurve Identity();
+  GradingTable Table() const;
   // Grades RGBA pixels in place.
   void Apply(std::vector<uint8_t>& rgba) const;
   void Serialize(Archive& a) override;

@@ -7,6 +7,7 @@
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/present/Canvas.h"
+#include "platform/present/ImageEffects.h"
 #include "platform/present/Renderers.h"
 #include "platform/present/Screen.h"
 
@@ -124,7 +125,13 @@ void BuildDrawList(int outputWidth, int outputHeight, DrawList& out) {
   sink.uiScale = Screen::Scale();
   const Camera* camera = Camera::Main();
   out.backgroundColor = camera ? camera->backgroundColor : Color::Black();
-  if (camera) CollectWorld(*camera, sink);
+  if (camera) {
+    CollectWorld(*camera, sink);
+    if (auto* grading = camera->GetComponent<ColorCorrectionCurves>(); grading && grading->Enabled()) {
+      out.worldGrading = grading->Table();
+    }
+  }
+  out.worldItems = out.items.size();
   CanvasLayout::Update();
   CanvasLayout::Draw(sink);
   for (const Overlay& o : Overlays()) o.draw(sink);
@@ -140,6 +147,7 @@ void BuildWorldDrawList(const Camera& camera, int outputWidth, int outputHeight,
   DrawSink sink(out);
   sink.uiScale = Screen::Scale();
   CollectWorld(camera, sink);
+  out.worldItems = out.items.size();
 }
 
 Presenter::Presenter(Engine& engine, IRenderer* renderer)

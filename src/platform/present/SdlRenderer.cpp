@@ -94,6 +94,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::ForWindow(SDL_Window* window, bool ver
 SdlRenderer::~SdlRenderer() {
   for (auto& [key, c] : textures_) SDL_DestroyTexture(c.texture);
   for (auto& [key, b] : bases_) SDL_FreeSurface(b.surface);
+  if (gradeTexture_) SDL_DestroyTexture(gradeTexture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
 }
@@ -295,6 +296,10 @@ void SdlRenderer::Render(const DrawList& list) {
 
   const SDL_Rect* currentClip = nullptr;
   for (size_t n = 0; n < list.items.size(); ++n) {
+    if (n == list.worldItems && list.worldGrading) {
+      GradeViewport(viewport, *list.worldGrading);
+      currentClip = nullptr;
+    }
     const Prepared& p = prepared[n];
     if (!p.draw) continue;
     const DrawItem& item = list.items[n];
@@ -314,8 +319,34 @@ void SdlRenderer::Render(const DrawList& list) {
     }
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
+  if (list.worldItems >= list.items.size() && list.worldGrading) GradeViewport(viewport, *list.worldGrading);
   if (window_) SDL_RenderPresent(renderer_);
   Evict();
+}
+
+void SdlRenderer::GradeViewport(const SDL_Rect& viewport, const GradingTable& grading) {
+  // Read back, graded and put back: a few milliseconds a frame, and only while a scene grades.
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  if (viewport.w <= 0 || viewport.h <= 0) return;
+  if (!gradeTexture_ || gradeWidth_ != viewport.w || gradeHeight_ != viewport.h) {
+    if (gradeTexture_) SDL_DestroyTexture(gradeTexture_);
+    gradeTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, viewport.w,
+                                      viewport.h);
+    gradeWidth_ = viewport.w;
+    gradeHeight_ = viewport.h;
+    if (!gradeTexture_) {
+      Log::Error(std::string("SdlRenderer: no texture for grading: ") + SDL_GetError());
+      return;
+    }
+    SDL_SetTextureBlendMode(gradeTexture_, SDL_BLENDMODE_NONE);
+  }
+  gradePixels_.resize(static_cast<size_t>(viewport.w) * static_cast<size_t>(viewport.h) * 4);
+  if (SDL_RenderReadPixels(renderer_, &viewport, SDL_PIXELFORMAT_RGBA32, gradePixels_.data(), viewport.w * 4) != 0) {
+    return;
+  }
+  grading.Apply(gradePixels_);
+  SDL_UpdateTexture(gradeTexture_, nullptr, gradePixels_.data(), viewport.w * 4);
+  SDL_RenderCopy(renderer_, gradeTexture_, nullptr, &viewport);
 }
 
 void SdlRenderer::CopyInBands(const Cached& t, const SDL_Rect& src, const SDL_Rect& dst) {

@@ -83,6 +83,7 @@ class SdlRenderer : public IRenderer {
   const Cached* TextureFor(const DrawItem& item);
   SDL_Surface* BaseFor(const DrawItem& item, const Key& key);
   void CopyInBands(const Cached& t, const SDL_Rect& src, const SDL_Rect& dst);
+  void GradeViewport(const SDL_Rect& viewport, const GradingTable& grading);
   void Evict();
 
   SDL_Window* window_ = nullptr;
@@ -93,6 +94,10 @@ class SdlRenderer : public IRenderer {
   std::vector<Prepared> prepared_;
   std::vector<SDL_Rect> occluders_;
   uint64_t frame_ = 0;
+  SDL_Texture* gradeTexture_ = nullptr;
+  int gradeWidth_ = 0;
+  int gradeHeight_ = 0;
+  std::vector<uint8_t> gradePixels_;
 };
 
 // The game's desktop window: portrait 540 × 960 to start with, resizable, the game area

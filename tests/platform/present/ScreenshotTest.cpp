@@ -12,6 +12,7 @@
 #include "Pixels.h"
 #include "PresentWorld.h"
 #include "platform/engine/Log.h"
+#include "platform/present/ImageEffects.h"
 #include "platform/present/Renderers.h"
 #include "platform/present/SdlRenderer.h"
 
@@ -168,6 +169,54 @@ TEST_F(ScreenshotTest, APictureThatCannotBeWrittenIsReported) {
   LogCapture log;
   EXPECT_FALSE(sdl->SavePng("/nonexistent-dir/frame.png"));
   EXPECT_TRUE(log.Contains("cannot write /nonexistent-dir/frame.png"));
+}
+
+TEST_F(ScreenshotTest, TheCamerasGradingTintsTheWorldOnTheLiveFrameAndLeavesTheCanvasesAlone) {
+  const AnimationCurve zero({Keyframe{0.f, 0.f, 0.f, 0.f}, Keyframe{1.f, 0.f, 0.f, 0.f}});
+  struct Case {
+    const char* name;
+    bool enabled;
+    float saturation;
+    bool redToZero;
+    bool (*world)(const Rgba&);
+  };
+  const Case cases[] = {
+      {"switched off", false, 0.f, true, [](const Rgba& p) { return p.r > 200 && p.g < 60 && p.b < 60; }},
+      {"grey", true, 0.f, false,
+       [](const Rgba& p) { return std::abs(p.r - p.g) < 4 && std::abs(p.g - p.b) < 4 && p.r > 40 && p.r < 120; }},
+      {"red curve at zero", true, 1.f, true, [](const Rgba& p) { return p.r < 4; }},
+  };
+  Camera& camera = MakeCamera(4.f);
+  camera.backgroundColor = {0.f, 0.f, 0.4f, 1.f};
+  auto* grading = camera.GetGameObject().AddComponent<ColorCorrectionCurves>();
+  GameObject* square = GameObject::Create("Square");
+  auto* r = square->AddComponent<SpriteRenderer>();
+  r->SetSprite("rounded");
+  r->size = {2.f, 2.f};
+  r->color = {0.95f, 0.1f, 0.1f, 1.f};
+  Image* badge = MakeRect("Badge", MakeCanvas("HUD", 0), {40.f, 40.f}, {120.f, 120.f})->AddComponent<Image>();
+  badge->SetSprite("rounded");
+  badge->color = {0.95f, 0.1f, 0.1f, 1.f};
+  auto sdl = SdlRenderer::Offscreen(540, 960);
+  ASSERT_NE(sdl, nullptr);
+  presenter->SetRenderer(sdl.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grading->SetEnabled(c.enabled);
+    grading->saturation = c.saturation;
+    grading->red = c.redToZero ? zero : ColorCorrectionCurves::Identity();
+    Frames(1);
+    std::vector<uint8_t> rgba;
+    int w = 0;
+    int h = 0;
+    ASSERT_TRUE(sdl->ReadPixels(rgba, w, h));
+    const Pixels px(std::move(rgba), w, h);
+    // The world's square in the middle of the screen.
+    EXPECT_GT(px.Count(250, 460, 290, 500, c.world), 1500);
+    // The canvas's badge, at the bottom left, keeps its red.
+    EXPECT_GT(px.Count(60, 820, 140, 900, [](const Rgba& p) { return p.r > 200 && p.g < 60 && p.b < 60; }), 3000);
+  }
+  presenter->SetRenderer(&renderer);
 }
 
 }  // namespace
