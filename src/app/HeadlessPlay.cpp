@@ -24,6 +24,7 @@
 #include "services/RateTheAppWindow.h"
 #include "services/SplashScreens.h"
 #include "services/TrackingEvents.h"
+#include "gameplay/profile/ChallengeTrailsController.h"
 #include "gameplay/profile/ProfileEvents.h"
 #include "gameplay/story/Pin.h"
 #include "ui/Window.h"
@@ -75,7 +76,7 @@ void AnswerWindows(std::vector<platform::WeakRef<Window>>& answered, bool retry)
       continue;
     }
     if (window->id == WindowID::LevelResults || window->id == WindowID::StarsInfo ||
-        window->id == WindowID::TapToContinue) {
+        window->id == WindowID::TapToContinue || dynamic_cast<ChallengeTrailsPromoDialog*>(window)) {
       window->Close();
     } else if (auto* box = dynamic_cast<RewardBoxWindow*>(window)) {
       if (box->CurrentState() == RewardBoxWindow::State::Wait) box->OpenMysteryBox();

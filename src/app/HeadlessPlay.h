@@ -14,7 +14,7 @@ class Engine;
 class Window;
 
 // Answers the level's windows as a player in a hurry would: the results and the reward box
-// go on, the failed window tries again unless `retry` is off.
+// go on, a trail's intro is closed, the failed window tries again unless `retry` is off.
 void AnswerWindows(std::vector<platform::WeakRef<Window>>& answered, bool retry);
 // On the map with nothing open: taps the pin of the level the record calls current.
 void TapCurrentPin();

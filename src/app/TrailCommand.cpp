@@ -32,6 +32,7 @@
 #include "runtime/GlobalTimer.h"
 #include "services/TrackingEvents.h"
 #include "ui/windows/ChallengeTrailsViews.h"
+#include "ui/windows/LevelWindows.h"
 
 namespace tc {
 
@@ -111,6 +112,12 @@ ChallengeTrailsRewardWindow* OpenRewardWindow() {
   return nullptr;
 }
 
+void ClosePreLevel() {
+  for (auto* w : platform::FindObjectsOfType<PreLevelWindow>()) {
+    if (w->Opened() && !w->Closed()) w->Close();
+  }
+}
+
 }  // namespace
 
 int RunTrail(const TrailOptions& options) {
@@ -157,7 +164,8 @@ int RunTrail(const TrailOptions& options) {
       nlohmann::ordered_json j;
       j["level"] = ToString(e.id);
       j["result"] = e.stats.levelFailed ? "failed" : "won";
-      j["stars"] = e.stats.stars;
+      // A lost level earns no stars, whatever its score reached.
+      j["stars"] = e.stats.levelFailed ? 0 : e.stats.stars;
       SyncCTRewardForGranting reward;
       SyncChallengeTrailState s;
       EventManager::SyncBroadcast(s);
@@ -206,6 +214,9 @@ int RunTrail(const TrailOptions& options) {
           AnswerWindows(answered, true);
         }
         if (inTrail && wins < options.play && !inLevel && !PressPreLevelPlay()) TapCurrentPin();
+        // Played enough: the next level's window, opened by the map on its own, is closed so
+        // the picture shows the trail.
+        if (inTrail && wins >= options.play && !reward) ClosePreLevel();
         if (settle < 0 && inTrail && wins >= options.play && (reward || (!inLevel && MapIsUp()))) {
           settle = kSettleFrames;
         }

@@ -166,5 +166,39 @@ TEST_F(TrailViewsTest, TheSceneSwitchHappensOnce) {
   EXPECT_EQ(switches, (std::vector<CaseId>{CaseId::CT_CT001}));
 }
 
+// Each load of the trail's scenes makes a new switcher and announces a change: one that
+// switched from inside them would reload them for ever.
+TEST_F(TrailViewsTest, TheSceneSwitchIsLeftOutInsideTheTrailsOwnScenes) {
+  ChallengeTrailsEventDesc event;
+  event.id = CaseId::CT_CT001;
+  ChallengeTrailsEventViewDesc view;
+  CaseId loaded = CaseId::CT_CT001;
+  static const char kLoaded = 0;
+  EventManager::Subscribe<SyncLoadedChapter>(this, &kLoaded,
+                                             [&loaded](SyncLoadedChapter& r) { r.caseId = loaded; });
+  state.isUnlocked = true;
+  state.hasActiveEvent = true;
+  state.desc = &event;
+  state.viewDesc = &view;
+  for (int load = 0; load < 3; ++load) {
+    GameObject* scene = GameObject::Create("Switch");
+    scene->AddComponent<ChallengeTrailsSceneController>();
+    Frames();
+    EventManager::Broadcast(EvChallengeTrailsStateChanged{});
+    Frames(200);
+    platform::Destroy(scene);
+    Frames();
+  }
+  EXPECT_TRUE(switches.empty());
+  // Another event's trail while this one's scenes are up: one switch to it.
+  loaded = CaseId::TCT_CT001;
+  GameObject::Create("Switch")->AddComponent<ChallengeTrailsSceneController>();
+  Frames();
+  for (int i = 0; i < 2; ++i) EventManager::Broadcast(EvChallengeTrailsStateChanged{});
+  Frames(200);
+  EXPECT_EQ(switches, (std::vector<CaseId>{CaseId::CT_CT001}));
+  EventManager::Unsubscribe<SyncLoadedChapter>(this, &kLoaded);
+}
+
 }  // namespace
 }  // namespace tc

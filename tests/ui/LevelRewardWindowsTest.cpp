@@ -8,6 +8,7 @@
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
 #include "platform/engine/Engine.h"
+#include "runtime/Format.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/Ticks.h"
 #include "gameplay/profile/ProfileEvents.h"
@@ -72,7 +73,13 @@ TEST_F(LevelRewardWindowsTest, OpeningGrantsWithTheCountHeldBackAndTheBackKeyTak
   std::string once, loop;
   box->playOnce.AddListener([&](const std::string& s) { once = s; });
   box->playLoop.AddListener([&](const std::string& s) { loop = s; });
+  std::vector<std::string> texts;
+  box->rewardTexts.AddListener([&](const std::vector<FormatArg>& args) {
+    for (const FormatArg& a : args) texts.push_back(Format("{0}", a));
+  });
   EventManager::Broadcast(EvButtonUp{kBackKeyCode});
+  // Three rewards on four places: the fourth place is left empty, not a bare "{3}".
+  EXPECT_EQ(texts, (std::vector<std::string>{"+50", "+2", "+1", ""}));
   ASSERT_EQ(added.size(), 3u);
   EXPECT_EQ(added[0].localDelta, -50);
   EXPECT_EQ(offset, -53);

@@ -7,6 +7,7 @@
 
 #include "app/AppComponents.h"
 #include "events/EventManager.h"
+#include "gameplay/level/GameConfig.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
 #include "gameplay/profile/PrivateGameState.h"
@@ -181,6 +182,27 @@ TEST_F(SpecialOfferWindowTest, APackageFillsItsOutputsAndTheSlotsThereAre) {
   ASSERT_FALSE(updates.empty());
   EXPECT_TRUE(updates.back().wasShown);
   EXPECT_TRUE(state.GetSpecialOfferStats(SpecialOfferId::StarterPack_2_0).wasShown);
+}
+
+// Opened by its id alone (a picture, any opener without the icon): the configured offer that
+// names the window, not an empty one that can never be bought.
+TEST_F(SpecialOfferWindowTest, OpenedByItsIdAloneItShowsTheOfferThatNamesIt) {
+  GameConfig config;
+  SpecialOfferGameConfig other = OfferDesc(SpecialOfferId::Specialoffer1, 60);
+  other.ingameWindowId = WindowID::Shop;
+  config.specialOffers = {other, OfferDesc()};
+  ScopedGameConfig scoped(config);
+  Buyable();
+  SyncOpenWindow r;
+  r.id = WindowID::StarterPack;
+  EventManager::SyncBroadcast(r);
+  Frames(2);
+  auto* window = r.window ? r.window->GetComponent<SpecialOfferWindow>() : nullptr;
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->desc.id, SpecialOfferId::StarterPack_2_0);
+  EXPECT_TRUE(window->IsPurchaseAvailable());
+  EXPECT_EQ(TextOf(*window, "Price"), "2.99 €");
+  EXPECT_EQ(TextOf(*window, "Discount"), "350");
 }
 
 TEST_F(SpecialOfferWindowTest, TheStarterPackAlwaysShowsItsOwnDiscount) {

@@ -397,6 +397,12 @@ void ChallengeTrailsPromoDialog::Start() {
     LogTemplate::ErrorFormat("No active event found for challenge trails event {0}", id);
     return;
   }
+  // The event's own name, from its view description; the template's default otherwise.
+  SyncGetCurrentChallengeTrailsEventDesc current;
+  EventManager::SyncBroadcast(current);
+  if (current.desc == desc_ && current.viewDesc && !current.viewDesc->eventNameTitle.empty()) {
+    updateEventName.Invoke(current.viewDesc->eventNameTitle);
+  }
   SyncChallengeTrailsStats stats;
   stats.id = desc_->id;
   stats.startTime = desc_->startTimeInSeconds;

@@ -371,6 +371,11 @@ void ChallengeTrailsSceneController::OnStateChanged(const EvChallengeTrailsState
   if (loadingStarted_) return;
   const SyncChallengeTrailState s = TrailState();
   if (!s.isUnlocked || !s.hasActiveEvent || !s.viewDesc || !s.desc) return;
+  // Inside the trail's own scenes already: switching again would reload them on every change,
+  // and each reload announces a change.
+  SyncLoadedChapter loaded;
+  EventManager::SyncBroadcast(loaded);
+  if (loaded.caseId == s.desc->id) return;
   loadingStarted_ = true;
   const CaseId id = s.desc->id;
   executor_.AddCommand(CmdToggleMode::LockInput());

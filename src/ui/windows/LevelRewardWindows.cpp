@@ -149,6 +149,8 @@ void RewardBoxWindow::OpenMysteryBox() {
     views_.emplace_back(receivedRewards_[i], itemAtachments[i]);
     texts.emplace_back("+" + std::to_string(receivedRewards_[i].count));
   }
+  // A box with fewer rewards than places leaves the other places empty, not "{1}".
+  while (texts.size() < itemAtachments.size()) texts.emplace_back(std::string());
   rewardTexts.Invoke(texts);
   OnRewardWasGranted();
   isBoxOpened.Invoke(true);

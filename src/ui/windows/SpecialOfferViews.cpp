@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "events/EventManager.h"
+#include "gameplay/level/GameConfig.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/ProfileEvents.h"
 #include "platform/engine/ComponentRegistry.h"
@@ -112,6 +113,15 @@ void SpecialOfferWindow::OnDisable() {
 
 void SpecialOfferWindow::Start() {
   Window::Start();
+  // Opened by its id alone (no icon, no context): the configured offer that names this window.
+  if (desc.id == SpecialOfferId::None) {
+    for (const SpecialOfferGameConfig& offer : GameConfigController::Current().GetConfig().specialOffers) {
+      if (offer.ingameWindowId == id) {
+        desc = offer;
+        break;
+      }
+    }
+  }
   showLoadingAnimation.Invoke(false);
   UpdatePackagesList();
   FetchPackages();
