@@ -16,6 +16,7 @@
 #include "gameplay/profile/ProfileEvents.h"
 #include "gameplay/story/CaseSelection.h"
 #include "gameplay/story/DiscreteScrollController.h"
+#include "gameplay/story/Pin.h"
 #include "gameplay/story/StoryEvents.h"
 #include "gameplay/story/UnlockStoryElement.h"
 #include "platform/engine/GameObject.h"
@@ -157,7 +158,7 @@ class CaseSelectionTest : public testing::LevelWorld {
       r.locked = locked.count(r.type) > 0;
     });
     EventManager::Subscribe<SyncLevelStats>(this, this, [this](SyncLevelStats& r) {
-      r.levelStats.stars = solved.count(r.levelId) ? 3 : 0;
+      r.levelStats.stars = solved.count({r.levelId.caseId, r.levelId.index}) ? 3 : 0;
     });
     EventManager::Subscribe<SyncCaseStarsStats>(this, this, [this](SyncCaseStarsStats& r) { r.starsCount = stars[r.caseId]; });
     EventManager::Subscribe<SyncCurrentChapter>(this, this, [this](SyncCurrentChapter& r) {
@@ -196,12 +197,12 @@ class CaseSelectionTest : public testing::LevelWorld {
     const platform::Animator* a = card.GetComponent<platform::Animator>();
     return a ? std::string(a->GetCurrentAnimatorStateInfo(layer).name) : std::string();
   }
-  void SolveTutorial() { solved.insert(LevelId(CaseId::TUT, 5)); }
+  void SolveTutorial() { solved.insert({CaseId::TUT, 5}); }
 
   std::map<CaseId, ViewedCaseState> viewed;
   std::map<ConsumableType, int32_t> balances;
   std::set<ConsumableType> locked;
-  std::set<LevelId> solved;
+  std::set<std::pair<CaseId, int32_t>> solved;
   std::map<CaseId, int32_t> stars;
   CaseId loaded = CaseId::TUT;
   std::vector<std::string> steps;
@@ -246,7 +247,8 @@ TEST_F(CaseSelectionTest, ASolvedCaseIsStampedThenTheCarouselGlidesToTheNextAndU
   steps.clear();
   window = Open();
   Frames(2);
-  EXPECT_TRUE(steps.empty()) << steps.front();
+  // Nothing is stored again; the requested case gets a focus step, which finds nothing to play.
+  EXPECT_EQ(steps, (std::vector<std::string>{"lock", "unlock"}));
   EXPECT_EQ(window->FocusedCaseIndex(), 3);
   EXPECT_EQ(window->PagesOrNull()->CurrentPage(), 3);
   EXPECT_EQ(CaseSettings::Shared().CaseToScroll, -1);
@@ -330,7 +332,9 @@ TEST_F(CaseSelectionTest, CardsShowStarsLockCaptionsAndTheirSizeByPlace) {
 }
 
 TEST_F(CaseSelectionTest, AnEntryWithoutAConfiguredCaseIsLoggedAndSkipped) {
-  CaseSettings::Shared().cases.push_back(CaseViewDesc{CaseId::RUR});
+  CaseViewDesc unknown;
+  unknown.id = CaseId::RUR;
+  CaseSettings::Shared().cases.push_back(unknown);
   SelectCaseWindow* window = Open();
   EXPECT_EQ(window->Elements().size(), 4u);
   EXPECT_TRUE(log.Contains("Desc not found for case RUR in game config"));
