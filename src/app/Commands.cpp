@@ -333,7 +333,8 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   CLI::Option* show =
       root.add_option("--show", w->show,
                       "open one window by name (or all, with --screenshot DIR) and picture it; "
-                      "--level FILE opens it over that level in play")
+                      "--level FILE opens it over that level in play; map and cases picture a chapter's map "
+                      "and its case carousel")
           ->type_name("NAME")
           ->needs(headless)
           ->group(kWindows);
@@ -367,7 +368,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
     }
   });
   auto map = std::make_shared<HeadlessMapOptions>();
-  root.add_option("--case", map->caseName, "with --show map: the case whose map to show (default TUT)")
+  root.add_option("--case", map->caseName, "with --show map or cases: the case whose map to show (default TUT)")
       ->type_name("CASE")
       ->needs(show)
       ->group(kWindows);
@@ -416,7 +417,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.screenshot = v->screenshot;
       return RunHeadlessStory(options);
     }
-    if (w->show == "map") {
+    if (w->show == "map" || w->show == "cases") {
       if (!v->level.empty() || !w->taps.empty() || w->back || !w->context.empty()) {
         cli.Err() << "tilecase: --show map takes --case, --chapter, --profile, --frames and --screenshot\n";
         return 2;
@@ -434,7 +435,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.screenshot = v->screenshot;
       if (!v->serverTime.empty()) options.serverTimeMs = ParseIsoUtc(v->serverTime);
       options.services = withServices();
-      return RunHeadlessMap(options);
+      return w->show == "cases" ? RunHeadlessCases(options) : RunHeadlessMap(options);
     }
     if (!v->profile.empty() && !w->show.empty()) {
       cli.Err() << "tilecase: --profile goes with --show map only\n";

@@ -246,7 +246,7 @@ int RunHeadlessMap(const HeadlessMapOptions& options) {
           EventManager::Broadcast(EvSwitchToLocationSilently{});
         }
         if (onMap < 0 && switched && MapIsUp()) onMap = 0;
-        if (onMap >= 0 && onMap++ >= options.frames) {
+        if (onMap >= 0 && (options.onMap ? options.onMap(onMap++) : onMap++ >= options.frames)) {
           code = 0;
           break;
         }
@@ -256,7 +256,8 @@ int RunHeadlessMap(const HeadlessMapOptions& options) {
                      options.chapter);
       } else {
         if (!options.screenshot.empty() && !WriteScreenshot(presenter, options.screenshot)) code = 1;
-        std::printf("%s\n", MapPinsJson(*caseId, options.chapter).c_str());
+        const std::string line = options.resultJson ? options.resultJson() : MapPinsJson(*caseId, options.chapter);
+        std::printf("%s\n", line.c_str());
         std::fflush(stdout);
       }
     }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -74,11 +75,18 @@ struct HeadlessMapOptions {
   std::filesystem::path screenshot;  // empty: no picture
   std::optional<int64_t> serverTimeMs;
   ServiceOptions services;
+  // Once the map is up, called every frame (with the frames since) until it says the picture
+  // may be taken; and the JSON line printed in place of the pins. Empty: `frames`, the pins.
+  std::function<bool(long framesOnMap)> onMap;
+  std::function<std::string()> resultJson;
 };
 
 // Loads a chapter, goes to its map (leaving a level silently if the start went into one),
 // waits, pictures it and prints the pins as one JSON line; the exit code.
 int RunHeadlessMap(const HeadlessMapOptions& options);
+// The same map, then the case tab: pictures the carousel once its focus chain has played and
+// prints the cards as one JSON line.
+int RunHeadlessCases(HeadlessMapOptions options);
 
 struct WindowOptions {
   std::filesystem::path dataDir;

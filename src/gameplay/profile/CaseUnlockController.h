@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gameplay/level/CaseId.h"
@@ -12,12 +13,18 @@ namespace tc {
 // One case as the case-selection screen describes it.
 struct CaseViewDesc {
   CaseId id = CaseId::None;
+  std::string cover;       // sprite
+  std::string nameTextId;  // text key of the case's name
   bool hideInSelectCaseDialog = false;
   ViewedCaseState DefaultViewState = ViewedCaseState::Locked;
+  std::string shareTitleId;
+  std::string shareDescriptionId;
 
   void Serialize(platform::Archive& a) {
-    a.Field("id", id).Field("hideInSelectCaseDialog", hideInSelectCaseDialog);
+    a.Field("id", id).Field("cover", cover).Field("nameTextId", nameTextId);
+    a.Field("hideInSelectCaseDialog", hideInSelectCaseDialog);
     a.Field("DefaultViewState", DefaultViewState);
+    a.Field("shareTitleId", shareTitleId).Field("shareDescriptionId", shareDescriptionId);
   }
 };
 

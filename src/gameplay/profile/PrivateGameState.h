@@ -126,6 +126,15 @@ enum class ViewedCaseState : int32_t {
   Unlocked = 2,
   Solved = 3,
 };
+inline constexpr EnumName<ViewedCaseState> kViewedCaseStateNames[] = {
+    {ViewedCaseState::Locked, "Locked"},
+    {ViewedCaseState::UnlockNotificationWindow, "UnlockNotificationWindow"},
+    {ViewedCaseState::Unlocked, "Unlocked"},
+    {ViewedCaseState::Solved, "Solved"},
+};
+constexpr EnumTable<ViewedCaseState> EnumTableOf(ViewedCaseState) {
+  return {"ViewedCaseState", kViewedCaseStateNames};
+}
 
 // One case's results and story line.
 struct CaseStats {

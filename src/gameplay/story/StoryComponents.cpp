@@ -1,6 +1,8 @@
 #include "gameplay/story/StoryComponents.h"
 
 #include "gameplay/story/CameraMotionController.h"
+#include "gameplay/story/CaseSelection.h"
+#include "gameplay/story/DiscreteScrollController.h"
 #include "gameplay/story/CutScene.h"
 #include "gameplay/story/Dialog.h"
 #include "gameplay/story/DialogBackground.h"
@@ -50,6 +52,7 @@ void RegisterStoryComponents() {
   RegisterStoryObjects();
   RegisterHeroComponents();
   RegisterCutSceneBehaviours();
+  RegisterCaseSelection();
 }
 
 }  // namespace tc
