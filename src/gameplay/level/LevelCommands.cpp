@@ -77,8 +77,8 @@ int PlayHeadless(const LevelArgs& args, const std::filesystem::path& dataDir, st
   }
   int code = 0;
   if (picture) {
-    auto renderer = platform::SdlRenderer::Offscreen(platform::Screen::kDesignWidth,
-                                                     platform::Screen::kDesignHeight);
+    auto renderer = platform::SdlRenderer::Offscreen(platform::Screen::outputWidth,
+                                                     platform::Screen::outputHeight);
     presenter.SetRenderer(renderer.get());
     presenter.DrawNow();
     presenter.SetRenderer(nullptr);
