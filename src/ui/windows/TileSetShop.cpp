@@ -3,7 +3,6 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "app/AudioActions.h"
 #include "events/EventManager.h"
 #include "gameplay/field/FieldSettings.h"
 #include "gameplay/field/LevelFile.h"
@@ -141,6 +140,7 @@ void initTile::Serialize(platform::Archive& a) {
   a.Field("napeToFaceAnimation", napeToFaceAnimation)
       .Field("animatorControllerHidden", animatorControllerHidden)
       .Field("uncoverOffset", uncoverOffset)
+      .Field("playFlipSound", playFlipSound)
       .Field("ink", ink);
 }
 
@@ -211,7 +211,7 @@ SkeletonGraphic* initTile::PlayUncoverAnimation(SkeletonGraphic* previousOrNull)
 
 SkeletonGraphic* initTile::UncoverCore() {
   if (!tileSet_) return nullptr;
-  if (auto* audio = GetComponent<AudioActions>()) audio->PlayAudioEvent();
+  playFlipSound.Invoke();
   backShown_ = true;
   hidden_ = false;
   SetAnimatorBool("Hidden", false);

@@ -13,6 +13,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/WeakRef.h"
+#include "platform/present/ActionEvent.h"
 #include "platform/present/Canvas.h"
 #include "platform/present/ObjectRef.h"
 #include "runtime/OneArgumentEvents.h"
@@ -92,6 +93,8 @@ class initTile : public platform::Graphic {  // NOLINT(readability-identifier-na
   // Where the uncover animation sits, in canvas units from the tile's centre.
   platform::Vector2 uncoverOffset{-0.12f, 0.12f};
   platform::Color ink{0.17f, 0.13f, 0.1f, 1.f};
+  // Bound to the tile's AudioActions.PlayAudioEvent: the flip's sound.
+  platform::ActionEvent playFlipSound;
 
   void Init(const TileSetDesc* set);
   void SetSymbolSprite(const Sprite& sprite) { symbolSprite_ = sprite; }
