@@ -12,6 +12,7 @@
 #include "gameplay/profile/Achievements.h"
 #include "platform/engine/Engine.h"
 #include "platform/present/Presenter.h"
+#include "platform/present/Screen.h"
 #include "platform/present/SdlRenderer.h"
 #include "platform/services/GameServices.h"
 #include "runtime/CommandLine.h"
@@ -61,7 +62,8 @@ int RunAchievementsCommand(const std::filesystem::path& profileDir, const std::f
         services.ShowAchievementsUI();
         for (int i = 0; i < 30; ++i) engine.Frame(1.f / 60.f);
         platform::Presenter presenter(engine, nullptr);
-        auto renderer = platform::SdlRenderer::Offscreen(540, 960);
+        auto renderer = platform::SdlRenderer::Offscreen(platform::Screen::outputWidth,
+                                                         platform::Screen::outputHeight);
         pictured = renderer != nullptr;
         if (!renderer) return;
         presenter.SetRenderer(renderer.get());

@@ -16,6 +16,7 @@
 #include "app/OffersCommand.h"
 #include "app/NotificationsCommand.h"
 #include "app/ProfileCommands.h"
+#include "app/ScreenOptions.h"
 #include "app/ServiceOptions.h"
 #include "app/ShareLinkCommand.h"
 #include "app/StatisticsReceiver.h"
@@ -262,6 +263,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       ->check(kLanguage)
       ->group(kServices);
   root.add_flag("--offline", services->offline, "the device has no network")->group(kServices);
+  AddScreenOptions(root);
   root.add_option("--services", services->servicesDir,
                   "read the stand-ins' behaviour files (publishing.json, translation.json) from "
                   "DIR instead of data/services")

@@ -72,7 +72,8 @@ std::string MapPinsJson(CaseId caseId, int chapter) {
 }  // namespace
 
 bool WriteScreenshot(platform::Presenter& presenter, const std::filesystem::path& path) {
-  auto renderer = platform::SdlRenderer::Offscreen(540, 960);
+  auto renderer = platform::SdlRenderer::Offscreen(platform::Screen::outputWidth,
+                                                   platform::Screen::outputHeight);
   if (!renderer) return false;
   presenter.SetRenderer(renderer.get());
   presenter.DrawNow();

@@ -19,6 +19,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Scene.h"
 #include "platform/present/Presenter.h"
+#include "platform/present/Screen.h"
 #include "platform/present/SdlRenderer.h"
 #include "runtime/CmdInvokeAction.h"
 #include "runtime/CommandReaper.h"
@@ -175,7 +176,8 @@ int RunHeadlessStory(const HeadlessStoryOptions& options) {
     if (started) {
       code = 0;
       if (!options.screenshot.empty()) {
-        auto renderer = platform::SdlRenderer::Offscreen(540, 960);
+        auto renderer = platform::SdlRenderer::Offscreen(platform::Screen::outputWidth,
+                                                         platform::Screen::outputHeight);
         presenter.SetRenderer(renderer.get());
         presenter.DrawNow();
         presenter.SetRenderer(nullptr);

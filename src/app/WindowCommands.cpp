@@ -18,6 +18,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Scene.h"
 #include "platform/present/Canvas.h"
+#include "platform/present/Screen.h"
 #include "platform/present/Presenter.h"
 #include "platform/present/SdlRenderer.h"
 #include "platform/present/Widgets.h"
@@ -169,7 +170,8 @@ class ShowRun {
   }
 
   bool Screenshot(const std::filesystem::path& path) {
-    auto renderer = platform::SdlRenderer::Offscreen(540, 960);
+    auto renderer = platform::SdlRenderer::Offscreen(platform::Screen::outputWidth,
+                                                     platform::Screen::outputHeight);
     if (!renderer) return false;
     presenter_.SetRenderer(renderer.get());
     presenter_.DrawNow();

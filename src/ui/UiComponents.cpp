@@ -6,6 +6,7 @@
 #include "ui/CommonWindows.h"
 #include "ui/ContentLoadingConfirmationWindow.h"
 #include "ui/FormattedText.h"
+#include "ui/ScreenFit.h"
 #include "ui/SimpleProgressBar.h"
 #include "ui/UIVisibilityController.h"
 #include "ui/WindowContexts.h"
@@ -90,6 +91,7 @@ void RegisterUiComponents() {
   RegisterChallengeTrailsViews();
   RegisterPowerUpButtons();
   RegisterShop();
+  RegisterScreenFit();
   platform::StateBehaviourRegistry::Register<WindowOpenState>("WindowOpenState");
   platform::StateBehaviourRegistry::Register<CloseWindowOnComplete>("CloseWindowOnComplete");
 

@@ -55,8 +55,8 @@ LevelSession::Options SessionOptions(const LevelArgs& args, bool skip) {
 }
 
 bool SavePicture(platform::Presenter& presenter, const std::filesystem::path& path) {
-  auto renderer = platform::SdlRenderer::Offscreen(platform::Screen::kDesignWidth,
-                                                   platform::Screen::kDesignHeight);
+  auto renderer = platform::SdlRenderer::Offscreen(platform::Screen::outputWidth,
+                                                   platform::Screen::outputHeight);
   if (!renderer) return false;
   presenter.SetRenderer(renderer.get());
   presenter.DrawNow();

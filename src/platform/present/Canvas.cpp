@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/engine/Archive.h"
+#include "platform/present/CanvasScaler.h"
 #include "platform/present/NameTable.h"
 #include "platform/present/Screen.h"
 
@@ -101,8 +102,43 @@ Canvas* Canvas::RootCanvas() {
 }
 
 float Canvas::ScaleFactor() const {
-  const float ref = referenceResolution.y > 0.f ? referenceResolution.y : 960.f;
-  return static_cast<float>(Screen::height) / ref;
+  if (auto* scaler = GetComponent<CanvasScaler>(); scaler && scaler->Enabled()) {
+    return scaler->ScaleFor(referenceResolution, static_cast<float>(Screen::width),
+                            static_cast<float>(Screen::height));
+  }
+  // Without a scaler the whole reference resolution shows, on tall phones and tablets alike.
+  CanvasScaler expand;
+  expand.screenMatchMode = ScreenMatchMode::Expand;
+  return expand.ScaleFor(referenceResolution, static_cast<float>(Screen::width),
+                         static_cast<float>(Screen::height));
+}
+
+namespace {
+constexpr std::array<std::string_view, 3> kScreenMatchModes{"MatchWidthOrHeight", "Expand", "Shrink"};
+}  // namespace
+
+std::string_view ToString(ScreenMatchMode m) { return NameOf(kScreenMatchModes, m); }
+bool EnumFromName(std::string_view name, ScreenMatchMode& m) { return FromName(kScreenMatchModes, name, m); }
+
+float CanvasScaler::ScaleFor(Vector2 reference, float screenWidth, float screenHeight) const {
+  const float rw = reference.x > 0.f ? reference.x : 540.f;
+  const float rh = reference.y > 0.f ? reference.y : 960.f;
+  const float sw = screenWidth / rw;
+  const float sh = screenHeight / rh;
+  switch (screenMatchMode) {
+    case ScreenMatchMode::Expand: return std::min(sw, sh);
+    case ScreenMatchMode::Shrink: return std::max(sw, sh);
+    case ScreenMatchMode::MatchWidthOrHeight:
+    default: {
+      if (sw <= 0.f || sh <= 0.f) return sh > 0.f ? sh : 1.f;
+      const float t = std::clamp(matchWidthOrHeight, 0.f, 1.f);
+      return std::exp2(std::log2(sw) * (1.f - t) + std::log2(sh) * t);
+    }
+  }
+}
+
+void CanvasScaler::Serialize(Archive& a) {
+  a.Field("screenMatchMode", screenMatchMode).Field("matchWidthOrHeight", matchWidthOrHeight);
 }
 
 void Canvas::Serialize(Archive& a) {

@@ -3,6 +3,7 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/present/Animator.h"
 #include "platform/present/Canvas.h"
+#include "platform/present/CanvasScaler.h"
 #include "platform/present/EventSystem.h"
 #include "platform/present/ImageEffects.h"
 #include "platform/present/ParticleSystem.h"
@@ -16,6 +17,7 @@ void RegisterPresentComponents() {
   auto& r = ComponentRegistry::Instance();
   r.Register<RectTransform>("RectTransform").Method<&RectTransform::SetActive>("SetActive");
   r.Register<Canvas>("Canvas");
+  r.Register<CanvasScaler>("CanvasScaler");
   r.Register<CanvasGroup>("CanvasGroup")
       .Method<&CanvasGroup::SetAlpha>("SetAlpha")
       .Method<&CanvasGroup::SetInteractable>("SetInteractable")

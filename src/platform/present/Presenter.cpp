@@ -81,6 +81,7 @@ void CollectWorld(const Camera& camera, DrawSink& sink) {
 PixelRect Letterbox(int outputWidth, int outputHeight) {
   const float ow = static_cast<float>(std::max(1, outputWidth));
   const float oh = static_cast<float>(std::max(1, outputHeight));
+  if (Screen::fillOutput) return {0.f, 0.f, ow, oh};
   const float aspect = static_cast<float>(Screen::kDesignWidth) / Screen::kDesignHeight;
   float w = ow;
   float h = oh;
@@ -158,8 +159,8 @@ Presenter::Presenter(Engine& engine, IRenderer* renderer)
 Presenter::~Presenter() { engine_.RemoveHook(hook_); }
 
 void Presenter::DrawNow() {
-  int w = Screen::kDesignWidth;
-  int h = Screen::kDesignHeight;
+  int w = Screen::outputWidth;
+  int h = Screen::outputHeight;
   if (renderer_) renderer_->OutputSize(w, h);
   BuildDrawList(w, h, list_);
   if (renderer_) renderer_->Render(list_);

@@ -11,7 +11,7 @@ namespace {
 
 std::vector<std::string> DefaultNames() {
   return {"Background", "Default", "Location", "Tiles", "FX",       "UI",
-          "HUD",        "Windows", "OverWindows", "OverHUD", "Fader", "Tutorial", "Loading"};
+          "HUD",        "Windows", "ElementsOverUI", "OverWindows", "OverHUD", "Fader", "Tutorial", "Loading"};
 }
 
 std::vector<std::string>& List() {

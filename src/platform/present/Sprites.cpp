@@ -90,6 +90,24 @@ std::deque<SpriteDef> BuiltIn() {
        .top = Rgb(0.f, 0.f, 0.f, 0.5f),
        .bottom = Rgb(0.f, 0.f, 0.f, 0.5f),
        .blur = 0.12f});
+  // The other tile sets' faces and backs, the same shapes in their own colours.
+  const auto tileLook = [&](const char* name, Color top, Color bottom, Color border, float radius) {
+    add({.name = name,
+         .shape = SpriteShape::RoundedRect,
+         .radius = radius,
+         .relative = true,
+         .top = top,
+         .bottom = bottom,
+         .border = border,
+         .borderWidth = 0.025f,
+         .highlight = Rgb(1.f, 1.f, 1.f, 0.6f)});
+  };
+  tileLook("face/parchment", Rgb(0.98f, 0.94f, 0.84f), Rgb(0.88f, 0.8f, 0.64f), Rgb(0.45f, 0.35f, 0.2f, 0.6f), 0.1f);
+  tileLook("nape/leather", Rgb(0.62f, 0.36f, 0.22f), Rgb(0.38f, 0.2f, 0.12f), Rgb(0.2f, 0.1f, 0.05f, 0.7f), 0.12f);
+  tileLook("face/jade", Rgb(0.93f, 1.f, 0.95f), Rgb(0.78f, 0.9f, 0.82f), Rgb(0.2f, 0.45f, 0.3f, 0.6f), 0.14f);
+  tileLook("nape/jade", Rgb(0.3f, 0.62f, 0.45f), Rgb(0.12f, 0.38f, 0.25f), Rgb(0.05f, 0.2f, 0.1f, 0.7f), 0.16f);
+  tileLook("face/frost", Rgb(0.97f, 0.99f, 1.f), Rgb(0.82f, 0.9f, 0.98f), Rgb(0.3f, 0.45f, 0.65f, 0.6f), 0.14f);
+  tileLook("nape/frost", Rgb(0.45f, 0.62f, 0.86f), Rgb(0.22f, 0.35f, 0.62f), Rgb(0.1f, 0.15f, 0.35f, 0.7f), 0.16f);
   add({.name = "tile/glow",
        .shape = SpriteShape::SoftShadow,
        .radius = 0.18f,

@@ -1,6 +1,7 @@
 #include "ui/windows/ShopWindow.h"
 
 #include "gameplay/profile/ConsumableEvents.h"
+#include "gameplay/profile/TileSetShopEvents.h"
 #include "gameplay/story/TutorialAnchor.h"
 #include "platform/engine/Archive.h"
 #include "platform/engine/Engine.h"
@@ -43,7 +44,13 @@ void ShopWindow::Serialize(platform::Archive& a) {
       .Field("scrollRectShop", scrollRectShop)
       .Field("removeAdsBanner", removeAdsBanner)
       .Field("arePackgesNotAvailable", arePackgesNotAvailable)
-      .Field("showLoadingAnimation", showLoadingAnimation);
+      .Field("showLoadingAnimation", showLoadingAnimation)
+      .Field("tileToggleTemplate", tileToggleTemplate)
+      .Field("tileSetElementTemplate", tileSetElementTemplate)
+      .Field("tileTogglesContainer", tileTogglesContainer)
+      .Field("tileTogglesScroll", tileTogglesScroll)
+      .Field("tileSetsListOfObjects", tileSetsListOfObjects)
+      .Field("positionInScrollAdditionalValue", positionInScrollAdditionalValue);
 }
 
 ShopType ShopWindow::LastOpenedShopTab() {
@@ -59,12 +66,16 @@ void ShopWindow::OnEnable() {
   Window::OnEnable();
   EventManager::Subscribe<&ShopWindow::OnConsumableChanged>(this);
   EventManager::Subscribe<&ShopWindow::OnIapOneLifeUpMaxPurchase>(this);
+  EventManager::Subscribe<&ShopWindow::OpenNewTileSet>(this);
+  EventManager::Subscribe<&ShopWindow::UpdateToggleCheckBox>(this);
 }
 
 void ShopWindow::OnDisable() {
   Window::OnDisable();
   EventManager::Unsubscribe<&ShopWindow::OnConsumableChanged>(this);
   EventManager::Unsubscribe<&ShopWindow::OnIapOneLifeUpMaxPurchase>(this);
+  EventManager::Unsubscribe<&ShopWindow::OpenNewTileSet>(this);
+  EventManager::Unsubscribe<&ShopWindow::UpdateToggleCheckBox>(this);
 }
 
 void ShopWindow::Start() {
@@ -112,7 +123,9 @@ platform::GameObject* ShopWindow::AddRow(const platform::TemplateRef& tpl, bool 
   return row;
 }
 
-void ShopWindow::OpenTab(ShopType id) {
+void ShopWindow::OpenTab(ShopType id) { OpenTab(id, std::nullopt); }
+
+void ShopWindow::OpenTab(ShopType id, std::optional<ConsumableType> chosenTileSet) {
   // Switching the tab's toggle on calls back here; this call builds the tab.
   if (switchingToggle_) return;
   CurrentShop = id;
@@ -127,6 +140,7 @@ void ShopWindow::OpenTab(ShopType id) {
   }
   if (overrideShopType == ShopType::None) SetLastOpenedShopTab(id);
   ClearRows();
+  ClearTileToggles();
   executor_.ClearCommands();
   showLoadingAnimation.Invoke(false);
   arePackgesNotAvailable.Invoke(false);
@@ -154,8 +168,10 @@ void ShopWindow::OpenTab(ShopType id) {
       UpdatePackagesList();
       FetchPackages();
       break;
+    case ShopType::TileSetShop:
+      BuildTileSetTab(chosenTileSet);
+      break;
     default:
-      // The tile-set tab is not built yet; it and the rest stay empty.
       break;
   }
 }
@@ -275,7 +291,8 @@ void RegisterShop() {
   RegisterWindow<ShopWindow>("ShopWindow")
       .Method<&ShopWindow::OpenBundlesTab>("OpenBundlesTab")
       .Method<&ShopWindow::OpenLivesTab>("OpenLivesTab")
-      .Method<&ShopWindow::OpenInAppTab>("OpenInAppTab");
+      .Method<&ShopWindow::OpenInAppTab>("OpenInAppTab")
+      .Method<&ShopWindow::OpenTileSetTab>("OpenTileSetTab");
   registry.Register<ShopContentDescriptions>("ShopContentDescriptions");
   registry.Register<ShopActions>("ShopActions").Method<&ShopActions::OpenConfiguredShop>("OpenShop");
   registry.Register<InAppShopElement>("InAppShopElement")
@@ -298,6 +315,7 @@ void RegisterShop() {
   registry.Register<ConsumableIconSelector>("ConsumableIconSelector")
       .Method<&ConsumableIconSelector::Receive>("Receive");
   registry.Register<HUDAnimationLayer>("HUDAnimationLayer");
+  RegisterTileSetShop();
 }
 
 }  // namespace tc

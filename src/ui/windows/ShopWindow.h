@@ -15,10 +15,13 @@
 #include "ui/Window.h"
 #include "ui/windows/CmdUpdatePackages.h"
 #include "ui/windows/ShopCatalogue.h"
+#include "ui/windows/TileSetShop.h"
 
 namespace tc {
 
 struct EvIapOneLifeUpMaxPurchase;
+struct EvTileSetChanged;
+struct EvTileUpdateTileToggles;
 
 // One tab button of the tabbed shop.
 struct ShopTabDescription {
@@ -33,9 +36,11 @@ class ShopContentDescriptions : public platform::Component {
  public:
   std::vector<ShopBundleDesc> bundleDescs;
   std::vector<std::string> iapProductIds;
+  std::vector<TileSetDescription> tileSets;
 
   void Serialize(platform::Archive& a) override {
     a.Field("bundleDescs", bundleDescs).Field("iapProductIds", iapProductIds);
+    a.Field("tileSets", tileSets);
   }
 };
 
@@ -64,18 +69,32 @@ class ShopWindow : public Window {
   platform::ObjectRef removeAdsBanner;
   BoolEvent arePackgesNotAvailable;
   BoolEvent showLoadingAnimation;
+  // The tile-set tab: a strip of toggles over one large element.
+  platform::TemplateRef tileToggleTemplate;
+  platform::TemplateRef tileSetElementTemplate;
+  platform::ObjectRef tileTogglesContainer;
+  platform::ObjectRef tileTogglesScroll;  // the strip's ScrollRect
+  platform::ObjectRef tileSetsListOfObjects;  // TileSetsListOfObjects; this object's when empty
+  float positionInScrollAdditionalValue = 1.25f;
 
   ShopType CurrentShop = ShopType::None;
+  float positionInScroll = 0.f;
+  ConsumableType currentOpenTileTab = ConsumableType::None;
 
   void OpenTab(ShopType id);
   // The tab buttons (a button passes no value).
   void OpenBundlesTab() { OpenTab(ShopType::BundlesShop); }
   void OpenLivesTab() { OpenTab(ShopType::LivesShop); }
   void OpenInAppTab() { OpenTab(ShopType::InAppShop); }
+  void OpenTileSetTab() { OpenTab(ShopType::TileSetShop); }
+  // The tile-set tab on a chosen set; none: the selected one.
+  void OpenTab(ShopType id, std::optional<ConsumableType> chosenTileSet);
   void Init(ShopType type);
   // Any row that sells something; the video rows and the friends' row do not count.
   bool IsPurchaseAvailable() const { return purchaseRows_ > 0; }
   const std::vector<platform::WeakRef<platform::GameObject>>& Rows() const { return shopElements_; }
+  const std::vector<ConsumableType>& TileToggleTypes() const { return listOfTileTogglesTypeExist_; }
+  const std::vector<platform::WeakRef<platform::GameObject>>& TileToggles() const { return listOfTileToggles_; }
   ConsumableHelper& Helper() { return consumableHelper_; }
 
   static ShopType LastOpenedShopTab();
@@ -93,6 +112,15 @@ class ShopWindow : public Window {
  private:
   void OnConsumableChanged(const EvConsumableChanged&) { OpenTab(CurrentShop); }
   void OnIapOneLifeUpMaxPurchase(const EvIapOneLifeUpMaxPurchase&) { OpenTab(ShopType::LivesShop); }
+  void OpenNewTileSet(EvTileSetChanged& e);
+  void UpdateToggleCheckBox(EvTileUpdateTileToggles& e);
+  void BuildTileSetTab(std::optional<ConsumableType> chosen);
+  void ClearTileToggles();
+  void ShowTileStrip(bool on);
+  // Index of the type among the toggles × 1.25 ÷ their number; nothing when it has none.
+  void FocusTileStripOn(ConsumableType type);
+  // Sets the strip's position at the end of the frame; the last one started wins.
+  void FocusTileStrip(float position);
 
   const ShopContentDescriptions* Content() const;
   void ClearRows();
@@ -108,6 +136,8 @@ class ShopWindow : public Window {
   std::vector<platform::WeakRef<platform::GameObject>> shopElements_;
   int32_t purchaseRows_ = 0;
   bool switchingToggle_ = false;
+  std::vector<ConsumableType> listOfTileTogglesTypeExist_;
+  std::vector<platform::WeakRef<platform::GameObject>> listOfTileToggles_;
 };
 
 // The open-shop buttons: on the coins and lives bars, the menu and the not-enough windows.
