@@ -96,6 +96,7 @@ TEST_F(SocialButtonsTest, EachActionGoesOutOnlineAndAsksForTheNetworkOffline) {
     Status status;
     std::vector<std::string> expected;
   };
+  const auto share = [](FBActions&) { FBActions::ShareFacebookLink("https://example.org/case", nullptr); };
   const std::vector<Case> cases = {
       {"connect", &FBActions::FBLogin, false, Status::Guest, {"login"}},
       {"connect offline", &FBActions::FBLogin, true, Status::Guest, {"window CheckInternetWindow"}},
@@ -110,13 +111,11 @@ TEST_F(SocialButtonsTest, EachActionGoesOutOnlineAndAsksForTheNetworkOffline) {
       {"refresh, even offline", &FBActions::FBUpdateAppRequests, true, Status::Social, {"update requests"}},
       {"invite", &FBActions::FBInviteRequest, false, Status::Social, {"invite from Inbox, reason None"}},
       {"invite offline", &FBActions::FBInviteRequest, true, Status::Social, {"window CheckInternetWindow"}},
-      {"share", [](FBActions&) { FBActions::ShareFacebookLink("https://example.org/case", nullptr); }, false,
+      {"share", share, false,
        Status::Social, {"share https://example.org/case"}},
-      {"share as a guest", [](FBActions&) { FBActions::ShareFacebookLink("https://example.org/case", nullptr); },
-       false, Status::Guest, {"window FacebookConnectToShareWindow"}},
-      {"share while connecting", [](FBActions&) { FBActions::ShareFacebookLink("https://example.org/case", nullptr); },
-       false, Status::LogginIn, {"window FacebookConnectToShareWindow"}},
-      {"share offline", [](FBActions&) { FBActions::ShareFacebookLink("https://example.org/case", nullptr); }, true,
+      {"share as a guest", share, false, Status::Guest, {"window FacebookConnectToShareWindow"}},
+      {"share while connecting", share, false, Status::LogginIn, {"window FacebookConnectToShareWindow"}},
+      {"share offline", share, true,
        Status::Social, {"window CheckInternetWindow"}},
   };
   auto* actions = GameObject::Create("buttons")->AddComponent<FBActions>();
