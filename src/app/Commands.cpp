@@ -92,6 +92,8 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
     long foregroundAt = 0;
     bool windows = false;
     std::string screenshotEach;
+    bool socialLogin = false;
+    std::string takeGifts;
   };
   auto v = std::make_shared<Values>();
   CLI::App& root = cli.Root();
@@ -301,6 +303,27 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   untilMap->excludes(level);
   untilMap->excludes(play);
   untilMap->excludes(untilMenu);
+  const char* kSocial = "Social network";
+  CLI::Option* socialLogin =
+      root.add_flag("--social-login", v->socialLogin,
+                    "play to the map and connect the social account, answering what comes; one "
+                    "JSON line tells how it went (within --frames, default 7200; with "
+                    "--screenshot the panel or window reached at the last frame)")
+          ->needs(headless)
+          ->group(kSocial);
+  CLI::Option* takeGifts =
+      root.add_option("--take-gifts", v->takeGifts,
+                      "connect, then take every app request (all) or send a life to every "
+                      "friend who plays (friends); one JSON line tells what was taken and sent")
+          ->type_name("all|friends")
+          ->check(CLI::IsMember({"all", "friends"}))
+          ->needs(headless)
+          ->group(kSocial);
+  for (CLI::Option* o : {level, play, untilMenu, untilMap, buy, rewardedAd}) {
+    socialLogin->excludes(o);
+    takeGifts->excludes(o);
+  }
+  socialLogin->excludes(takeGifts);
   const char* kPause = "Background";
   CLI::Option* backgroundAt =
       root.add_option("--background-at", v->backgroundAt,
@@ -508,8 +531,11 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.profileDir = v->profile;
       options.untilMainMenu = v->untilMainMenu;
       options.untilMap = v->untilMap;
+      const bool social = v->socialLogin || !v->takeGifts.empty();
       options.frames = frames->count() > 0 ? v->frames
-                                           : (v->untilMainMenu ? 3600 : (v->untilMap ? 7200 : 0));
+                                           : (v->untilMainMenu ? 3600 : (v->untilMap || social ? 7200 : 0));
+      options.socialLogin = v->socialLogin;
+      options.takeGifts = v->takeGifts;
       options.services = withServices();
       options.screenshot = v->screenshot;
       options.playLevels = v->play;

@@ -11,6 +11,7 @@
 #include "app/AppComponents.h"
 #include "app/ApplicationController.h"
 #include "app/HeadlessPlay.h"
+#include "app/HeadlessSocial.h"
 #include "app/NotificationsCommand.h"
 #include "app/RunContext.h"
 #include "app/ServiceRuns.h"
@@ -127,6 +128,13 @@ int RunHeadless(const HeadlessOptions& options) {
     platform::Presenter presenter(engine, nullptr);
     if (!platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
       code = 1;
+    } else if (options.socialLogin || !options.takeGifts.empty()) {
+      std::function<bool()> picture;
+      if (!options.screenshot.empty()) {
+        picture = [&] { return WriteScreenshot(presenter, options.screenshot); };
+      }
+      code = options.socialLogin ? RunSocialLogin(engine, context, options, picture)
+                                 : RunTakeGifts(engine, context, options, picture);
     } else if (options.untilMap || !options.buy.empty() || options.rewardedAd) {
       std::function<bool()> picture;
       if (!options.screenshot.empty()) {

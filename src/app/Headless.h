@@ -58,6 +58,10 @@ struct HeadlessOptions {
   // background no frame runs and the device clock moves on by each skipped frame.
   long backgroundAt = 0;
   long foregroundAt = 0;
+  // Connect the social account and print how it went as one JSON line.
+  bool socialLogin = false;
+  // After connecting, take the gifts: "all" app requests or "friends" (a life to each).
+  std::string takeGifts;
 };
 
 // A key's code from its name: F1 to F12, Up, Down, or one character; none for anything else.

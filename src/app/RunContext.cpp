@@ -93,6 +93,12 @@ bool RunContext::OpenSocial(const std::filesystem::path& profileDir,
     return false;
   }
   service_.SetDeviceName(options.device);
+  // Leases sit beside the network, so the profiles side by side see who holds an account.
+  if (!profileDir.empty() &&
+      !service_.OpenLeases((std::filesystem::absolute(profileDir).parent_path() / "accounts.db").string(),
+                           &error_)) {
+    return false;
+  }
   service_.SetSocialCheck([this](std::string_view token) { return social_.CheckToken(token); });
   previousSocial_ = platform::SetSocialNetwork(&social_);
   return true;

@@ -4,7 +4,9 @@
 #include "services/AdManager.h"
 #include "services/AppleSignInManager.h"
 #include "services/AnalyticsControllers.h"
+#include "services/FBActions.h"
 #include "services/FBRewardController.h"
+#include "services/FBRewardView.h"
 #include "services/FacebookConnectRewardWindow.h"
 #include "services/CloudServicesActions.h"
 #include "services/FunnelController.h"
@@ -19,6 +21,7 @@
 #include "services/RemoteStatistics.h"
 #include "services/SplashScreens.h"
 #include "ui/UiComponents.h"
+#include "ui/WindowContexts.h"
 #include "ui/windows/NimbrelLoginWindow.h"
 
 namespace tc {
@@ -67,7 +70,43 @@ void RegisterServicesComponents() {
       .Method<&NimbrelLoginWindow::OnMergeRetryButton>("OnMergeRetryButton")
       .Method<&NimbrelLoginWindow::OnSelectLoginAsFacebook>("OnSelectLoginAsFacebook")
       .Method<&NimbrelLoginWindow::OnReloginStateButton>("OnReloginStateButton")
-      .Method<&NimbrelLoginWindow::OnLockedStateButtonOk>("OnLockedStateButtonOk");
+      .Method<&NimbrelLoginWindow::OnLockedStateButtonOk>("OnLockedStateButtonOk")
+      .Method<&NimbrelLoginWindow::OnMergeLocal>("OnMergeLocal")
+      .Method<&NimbrelLoginWindow::OnMergeRemote>("OnMergeRemote")
+      .Method<&NimbrelLoginWindow::OnLoginAsFacebook>("OnLoginAsFacebook")
+      .Method<&NimbrelLoginWindow::OnKeepLocalProfile>("OnKeepLocalProfile")
+      .Method<&NimbrelLoginWindow::OnRelogin>("OnRelogin")
+      .Method<&NimbrelLoginWindow::OnReloginLogout>("OnReloginLogout");
+  // Headless pictures name the panel to show.
+  WindowContexts::Register("NimbrelLoginWindow", "panel name",
+                           [](Window& window, const platform::Json& json, std::string& error) {
+                             auto* login = dynamic_cast<NimbrelLoginWindow*>(&window);
+                             if (!login) return true;
+                             const auto panel = json.is_string()
+                                                    ? NimbrelLoginWindow::PanelNamed(json.get<std::string>())
+                                                    : NimbrelLoginWindow::Panel::None;
+                             if (panel == NimbrelLoginWindow::Panel::None) {
+                               error = "no panel named " + json.dump();
+                               return false;
+                             }
+                             if (panel == NimbrelLoginWindow::Panel::awaitState) {
+                               login->SetAwaitState();
+                             } else {
+                               login->ShowState(panel);
+                             }
+                             return true;
+                           });
+  registry.Register<FBActions>("FBActions")
+      .Method<&FBActions::FBLogin>("FBLogin")
+      .Method<&FBActions::FBLogout>("FBLogout")
+      .Method<&FBActions::GoToFbPage>("GoToFbPage")
+      .Method<&FBActions::FBLogoutConfirmLogout>("FBLogoutConfirmLogout")
+      .Method<&FBActions::FBSendLife>("FBSendLife")
+      .Method<&FBActions::FBAskForLife>("FBAskForLife")
+      .Method<&FBActions::FBUpdateAppRequests>("FBUpdateAppRequests")
+      .Method<&FBActions::FBInviteRequest>("FBInviteRequest");
+  registry.Register<FBState>("FBState").Method<&FBState::Check>("Check");
+  registry.Register<FBRewardView>("FBRewardView").Method<&FBRewardView::UpdateView>("UpdateView");
   LocalizationWrapper::InstallTimerTexts();
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sdk/AccountLeases.h"
 #include "platform/sdk/NimbrelRecords.h"
 #include "platform/sdk/SdkEvent.h"
 
@@ -413,6 +414,8 @@ struct ServiceBehaviour {
   bool syncErrorOnRequestUserData = false;
   bool lockErrorOnRequestUserData = false;
   bool refuseWrites = false;  // game-state writes are refused
+  // How long a device holds a linked account after its last login, start or write.
+  int64_t leaseMs = 300000;
   // Profiles the server holds for social ids: what a login with that id meets.
   struct SocialProfile {
     std::string socialId;
@@ -442,6 +445,7 @@ struct ServiceBehaviour {
     a.Field("syncErrorOnRequestUserData", syncErrorOnRequestUserData);
     a.Field("lockErrorOnRequestUserData", lockErrorOnRequestUserData);
     a.Field("refuseWrites", refuseWrites).Field("socialProfiles", socialProfiles);
+    a.Field("leaseMs", leaseMs);
   }
 };
 
@@ -523,8 +527,12 @@ class NimbrelLocalService : public INimbrelNative {
   // or expired. Without a check every social login fails.
   using SocialCheck = std::function<std::string(std::string_view token)>;
   void SetSocialCheck(SocialCheck check) { socialCheck_ = std::move(check); }
-  // This device's name, for account leases (--device).
+  // This device's name, for account leases (--device); without one the store's device id.
   void SetDeviceName(std::string name) { deviceName_ = std::move(name); }
+  // Where the leases of linked accounts are kept, shared by the devices of one machine; in
+  // memory until set.
+  bool OpenLeases(const std::string& path, std::string* error) { return leases_.Open(path, error); }
+  AccountLeases& Leases();
   // The social id the account is linked to; empty for a guest.
   std::string LinkedSocialId();
 
@@ -551,11 +559,17 @@ class NimbrelLocalService : public INimbrelNative {
 
   void UserLogin(const nlohmann::json& args);
   void MergeUserData(const nlohmann::json& args);
+  const std::string& DeviceName();
+  int64_t ServerNowMs() const;
+  // The device holding the account's lease when it is another than this one; else empty.
+  std::string HeldElsewhere(const std::string& socialId);
+  void TakeLease(const std::string& socialId);
 
   ServiceBehaviour behaviour_;
   PaymentCheck paymentCheck_;
   SocialCheck socialCheck_;
   std::string deviceName_;
+  AccountLeases leases_;
   // The candidates issued for the conflict now pending, and the social id it links.
   std::optional<nlohmann::json> mergeLocal_;
   std::optional<nlohmann::json> mergeRemote_;

@@ -308,6 +308,15 @@ bool NimbrelLocalService::Open(const std::string& path, const std::string& dataD
     if (const auto behaviourText = read(kBehaviourPath)) {
       FromJson(ParseJson(*behaviourText, kBehaviourPath), behaviour_, kBehaviourPath);
     }
+    // A services folder (--services) may bring its own behaviour: faults, server profiles.
+    if (!ServicesDir().empty()) {
+      const std::string file = ServicesDir() + "/behaviour.json";
+      if (std::ifstream in(file, std::ios::binary); in) {
+        std::ostringstream text;
+        text << in.rdbuf();
+        FromJson(ParseJson(text.str(), file), behaviour_, file);
+      }
+    }
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return false;
@@ -367,6 +376,33 @@ std::string NimbrelLocalService::LinkedSocialId() {
   return store_->GameState(kSocialLink);
 }
 
+AccountLeases& NimbrelLocalService::Leases() {
+  if (!leases_.IsOpen()) {
+    std::string error;
+    if (!leases_.Open(":memory:", &error)) Log::Error("NimbrelLocalService: " + error);
+  }
+  return leases_;
+}
+
+const std::string& NimbrelLocalService::DeviceName() {
+  if (deviceName_.empty() && EnsureOpen()) deviceName_ = store_->DeviceId();
+  return deviceName_;
+}
+
+int64_t NimbrelLocalService::ServerNowMs() const {
+  return IDeviceClock::Current().UtcNowMs() + behaviour_.serverTimeOffsetMs;
+}
+
+std::string NimbrelLocalService::HeldElsewhere(const std::string& socialId) {
+  const std::string holder = Leases().Holder(socialId, ServerNowMs());
+  return holder == DeviceName() ? std::string() : holder;
+}
+
+void NimbrelLocalService::TakeLease(const std::string& socialId) {
+  const int64_t now = ServerNowMs();
+  Leases().Take(socialId, DeviceName(), now, now + behaviour_.leaseMs);
+}
+
 void NimbrelLocalService::UserLogin(const json& args) {
   const std::string socialId = ArgText(args, 0);
   const std::string provider = ArgText(args, 1);
@@ -377,20 +413,24 @@ void NimbrelLocalService::UserLogin(const json& args) {
                nullptr);
     return;
   }
+  const ServiceBehaviour::SocialProfile* found = behaviour_.FindSocialProfile(socialId);
+  const bool scriptedLock = found && !found->lockedByDevice.empty() &&
+                            found->lockedByDevice != deviceName_ &&
+                            IDeviceClock::Current().UtcNowMs() < found->leaseUntilMs;
+  // Another device plays this account while its lease runs.
+  if (scriptedLock || !HeldElsewhere(socialId).empty()) {
+    Reply("UserDataLockError");
+    return;
+  }
   const json success = {{"resetData", false}, {"socialProvider", provider},
                         {"socialId", socialId}, {"isGuest", false}};
-  const ServiceBehaviour::SocialProfile* found = behaviour_.FindSocialProfile(socialId);
   if (!found || LinkedSocialId() == socialId) {
     store_->SetGameState(kSocialLink, socialId);
+    TakeLease(socialId);
     Reply("LoginSuccessful", success.dump());
     return;
   }
   const ServiceBehaviour::SocialProfile& profile = *found;
-  if (!profile.lockedByDevice.empty() && profile.lockedByDevice != deviceName_ &&
-      IDeviceClock::Current().UtcNowMs() < profile.leaseUntilMs) {
-    Reply("UserDataLockError");
-    return;
-  }
   if (profile.onLogin == "merge") {
     mergeSocialId_ = socialId;
     mergeLocal_ = json{{"side", "local"}, {"socialId", socialId},
@@ -404,6 +444,7 @@ void NimbrelLocalService::UserLogin(const json& args) {
   store_->ResetData();
   store_->SetGameState("private", profile.privateGameState);
   store_->SetGameState(kSocialLink, socialId);
+  TakeLease(socialId);
   json reset = success;
   reset["resetData"] = true;
   Reply("LoginSuccessful", reset.dump());
@@ -422,6 +463,7 @@ void NimbrelLocalService::MergeUserData(const json& args) {
   }
   store_->SetGameState("private", issued->value("privateGameState", ""));
   store_->SetGameState(kSocialLink, mergeSocialId_);
+  TakeLease(mergeSocialId_);
   mergeLocal_.reset();
   mergeRemote_.reset();
   Reply("UserDataMergeSuccessful", UserDataJson().dump());
@@ -541,13 +583,15 @@ std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
     return {};
   }
   if (method == "requestUserData") {
+    const std::string link = LinkedSocialId();
     if (behaviour_.syncErrorOnRequestUserData) {
       Reply("UserDataSyncError");
-    } else if (behaviour_.lockErrorOnRequestUserData) {
+    } else if (behaviour_.lockErrorOnRequestUserData || (!link.empty() && !HeldElsewhere(link).empty())) {
       Reply("UserDataLockError");
     } else if (failing) {
       ReplyError("UserDataError", "UserDataError", failure, nullptr);
     } else {
+      if (!link.empty()) TakeLease(link);
       Reply("UserDataAvailable", UserDataJson().dump());
     }
     return {};
@@ -569,6 +613,14 @@ std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
                  callbackId);
       return {};
     }
+    const std::string link = LinkedSocialId();
+    // A device that lost the account to another one writes nothing over it.
+    if (!link.empty() && !HeldElsewhere(link).empty()) {
+      Reply("UserDataLockError");
+      ReplyError("UserDataError", "UserDataLockError", "another device holds the account", callbackId);
+      return {};
+    }
+    if (!link.empty()) TakeLease(link);
     const StoreResult stored = store_->SetGameState("private", text.get_ref<const std::string&>());
     if (!stored.ok) {
       ReplyError("UserDataError", stored.errorName, stored.message, callbackId);
@@ -647,6 +699,7 @@ std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
     return {};
   }
   if (method == "userLogout") {
+    if (const std::string link = LinkedSocialId(); !link.empty()) Leases().Release(link, DeviceName());
     store_->SetGameState(kSocialLink, "");
     Reply("LogoutSuccessful");
     return {};

@@ -346,9 +346,14 @@ GraphResult LocalSocialNetwork::Answer(const std::string& path, const std::strin
     for (const auto& b : batch) {
       const std::string id = b.is_object() ? b.value("relative_url", "") : "";
       // Only the recipient may delete a request.
-      Stmt del(db_, "DELETE FROM requests WHERE id = ? AND recipient = ?");
-      del.Text(1, id).Text(2, account_).Run();
-      if (b.value("method", "") == "DELETE" && sqlite3_changes(db_) == 1) {
+      const bool isDelete = b.is_object() && b.value("method", "") == "DELETE";
+      bool deleted = false;
+      if (isDelete) {
+        Stmt del(db_, "DELETE FROM requests WHERE id = ? AND recipient = ?");
+        deleted = del.Text(1, id).Text(2, account_).Run() && sqlite3_changes(db_) == 1;
+      }
+      if (deleted) {
+        ++deletedCount_;
         answers.push_back({{"code", 200}, {"body", R"({"success":true})"}});
       } else {
         answers.push_back({{"code", 400}, {"body", json{{"error", {{"message", "unknown request " + id}}}}.dump()}});

@@ -81,6 +81,8 @@ class LocalSocialNetwork final : public ISocialNetwork {
   void Advance(int64_t elapsedMs);
   // Requests waiting for an account (checks).
   int64_t RequestCount(const std::string& to) const;
+  // Requests this instance has deleted so far.
+  int64_t DeletedCount() const { return deletedCount_; }
 
  private:
   void Post(int64_t delayMs, std::function<void()> fn);
@@ -109,6 +111,7 @@ class LocalSocialNetwork final : public ISocialNetwork {
   uint64_t seq_ = 0;
   std::deque<Due> due_;
   uint64_t hookedEngine_ = 0;
+  int64_t deletedCount_ = 0;
 };
 
 }  // namespace tc::platform

@@ -21,6 +21,13 @@ void RunOnce(F& callback, A... args) {
 
 }  // namespace
 
+NimbrelLoginWindow::Panel NimbrelLoginWindow::PanelNamed(std::string_view name) {
+  for (int i = 0; i < kPanels; ++i) {
+    if (name == kPanelNames[i]) return static_cast<Panel>(i);
+  }
+  return Panel::None;
+}
+
 void NimbrelLoginWindow::Serialize(platform::Archive& a) {
   Window::Serialize(a);
   a.Field("showLoaderEvent", showLoaderEvent);

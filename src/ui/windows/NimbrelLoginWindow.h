@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "runtime/OneArgumentEvents.h"
 #include "ui/Window.h"
@@ -25,6 +26,8 @@ class NimbrelLoginWindow : public Window {
     loginFailedState,
   };
   static constexpr int kPanels = 7;
+  // The panel of that name; None for any other.
+  static Panel PanelNamed(std::string_view name);
 
   BoolEvent showLoaderEvent;
 
@@ -34,6 +37,13 @@ class NimbrelLoginWindow : public Window {
   void OnSelectLoginAsFacebook(bool isFacebookSelected);
   void OnReloginStateButton(bool facebookRelogin);
   void OnLockedStateButtonOk();
+  // The same answers for buttons, which bind no argument.
+  void OnMergeLocal() { OnMerge(true); }
+  void OnMergeRemote() { OnMerge(false); }
+  void OnLoginAsFacebook() { OnSelectLoginAsFacebook(true); }
+  void OnKeepLocalProfile() { OnSelectLoginAsFacebook(false); }
+  void OnRelogin() { OnReloginStateButton(true); }
+  void OnReloginLogout() { OnReloginStateButton(false); }
 
   void SetAwaitState();
   void SetLoginFailedState() { ShowState(Panel::loginFailedState); }
