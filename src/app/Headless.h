@@ -57,6 +57,8 @@ struct HeadlessOptions {
   // background no frame runs and the device clock moves on by each skipped frame.
   long backgroundAt = 0;
   long foregroundAt = 0;
+  // Print this level's friends leaderboard ("RUV-003") once the services are up.
+  std::string leaderboardLevel;
 };
 
 // A key's code from its name: F1 to F12, Up, Down, or one character; none for anything else.
