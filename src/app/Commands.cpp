@@ -18,6 +18,7 @@
 #include "app/ProfileCommands.h"
 #include "app/ScreenOptions.h"
 #include "app/ServiceOptions.h"
+#include "app/LeaderboardRun.h"
 #include "app/ShareLinkCommand.h"
 #include "app/StatisticsReceiver.h"
 #include "app/TextsCommand.h"
@@ -86,6 +87,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
     std::string buy;
     bool rewardedAd = false;
     bool untilMap = false;
+    std::string leaderboard;
     std::vector<std::string> presses;
     int rate = 0;
     long backgroundAt = 0;
@@ -300,6 +302,15 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
                     "press Play and stop once the map entry's splash screen and daily bonus are "
                     "over; one JSON line says how each ended (within --frames, default 7200)")
           ->needs(headless);
+  CLI::Option* leaderboard =
+      root.add_option("--leaderboard", v->leaderboard,
+                      "print the level's friends leaderboard (e.g. RUV-003) as one JSON line")
+          ->type_name("LEVEL")
+          ->needs(headless)
+          ->check([](const std::string& text) {
+            return ParseLevelIdText(text) ? std::string() : "no level named \"" + text + "\"";
+          });
+  for (CLI::Option* o : {level, play, untilMenu, untilMap, buy, rewardedAd}) leaderboard->excludes(o);
   untilMap->excludes(level);
   untilMap->excludes(play);
   untilMap->excludes(untilMenu);
@@ -542,6 +553,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.failLevels = v->fail;
       options.buy = v->buy;
       options.rewardedAd = v->rewardedAd;
+      options.leaderboardLevel = v->leaderboard;
       options.seed = v->seed;
       if (v->rate > 0) options.rate = v->rate;
       for (const std::string& text : v->presses) {

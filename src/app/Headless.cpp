@@ -1,4 +1,5 @@
 #include "app/Headless.h"
+#include "app/LeaderboardRun.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -144,6 +145,13 @@ int RunHeadless(const HeadlessOptions& options) {
              : !options.buy.empty()
                  ? RunPurchase(engine, context.Service(), context.Store(), options, picture)
                  : RunRewardedAd(engine, options, picture);
+    } else if (!options.leaderboardLevel.empty()) {
+      std::function<bool()> picture;
+      if (!options.screenshot.empty()) {
+        picture = [&] { return WriteScreenshot(presenter, options.screenshot); };
+      }
+      code = RunLeaderboard(engine, *ParseLevelIdText(options.leaderboardLevel),
+                            options.frames > 0 ? options.frames : 7200, picture);
     } else if (options.playLevels > 0) {
       std::function<bool()> picture;
       if (!options.screenshot.empty()) {

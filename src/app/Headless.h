@@ -62,6 +62,8 @@ struct HeadlessOptions {
   bool socialLogin = false;
   // After connecting, take the gifts: "all" app requests or "friends" (a life to each).
   std::string takeGifts;
+  // Print this level's friends leaderboard ("RUV-003") once the services are up.
+  std::string leaderboardLevel;
 };
 
 // A key's code from its name: F1 to F12, Up, Down, or one character; none for anything else.

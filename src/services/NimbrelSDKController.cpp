@@ -289,6 +289,10 @@ void NimbrelSDKController::ValidateNimbrelSDKState() {
         GameConfigController::Current().GetConfig().segmentName);
   }
   if (!playerDataOrNull_) playerDataOrNull_ = std::make_unique<NimbrelPlayerDataController>();
+  if (!publicGameStaterOrNull_) {
+    publicGameStaterOrNull_ = std::make_unique<LeaderboardController>(GameConfigController::Current(),
+                                                                      LeaderBoardSettings::Load());
+  }
   auto& sdk = platform::Nimbrel::Instance();
   LogUtils::LogInfoFormat("NimbrelSDKController.NimbrelSDKInitialized. Nimbrel.social={0}",
                           sdk.IsLoggedIn());
@@ -328,6 +332,10 @@ void NimbrelSDKController::DisposeUserData(PrivateGameStateController::PendingCh
   if (playerDataOrNull_) {
     playerDataOrNull_->Dispose();
     playerDataOrNull_.reset();
+  }
+  if (publicGameStaterOrNull_) {
+    publicGameStaterOrNull_->Dispose();
+    publicGameStaterOrNull_.reset();
   }
   userDataAvailable_ = false;
 }

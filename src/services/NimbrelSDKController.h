@@ -12,6 +12,7 @@
 
 #include "gameplay/profile/PrivateGameStateController.h"
 #include "services/NimbrelLoginController.h"
+#include "services/LeaderboardController.h"
 #include "services/NimbrelPlayerDataController.h"
 
 namespace tc {
@@ -47,6 +48,7 @@ class NimbrelSDKController : public platform::Component {
   PrivateGameStateController* PrivateGameStateOrNull() const { return privateGameStateOrNull_.get(); }
   // The player-data bridge of the loaded user data; null while the gate is closed.
   NimbrelPlayerDataController* PlayerDataOrNull() const { return playerDataOrNull_.get(); }
+  LeaderboardController* LeaderboardOrNull() const { return publicGameStaterOrNull_.get(); }
   // The account login; made when the component starts.
   NimbrelLoginController* LoginControllerOrNull() const { return loginController_.get(); }
   bool MergePending() const { return localDataOrNull_ || remoteDataOrNull_; }
@@ -99,6 +101,7 @@ class NimbrelSDKController : public platform::Component {
   int32_t syncErrors_ = 0;
   std::unique_ptr<PrivateGameStateController> privateGameStateOrNull_;
   std::unique_ptr<NimbrelPlayerDataController> playerDataOrNull_;
+  std::unique_ptr<LeaderboardController> publicGameStaterOrNull_;
   std::unique_ptr<NimbrelLoginController> loginController_;
   std::optional<platform::MergeConflictData> localDataOrNull_;
   std::optional<platform::MergeConflictData> remoteDataOrNull_;

@@ -10,8 +10,10 @@
 #include "services/FacebookConnectRewardWindow.h"
 #include "services/CloudServicesActions.h"
 #include "services/FunnelController.h"
+#include "services/LeaderBoardPanel.h"
 #include "services/LifeGiftController.h"
 #include "services/IAPHandler.h"
+#include "services/InboxWindow.h"
 #include "services/LocalPushNotificationController.h"
 #include "services/Localization.h"
 #include "services/RateTheAppWindow.h"
@@ -61,6 +63,18 @@ void RegisterServicesComponents() {
       .Method<&CloudServicesActions::ToggleLogin>("ToggleLogin")
       .Method<&CloudServicesActions::ShowAchievements>("ShowAchievements");
   registry.Register<CurrentLocaleButton>("CurrentLocaleButton");
+  registry.Register<LeaderBoardPanel>("LeaderBoardPanel");
+  registry.Register<LeaderBoardElement>("LeaderBoardElement").Method<&LeaderBoardElement::OnClick>("OnClick");
+  RegisterWindow<InboxWindow>("InboxWindow")
+      .Method<&InboxWindow::OpenAppRequestsTab>("OpenAppRequestsTab")
+      .Method<&InboxWindow::OpenFriendsTab>("OpenFriendsTab")
+      .Method<&InboxWindow::ButtonProcessAllRequests>("ButtonProcessAllRequests")
+      .Method<&InboxWindow::ButtonGiftAllFriends>("ButtonGiftAllFriends");
+  registry.Register<InboxPanel>("InboxPanel");
+  registry.Register<InboxElement>("InboxElement").Method<&InboxElement::OnClick>("OnClick");
+  registry.Register<InboxState>("InboxState");
+  platform::StateBehaviourRegistry::Register<ScrollElementUpState>("ScrollElementUpState");
+  platform::StateBehaviourRegistry::Register<ScrollElementDownState>("ScrollElementDownState");
   registry.Register<FBRewardController>("FBRewardController");
   registry.Register<LifeGiftController>("LifeGiftController");
   RegisterWindow<FacebookConnectRewardWindow>("FacebookConnectRewardWindow")

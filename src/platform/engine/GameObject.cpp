@@ -1,5 +1,6 @@
 #include "platform/engine/GameObject.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine/Engine.h"
@@ -25,6 +26,15 @@ float SafeDivide(float a, float b) { return b == 0.f ? 0.f : a / b; }
 
 Transform* Transform::Parent() const {
   return owner_->parent_ ? &owner_->parent_->transform_ : nullptr;
+}
+
+void Transform::SetAsLastSibling() {
+  GameObject* parent = owner_->parent_;
+  if (!parent) return;
+  auto& list = parent->children_;
+  const auto it = std::find_if(list.begin(), list.end(), [this](const auto& c) { return c.get() == owner_; });
+  if (it == list.end() || it + 1 == list.end()) return;
+  std::rotate(it, it + 1, list.end());
 }
 
 int Transform::ChildCount() const { return static_cast<int>(owner_->children_.size()); }

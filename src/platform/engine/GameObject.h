@@ -31,6 +31,8 @@ class Transform {
   // the world pose is kept and the local one recomputed; otherwise the local pose is kept.
   bool SetParent(Transform* parent, bool worldPositionStays = true);
   int ChildCount() const;
+  // Moves the object to the end of its parent's children (drawn last, laid out last).
+  void SetAsLastSibling();
   Transform& GetChild(int index) const;
   // A descendant by relative path ("Panel/Button"); ".." steps up. Null when absent.
   Transform* Find(std::string_view path) const;

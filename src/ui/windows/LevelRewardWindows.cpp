@@ -27,8 +27,8 @@ void LevelResultsWindow::Start() {
   levelScore.Invoke(std::to_string(context_.stats.score));
   titleArgs.Invoke({FormatArg(context_.id.index + 1)});
   showKeyObject.Invoke(context_.hasKey);
-  // No leaderboard yet: nothing to share.
-  canShare.Invoke(false);
+  leaderboardOrNull = InstantiateLeaderboardPanel(leaderboardPanel, leaderboardContainer, *this, context_.id);
+  canShare.Invoke(leaderboardOrNull && (leaderboardOrNull->IsPlaceGrowUp() || leaderboardOrNull->IsNewHiscore()));
 }
 
 void LevelResultsWindow::OnOpened() {
@@ -65,7 +65,9 @@ void LevelResultsWindow::Serialize(platform::Archive& a) {
       .Field("titleArgs", titleArgs)
       .Field("showKeyObject", showKeyObject)
       .Field("canShare", canShare)
-      .Field("stars", stars);
+      .Field("stars", stars)
+      .Field("leaderboardPanel", leaderboardPanel)
+      .Field("leaderboardContainer", leaderboardContainer);
 }
 
 std::string RewardBoxWindow::GetSkinName(int32_t boxType) const {

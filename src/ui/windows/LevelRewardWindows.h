@@ -49,6 +49,9 @@ class LevelResultsWindow : public Window, public IWindowContext<LevelResultsWind
   BoolEvent canShare;
   // Set on the stars animator when the window has opened.
   IntEvent stars;
+  platform::TemplateRef leaderboardPanel;
+  platform::ObjectRef leaderboardContainer;
+  ILevelLeaderboardPanel* leaderboardOrNull = nullptr;
 
   void Init(const LevelResultsWindowContext& context) override;
   void OnOpened() override;

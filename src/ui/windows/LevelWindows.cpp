@@ -104,6 +104,7 @@ void PreLevelWindow::Start() {
   InitPowerUpBar(powerUpButtonsGroup, *this, level_);
   showKey.Invoke(hasKey);
   if (hasKey) EventManager::Broadcast(EvPreLevelWindowWithKeyOpened{});
+  leaderboardOrNull = InstantiateLeaderboardPanel(leaderboardPanel, leaderboardContainer, *this, levelId);
 }
 
 void PreLevelWindow::StartLevel() {
@@ -121,7 +122,9 @@ void PreLevelWindow::Serialize(platform::Archive& a) {
       .Field("titleArgs", titleArgs)
       .Field("levelGoal", levelGoal)
       .Field("levelGoalArgs", levelGoalArgs)
-      .Field("showKey", showKey);
+      .Field("showKey", showKey)
+      .Field("leaderboardPanel", leaderboardPanel)
+      .Field("leaderboardContainer", leaderboardContainer);
 }
 
 void GoalNotification::Start() {

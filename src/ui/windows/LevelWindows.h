@@ -10,6 +10,7 @@
 #include "runtime/ConsumableType.h"
 #include "runtime/OneArgumentEvents.h"
 #include "ui/Window.h"
+#include "ui/windows/LevelLeaderboardHost.h"
 
 namespace tc {
 
@@ -65,6 +66,10 @@ class PreLevelWindow : public Window, public IWindowContext<LevelWindowContext> 
   BoolEvent showKey;
   LevelId levelId;
   bool hasKey = false;
+  // The friends leaderboard of the level, made under its container when the window starts.
+  platform::TemplateRef leaderboardPanel;
+  platform::ObjectRef leaderboardContainer;
+  ILevelLeaderboardPanel* leaderboardOrNull = nullptr;
 
   void Init(const LevelWindowContext& context) override;
   // The Play button.
