@@ -1,11 +1,13 @@
 #include "gameplay/story/StoryComponents.h"
 
+#include "gameplay/story/BossAndLoupe.h"
 #include "gameplay/story/CameraMotionController.h"
 #include "gameplay/story/CutScene.h"
 #include "gameplay/story/Dialog.h"
 #include "gameplay/story/DialogBackground.h"
 #include "gameplay/story/Heroes.h"
 #include "gameplay/story/Location.h"
+#include "gameplay/story/LocationEffects.h"
 #include "gameplay/story/Pin.h"
 #include "gameplay/story/PinsTouchHandler.h"
 #include "gameplay/story/StoryObjects.h"
@@ -50,6 +52,8 @@ void RegisterStoryComponents() {
   RegisterStoryObjects();
   RegisterHeroComponents();
   RegisterCutSceneBehaviours();
+  RegisterLocationEffects();
+  RegisterBossAndLoupe();
 }
 
 }  // namespace tc

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine/Color.h"
+#include "platform/present/LensPass.h"
 
 namespace tc::platform {
 
@@ -58,10 +59,16 @@ struct DrawList {
   Color backgroundColor = Color::Black();  // the camera's, inside the viewport
   std::vector<DrawItem> items;
   std::vector<PixelRect> clips;
+  // The first `worldItems` items are the camera's world; the image passes run over them before
+  // the rest (the canvases) is drawn.
+  size_t worldItems = 0;
+  std::vector<ImagePass> imagePasses;
 
   void Clear() {
     items.clear();
     clips.clear();
+    worldItems = 0;
+    imagePasses.clear();
   }
 };
 

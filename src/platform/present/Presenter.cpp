@@ -125,6 +125,12 @@ void BuildDrawList(int outputWidth, int outputHeight, DrawList& out) {
   const Camera* camera = Camera::Main();
   out.backgroundColor = camera ? camera->backgroundColor : Color::Black();
   if (camera) CollectWorld(*camera, sink);
+  out.worldItems = out.items.size();
+  if (camera) {
+    for (ImageEffect* effect : camera->GetGameObject().GetComponents<ImageEffect>()) {
+      if (effect->IsActiveAndEnabled()) effect->OnRenderImage(out.imagePasses);
+    }
+  }
   CanvasLayout::Update();
   CanvasLayout::Draw(sink);
   for (const Overlay& o : Overlays()) o.draw(sink);

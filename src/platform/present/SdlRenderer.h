@@ -83,6 +83,8 @@ class SdlRenderer : public IRenderer {
   const Cached* TextureFor(const DrawItem& item);
   SDL_Surface* BaseFor(const DrawItem& item, const Key& key);
   void CopyInBands(const Cached& t, const SDL_Rect& src, const SDL_Rect& dst);
+  // The draw list's image passes over what is drawn so far.
+  void RunImagePasses(const DrawList& list);
   void Evict();
 
   SDL_Window* window_ = nullptr;
@@ -93,6 +95,10 @@ class SdlRenderer : public IRenderer {
   std::vector<Prepared> prepared_;
   std::vector<SDL_Rect> occluders_;
   uint64_t frame_ = 0;
+  SDL_Texture* lensTexture_ = nullptr;
+  int lensWidth_ = 0;
+  int lensHeight_ = 0;
+  std::vector<uint8_t> lensPixels_;
 };
 
 // The game's desktop window: portrait 540 × 960 to start with, resizable, the game area
