@@ -143,7 +143,14 @@ void ApplyLensPass(const ImagePass& pass, const LensRect& region, int width, int
   for (int y = 0; y < region.h; ++y) {
     const float py = static_cast<float>(region.y + y) + 0.5f;
     const float dy = py - g.cy;
-    for (int x = 0; x < region.w; ++x) {
+    // Only the row's stretch inside the glass can change.
+    const float left = g.reach * g.reach - (dy / g.ry) * (dy / g.ry);
+    if (left <= 0.f) continue;
+    const float half = g.rx * std::sqrt(left);
+    const float from = g.cx - half - static_cast<float>(region.x) - 0.5f;
+    const int x0 = std::max(0, static_cast<int>(std::floor(from)));
+    const int x1 = std::min(region.w - 1, static_cast<int>(std::ceil(from + 2.f * half)));
+    for (int x = x0; x <= x1; ++x) {
       const float px = static_cast<float>(region.x + x) + 0.5f;
       const float dx = px - g.cx;
       const float e = std::sqrt((dx / g.rx) * (dx / g.rx) + (dy / g.ry) * (dy / g.ry));
