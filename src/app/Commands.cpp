@@ -414,6 +414,13 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       ->check(CommandLine::WholeNumber())
       ->needs(show)
       ->group(kWindows);
+  auto mapScroll = std::make_shared<float>(0.f);
+  CLI::Option* scroll =
+      root.add_option("--scroll", *mapScroll, "with --show map: scroll the map there (0 left end, 1 right end) once it is up")
+          ->type_name("V")
+          ->check(CLI::Range(0.0, 1.0))
+          ->needs(show)
+          ->group(kWindows);
   list->excludes(show);
   list->excludes(level);
   untilMenu->excludes(show);
@@ -438,7 +445,11 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   backgroundAt->excludes(show);
   backgroundAt->excludes(list);
 
-  cli.SetDefault([&cli, v, w, map, story, dataDir, frames, withServices] {
+  cli.SetDefault([&cli, v, w, map, story, dataDir, frames, withServices, scroll, mapScroll] {
+    if (scroll->count() > 0 && w->show != "map") {
+      cli.Err() << "tilecase: --scroll goes with --show map only\n";
+      return 2;
+    }
     if (w->listWindows) return WindowCommands::ListWindows(dataDir, cli.Out(), cli.Err());
     if (w->show == "story" || !story->point.empty()) {
       const bool playing = w->show.empty();
@@ -455,7 +466,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
     }
     if (w->show == "map" || w->show == "cases") {
       if (!v->level.empty() || !w->taps.empty() || w->back || !w->context.empty()) {
-        cli.Err() << "tilecase: --show map takes --case, --chapter, --profile, --frames and --screenshot\n";
+        cli.Err() << "tilecase: --show map takes --case, --chapter, --scroll, --profile, --frames and --screenshot\n";
         return 2;
       }
       if (!v->profile.empty()) {
@@ -469,6 +480,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.profileDir = v->profile;
       if (frames->count() > 0) options.frames = v->frames;
       options.screenshot = v->screenshot;
+      if (scroll->count() > 0) options.scroll = *mapScroll;
       if (!v->serverTime.empty()) options.serverTimeMs = ParseIsoUtc(v->serverTime);
       options.services = withServices();
       return w->show == "cases" ? RunHeadlessCases(options) : RunHeadlessMap(options);

@@ -262,7 +262,10 @@ int RunHeadlessMap(const HeadlessMapOptions& options) {
           left = true;
           EventManager::Broadcast(EvSwitchToLocationSilently{});
         }
-        if (onMap < 0 && switched && MapIsUp()) onMap = 0;
+        if (onMap < 0 && switched && MapIsUp()) {
+          onMap = 0;
+          if (options.scroll) EventManager::Broadcast(EvSetLocationScroll{*options.scroll});
+        }
         if (onMap >= 0 && (options.onMap ? options.onMap(onMap++) : onMap++ >= options.frames)) {
           code = 0;
           break;

@@ -79,6 +79,7 @@ struct HeadlessMapOptions {
   int chapter = 0;                   // the chapter's index in its case
   long frames = 60;                  // on the map before the picture
   std::filesystem::path screenshot;  // empty: no picture
+  std::optional<float> scroll;       // where the map is scrolled to once it is up (0..1)
   std::optional<int64_t> serverTimeMs;
   ServiceOptions services;
   // Once the map is up, called every frame (with the frames since) until it says the picture

@@ -1,5 +1,6 @@
 #include "gameplay/story/StoryComponents.h"
 
+#include "gameplay/story/BossAndLoupe.h"
 #include "gameplay/story/CameraMotionController.h"
 #include "gameplay/story/CaseSelection.h"
 #include "gameplay/story/DiscreteScrollController.h"
@@ -8,6 +9,7 @@
 #include "gameplay/story/DialogBackground.h"
 #include "gameplay/story/Heroes.h"
 #include "gameplay/story/Location.h"
+#include "gameplay/story/LocationEffects.h"
 #include "gameplay/story/Pin.h"
 #include "gameplay/story/PinsTouchHandler.h"
 #include "gameplay/story/StoryObjects.h"
@@ -53,6 +55,8 @@ void RegisterStoryComponents() {
   RegisterHeroComponents();
   RegisterCutSceneBehaviours();
   RegisterCaseSelection();
+  RegisterLocationEffects();
+  RegisterBossAndLoupe();
 }
 
 }  // namespace tc

@@ -7,6 +7,7 @@
 
 #include "platform/engine/Color.h"
 #include "platform/present/Grading.h"
+#include "platform/present/LensPass.h"
 
 namespace tc::platform {
 
@@ -60,9 +61,10 @@ struct DrawList {
   Color backgroundColor = Color::Black();  // the camera's, inside the viewport
   std::vector<DrawItem> items;
   std::vector<PixelRect> clips;
-  // Items before this index are the world's; the canvases follow.
+  // The first `worldItems` items are the camera's world; the canvases follow. The image passes,
+  // then the camera's grading, run over the world's picture before the canvases are drawn.
   size_t worldItems = 0;
-  // The camera's grading, applied to the world's picture before the canvases are drawn.
+  std::vector<ImagePass> imagePasses;
   std::optional<GradingTable> worldGrading;
 
   void Clear() {
@@ -70,6 +72,7 @@ struct DrawList {
     clips.clear();
     worldItems = 0;
     worldGrading.reset();
+    imagePasses.clear();
   }
 };
 

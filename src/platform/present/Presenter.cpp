@@ -133,6 +133,11 @@ void BuildDrawList(int outputWidth, int outputHeight, DrawList& out) {
     }
   }
   out.worldItems = out.items.size();
+  if (camera) {
+    for (ImageEffect* effect : camera->GetGameObject().GetComponents<ImageEffect>()) {
+      if (effect->IsActiveAndEnabled()) effect->OnRenderImage(out.imagePasses);
+    }
+  }
   CanvasLayout::Update();
   CanvasLayout::Draw(sink);
   for (const Overlay& o : Overlays()) o.draw(sink);

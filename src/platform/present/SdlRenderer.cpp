@@ -92,6 +92,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::ForWindow(SDL_Window* window, bool ver
 }
 
 SdlRenderer::~SdlRenderer() {
+  if (lensTexture_) SDL_DestroyTexture(lensTexture_);
   for (auto& [key, c] : textures_) SDL_DestroyTexture(c.texture);
   for (auto& [key, b] : bases_) SDL_FreeSurface(b.surface);
   if (gradeTexture_) SDL_DestroyTexture(gradeTexture_);
@@ -237,7 +238,10 @@ void SdlRenderer::Render(const DrawList& list) {
   prepared.resize(list.items.size());
   std::vector<SDL_Rect>& occluders = occluders_;
   occluders.clear();
+  const bool lens = !list.imagePasses.empty();
   for (size_t n = list.items.size(); n-- > 0;) {
+    // The passes read the world's own pixels: what the canvases cover is still drawn.
+    if (lens && n + 1 == list.worldItems) occluders.clear();
     const DrawItem& item = list.items[n];
     Prepared& p = prepared[n];
     p = Prepared{};
@@ -296,8 +300,9 @@ void SdlRenderer::Render(const DrawList& list) {
 
   const SDL_Rect* currentClip = nullptr;
   for (size_t n = 0; n < list.items.size(); ++n) {
-    if (n == list.worldItems && list.worldGrading) {
-      GradeViewport(viewport, *list.worldGrading);
+    if (n == list.worldItems && (lens || list.worldGrading)) {
+      if (lens) RunImagePasses(list);
+      if (list.worldGrading) GradeViewport(viewport, *list.worldGrading);
       currentClip = nullptr;
     }
     const Prepared& p = prepared[n];
@@ -318,6 +323,7 @@ void SdlRenderer::Render(const DrawList& list) {
                        item.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
     }
   }
+  if (lens && list.worldItems >= list.items.size()) RunImagePasses(list);
   SDL_RenderSetClipRect(renderer_, nullptr);
   if (list.worldItems >= list.items.size() && list.worldGrading) GradeViewport(viewport, *list.worldGrading);
   if (window_) SDL_RenderPresent(renderer_);
@@ -347,6 +353,35 @@ void SdlRenderer::GradeViewport(const SDL_Rect& viewport, const GradingTable& gr
   grading.Apply(gradePixels_);
   SDL_UpdateTexture(gradeTexture_, nullptr, gradePixels_.data(), viewport.w * 4);
   SDL_RenderCopy(renderer_, gradeTexture_, nullptr, &viewport);
+void SdlRenderer::RunImagePasses(const DrawList& list) {
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  const SDL_Rect viewport = ToRect(list.viewport);
+  for (const ImagePass& pass : list.imagePasses) {
+    for (const LensRect& region : LensRegions(pass, viewport.w, viewport.h)) {
+      const SDL_Rect area{viewport.x + region.x, viewport.y + region.y, region.w, region.h};
+      lensPixels_.resize(static_cast<size_t>(region.w) * static_cast<size_t>(region.h) * 4);
+      if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGBA32, lensPixels_.data(), region.w * 4) != 0) {
+        Log::Error(std::string("SdlRenderer: cannot read the picture for a lens: ") + SDL_GetError());
+        return;
+      }
+      ApplyLensPass(pass, region, viewport.w, viewport.h, lensPixels_);
+      if (!lensTexture_ || lensWidth_ < region.w || lensHeight_ < region.h) {
+        if (lensTexture_) SDL_DestroyTexture(lensTexture_);
+        lensWidth_ = std::max(lensWidth_, region.w);
+        lensHeight_ = std::max(lensHeight_, region.h);
+        lensTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                         lensWidth_, lensHeight_);
+        if (!lensTexture_) {
+          Log::Error(std::string("SdlRenderer: no lens texture: ") + SDL_GetError());
+          return;
+        }
+        SDL_SetTextureBlendMode(lensTexture_, SDL_BLENDMODE_NONE);
+      }
+      const SDL_Rect src{0, 0, region.w, region.h};
+      SDL_UpdateTexture(lensTexture_, &src, lensPixels_.data(), region.w * 4);
+      SDL_RenderCopy(renderer_, lensTexture_, &src, &area);
+    }
+  }
 }
 
 void SdlRenderer::CopyInBands(const Cached& t, const SDL_Rect& src, const SDL_Rect& dst) {

@@ -84,6 +84,8 @@ class SdlRenderer : public IRenderer {
   SDL_Surface* BaseFor(const DrawItem& item, const Key& key);
   void CopyInBands(const Cached& t, const SDL_Rect& src, const SDL_Rect& dst);
   void GradeViewport(const SDL_Rect& viewport, const GradingTable& grading);
+  // The draw list's image passes over what is drawn so far.
+  void RunImagePasses(const DrawList& list);
   void Evict();
 
   SDL_Window* window_ = nullptr;
@@ -98,6 +100,10 @@ class SdlRenderer : public IRenderer {
   int gradeWidth_ = 0;
   int gradeHeight_ = 0;
   std::vector<uint8_t> gradePixels_;
+  SDL_Texture* lensTexture_ = nullptr;
+  int lensWidth_ = 0;
+  int lensHeight_ = 0;
+  std::vector<uint8_t> lensPixels_;
 };
 
 // The game's desktop window: portrait 540 × 960 to start with, resizable, the game area

@@ -23,6 +23,15 @@ std::deque<SpriteDef> BuiltIn() {
   add({.name = "star", .shape = SpriteShape::Star});
   add({.name = "rounded", .shape = SpriteShape::RoundedRect, .radius = 12.f});
   add({.name = "pill", .shape = SpriteShape::RoundedRect, .radius = 0.5f, .relative = true});
+  // A loupe's rim: a brass ring with nothing inside, so what it magnifies shows through.
+  add({.name = "loupe/rim",
+       .shape = SpriteShape::RoundedRect,
+       .radius = 0.5f,
+       .relative = true,
+       .top = Color::Clear(),
+       .bottom = Color::Clear(),
+       .border = Rgb(0.62f, 0.46f, 0.2f),
+       .borderWidth = 7.f});
   // Window and HUD backgrounds: a soft top-to-bottom shade and a faint rim.
   add({.name = "panel",
        .shape = SpriteShape::RoundedRect,
