@@ -57,6 +57,9 @@ struct HeadlessOptions {
   // background no frame runs and the device clock moves on by each skipped frame.
   long backgroundAt = 0;
   long foregroundAt = 0;
+  // "tap": tutorials are played through (with playLevels, a JSON line per showing); otherwise
+  // they keep away.
+  std::string tutorials;
 };
 
 // A key's code from its name: F1 to F12, Up, Down, or one character; none for anything else.
