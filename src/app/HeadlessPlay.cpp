@@ -240,7 +240,11 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   long lineWait = 0;
   for (frame = 1; frame <= kFrameLimit; ++frame) {
     engine.Frame(1.f / 60.f);
-    if (menuOpen && !pressed) pressed = PressPlay();
+    if (menuOpen && !pressed) {
+      pressed = PressPlay();
+      // Tiles take taps through the tutorial's holes only with their choreographies on.
+      if (pressed && tapper) EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, false});
+    }
     if (tapper) tapper->Frame();
     // After the last level given up the player stays at the failed window.
     AnswerWindows(answered, !(options.failLevels && done >= options.playLevels));

@@ -24,6 +24,8 @@
 #include "platform/present/Presenter.h"
 #include "platform/present/Screen.h"
 #include "runtime/EnumUtils.h"
+#include "runtime/GameVariable.h"
+#include "runtime/GlobalCache.h"
 #include "services/TrackingEvents.h"
 #include "ui/Window.h"
 
@@ -243,6 +245,8 @@ int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
             for (int32_t i = 0; i < d->repeatsCount; ++i) EventManager::Broadcast(EvTutorialCompleted{d->id});
           }
           pressed = PressPlay();
+          // Tiles take taps only with their choreographies on.
+          if (pressed) EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, false});
         }
         if (onMap) {
           if (levelStarted && !left) {

@@ -584,7 +584,7 @@ void RegisterTutorialComponents() {
                        .top = platform::Color::Clear(),
                        .bottom = platform::Color::Clear(),
                        .border = platform::Color::White(),
-                       .borderWidth = 5.f});
+                       .borderWidth = 0.06f});
   auto& r = platform::ComponentRegistry::Instance();
   r.Register<TutorialController>("TutorialController");
   r.Register<TutorialView>("TutorialView").Method<&TutorialView::OnScreenTap>("OnScreenTap");
