@@ -1,5 +1,6 @@
 #include "app/HeadlessTutorial.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -274,8 +275,17 @@ int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
     } else {
       TutorialView* view = FindView();
       size_t holes = 0;
+      // Where the picture shows each hole: pixels from its top left.
+      nlohmann::json centres = nlohmann::json::array();
+      platform::CanvasLayout::Update();
       if (TutorialFader* fader = view ? view->Fader() : nullptr) {
-        for (const auto& m : fader->Masks()) holes += m.Get() ? 1 : 0;
+        for (const auto& m : fader->Masks()) {
+          auto* rt = m.Get() ? m.Get()->GetComponent<platform::RectTransform>() : nullptr;
+          if (!rt) continue;
+          ++holes;
+          const platform::Vector2 c = rt->WorldRect().Center();
+          centres.push_back({std::lround(c.x), std::lround(static_cast<float>(platform::Screen::height) - c.y)});
+        }
       }
       size_t arrows = 0;
       if (view) {
@@ -284,7 +294,7 @@ int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
       if (!options.screenshot.empty() && !WriteScreenshot(presenter, options.screenshot)) code = 1;
       const nlohmann::ordered_json line{{"tutorial", options.tutorial}, {"step", options.step},
                                         {"holes", holes},           {"arrows", arrows},
-                                        {"frames", frame}};
+                                        {"frames", frame},          {"holeCentres", centres}};
       std::printf("%s\n", line.dump().c_str());
       std::fflush(stdout);
     }

@@ -258,7 +258,9 @@ TutorialController::~TutorialController() {
   executor_.Dispose();
 }
 
-void TutorialController::Serialize(platform::Archive& a) { a.Field("view", view); }
+void TutorialController::Serialize(platform::Archive& a) {
+  a.Field("view", view).Field("viewTemplate", viewTemplate);
+}
 
 void TutorialController::OnEnable() {
   EventManager::Subscribe<&TutorialController::OnCheatsChanged>(this);
@@ -295,6 +297,12 @@ void TutorialController::Start() {
     return;
   }
   auto* tutorialView = view.Get<TutorialView>(*this);
+  if (!tutorialView && !viewTemplate.Path().empty()) {
+    if (auto made = viewTemplate.Get()) {
+      madeView_ = platform::Instantiate(made);
+      tutorialView = madeView_.Get() ? madeView_->GetComponent<TutorialView>() : nullptr;
+    }
+  }
   if (!tutorialView) LogTemplate::Warning("TutorialController: no tutorial view");
   auto group = std::make_unique<CmdParallel>();
   for (TutorialDesc& desc : settings.tutorials) {
@@ -333,6 +341,7 @@ void TutorialController::OnCheatsChanged(const EvCheatsChanged&) {
 void TutorialController::OnDestroy() {
   RetireScope scope;
   executor_.Dispose();
+  if (platform::GameObject* made = madeView_.Get()) platform::Destroy(made);
 }
 
 }  // namespace tc

@@ -12,6 +12,7 @@
 #include "gameplay/story/StoryTypes.h"
 #include "platform/engine/Archive.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Template.h"
 #include "platform/engine/WeakRef.h"
 #include "platform/present/ObjectRef.h"
 #include "runtime/ConditionBase.h"
@@ -172,6 +173,8 @@ class CmdShowTutorialStep : public ICommand {
 class TutorialController : public platform::Component {
  public:
   platform::ObjectRef view;
+  // Made when the chapter has tutorials and no view is named.
+  platform::TemplateRef viewTemplate;
 
   ~TutorialController() override;
   void Serialize(platform::Archive& a) override;
@@ -189,6 +192,7 @@ class TutorialController : public platform::Component {
   static bool SkipCheatOn();
 
   Executor executor_{"TutorialController"};
+  platform::WeakRef<platform::GameObject> madeView_;
   bool leaving_ = false;
 };
 
