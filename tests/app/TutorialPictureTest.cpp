@@ -36,7 +36,7 @@ TEST(TutorialPictureTest, TheHoleShowsItsTargetAndTheRestIsDarkened) {
     int outsideDx;  // a point beside the first hole, under the fader
     int outsideDy;
   };
-  const Case cases[] = {{"Pin", 1, 170, 0}, {"DetectiveTiles", 2, 0, -110}};
+  const Case cases[] = {{"Pin", 1, 170, 0}, {"DetectiveTiles", 2, 190, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tutorial);
     EventManager::CleanUp();
