@@ -13,6 +13,7 @@
 #include "app/FeaturesCommand.h"
 #include "app/Headless.h"
 #include "app/HeadlessStory.h"
+#include "app/HeadlessTutorial.h"
 #include "app/OffersCommand.h"
 #include "app/NotificationsCommand.h"
 #include "app/ProfileCommands.h"
@@ -442,15 +443,45 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
           ->group(kWindows);
   playStory->excludes(show);
   playStory->excludes(level);
+  auto tutorial = std::make_shared<HeadlessTutorialOptions>();
+  root.add_option("--tutorial", tutorial->tutorial,
+                  "with --show tutorial: the tutorial of the tutorial case to picture, e.g. Pin")
+      ->type_name("NAME")
+      ->needs(show)
+      ->group(kWindows);
+  root.add_option("--step", tutorial->step, "with --show tutorial: its step to picture, from 1 (default 1)")
+      ->type_name("K")
+      ->check(CLI::PositiveNumber)
+      ->needs(show)
+      ->group(kWindows);
+  auto tutorials = std::make_shared<std::string>();
+  root.add_option("--tutorials", *tutorials,
+                  "with --play: \"tap\" plays each tutorial step as it asks and prints a JSON line "
+                  "per finished tutorial (without it tutorials keep away)")
+      ->type_name("MODE")
+      ->check(CLI::IsMember({"tap"}))
+      ->needs(play);
   backgroundAt->excludes(show);
   backgroundAt->excludes(list);
 
-  cli.SetDefault([&cli, v, w, map, story, dataDir, frames, withServices, scroll, mapScroll] {
+  cli.SetDefault([&cli, v, w, map, story, tutorial, tutorials, dataDir, frames, withServices, scroll,
+                  mapScroll] {
     if (scroll->count() > 0 && w->show != "map") {
       cli.Err() << "tilecase: --scroll goes with --show map only\n";
       return 2;
     }
     if (w->listWindows) return WindowCommands::ListWindows(dataDir, cli.Out(), cli.Err());
+    if (w->show == "tutorial") {
+      if (tutorial->tutorial.empty()) {
+        cli.Err() << "tilecase: --show tutorial needs --tutorial\n";
+        return 2;
+      }
+      HeadlessTutorialOptions options = *tutorial;
+      options.dataDir = dataDir;
+      if (frames->count() > 0) options.frames = v->frames;
+      options.screenshot = v->screenshot;
+      return RunHeadlessTutorial(options);
+    }
     if (w->show == "story" || !story->point.empty()) {
       const bool playing = w->show.empty();
       if (!playing && story->point.empty()) {
@@ -562,6 +593,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.services = withServices();
       options.screenshot = v->screenshot;
       options.playLevels = v->play;
+      options.tutorials = *tutorials;
       options.failLevels = v->fail;
       options.buy = v->buy;
       options.rewardedAd = v->rewardedAd;

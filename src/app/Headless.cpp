@@ -7,12 +7,14 @@
 #include <sstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "app/AppComponents.h"
 #include "app/ApplicationController.h"
 #include "app/HeadlessPlay.h"
 #include "app/HeadlessSocial.h"
+#include "app/HeadlessTutorial.h"
 #include "app/NotificationsCommand.h"
 #include "app/RunContext.h"
 #include "app/ServiceRuns.h"
@@ -112,6 +114,9 @@ int RunHeadless(const HeadlessOptions& options) {
   bool reached = false;
   long frame = 0;
   static const char kKey = 0;
+  // Level play answers for itself; every other tool run keeps the tutorials away.
+  std::optional<TutorialsAway> away;
+  if (options.playLevels == 0) away.emplace();
   if (options.untilMainMenu) {
     EventManager::Subscribe<EvMilestoneAchieved>(&kKey, &kKey, [&](const EvMilestoneAchieved& ev) {
       if (reached || ev.name != "main_menu_opened") return;
@@ -235,6 +240,7 @@ int RunHeadlessMap(const HeadlessMapOptions& options) {
     if (e.name == "main_menu_opened") menuOpen = true;
   });
   EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) { levelStarted = true; });
+  const TutorialsAway away;
   int code = 1;
   {
     platform::Engine engine(options.dataDir);

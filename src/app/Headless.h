@@ -64,6 +64,9 @@ struct HeadlessOptions {
   std::string takeGifts;
   // Print this level's friends leaderboard ("RUV-003") once the services are up.
   std::string leaderboardLevel;
+  // "tap": tutorials are played through (with playLevels, a JSON line per showing); otherwise
+  // they keep away.
+  std::string tutorials;
 };
 
 // A key's code from its name: F1 to F12, Up, Down, or one character; none for anything else.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HeadlessTutorial.h"
 #include "events/EventManager.h"
 #include "gameplay/field/FieldRuleEvents.h"
 #include "gameplay/field/LevelPlayEvents.h"
@@ -132,7 +133,7 @@ bool PressPlay() {
 
 AutoPlayer::AutoPlayer(platform::Engine& engine, bool giveUp) : engine_(engine) {
   hook_ = engine.AddHook(platform::LoopHook::FixedStep, [this, giveUp] {
-    if (!due_) return;
+    if (!due_ || (hold && hold())) return;
     SyncModeState input;
     input.mode = Mode::PlayerInputLocked;
     if (EventManager::SyncBroadcast(input).enabled) return;
@@ -189,6 +190,17 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   // The levels that count: won ones, or lost ones when giving up.
   const int& done = options.failLevels ? losses : wins;
   long frame = 0;
+  long levelStartFrame = 0;
+  // Tutorials are played through when asked, else kept away as from every tool.
+  std::optional<TutorialTapper> tapper;
+  std::optional<TutorialsAway> away;
+  if (options.tutorials == "tap") {
+    tapper.emplace(engine, true);
+    // A level's first tutorials come a moment after its start: the tiles they show stay.
+    autoplay.hold = [&] { return TutorialTapper::StepShowing() || frame < levelStartFrame + 120; };
+  } else {
+    away.emplace();
+  }
   long pictureAt = -1;
   bool pictureTaken = false;
   EventManager::Subscribe<EvMilestoneAchieved>(&kKey, &kKey, [&](const EvMilestoneAchieved& e) {
@@ -198,6 +210,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     // The level after the last one is only started: its line is not asked for.
     if (done < options.playLevels) autoplay.LevelStarted();
     inLevel = true;
+    levelStartFrame = frame;
     if (done == options.playLevels - 1) pictureAt = frame + kPictureDelay;
   });
   std::optional<PendingLine> pending;
@@ -228,12 +241,20 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   long lineWait = 0;
   for (frame = 1; frame <= kFrameLimit; ++frame) {
     engine.Frame(1.f / 60.f);
-    if (menuOpen && !pressed) pressed = PressPlay();
+    if (menuOpen && !pressed) {
+      pressed = PressPlay();
+      // Tiles take taps through the tutorial's holes only with their choreographies on.
+      if (pressed && tapper) EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, false});
+    }
+    if (tapper) tapper->Frame();
     // After the last level given up the player stays at the failed window.
     AnswerWindows(answered, !(options.failLevels && done >= options.playLevels));
     AnswerRateTheApp(options.rate, url);
     // Back on the map after a win, the next pin opens the pre-level window: play on.
-    if (pressed && done < options.playLevels && !inLevel && !PressPreLevelPlay()) TapCurrentPin();
+    if (pressed && done < options.playLevels && !inLevel && !TutorialTapper::StepShowing() &&
+        !PressPreLevelPlay()) {
+      TapCurrentPin();
+    }
     if (frame == pictureAt && picture) {
       pictureTaken = picture();
       if (!pictureTaken) code = 1;

@@ -32,6 +32,8 @@ class AutoPlayer {
   AutoPlayer(const AutoPlayer&) = delete;
   AutoPlayer& operator=(const AutoPlayer&) = delete;
   void LevelStarted() { due_ = true; }
+  // While it answers true the level waits (a tutorial step on screen).
+  std::function<bool()> hold;
 
  private:
   platform::Engine& engine_;

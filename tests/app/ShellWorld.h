@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HeadlessTutorial.h"
 #include "app/AppComponents.h"
 #include "app/ApplicationController.h"
 #include "app/ShellEvents.h"
@@ -159,6 +160,9 @@ class ShellWorld : public ::testing::Test {
     EventManager::CleanUp();
     platform::Nimbrel::Instance().Reset();
     Listen();
+    // The shell's flows are checked on their own: tutorials keep away as from every tool.
+    tutorialsAway.reset();
+    tutorialsAway.emplace();
     engine.emplace(TC_DATA_DIR);
     if (!gameLoadingView) {
       engine->PutData("templates/LoadingView.json", R"({"name": "LoadingView", "components": [
@@ -200,6 +204,7 @@ class ShellWorld : public ::testing::Test {
   platform::ScopedMemoryPreferences prefs;
   ScopedGameConfig config{TestConfig()};
   std::optional<platform::Engine> engine;
+  std::optional<TutorialsAway> tutorialsAway;
   ApplicationController* app = nullptr;
 
  private:

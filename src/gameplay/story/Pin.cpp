@@ -15,6 +15,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/present/Animator.h"
+#include "platform/present/EventSystem.h"
 #include "platform/present/Skeleton.h"
 #include "runtime/GameVariable.h"
 #include "runtime/GlobalCache.h"
@@ -91,6 +92,8 @@ void Pin::Start() {
   EventManager::Subscribe<&Pin::OnSyncPin>(this);
   answering_ = true;
   if (tutorialAnchorId != TutorialAnchorId::None) {
+    // The view's tap box is the anchor's area.
+    if (object->GetComponent<platform::BoxCollider2D>()) object->AddComponent<TutorialAnchorSize>();
     TutorialAnchor::AddTo(GetGameObject(), tutorialAnchorId, &GetGameObject());
   }
 }

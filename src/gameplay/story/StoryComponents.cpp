@@ -15,12 +15,14 @@
 #include "gameplay/story/StoryObjects.h"
 #include "gameplay/story/TimedTrailLocation.h"
 #include "gameplay/story/TutorialAnchor.h"
+#include "gameplay/story/TutorialView.h"
 #include "platform/engine/ComponentRegistry.h"
 
 namespace tc {
 
 void RegisterStoryComponents() {
   RegisterTimedTrailLocation();
+  RegisterTutorialComponents();
   auto& r = platform::ComponentRegistry::Instance();
   r.Register<CameraMarker>("CameraMarker");
   r.Register<CameraMotionController>("CameraMotionController");

@@ -63,7 +63,9 @@ void TutorialAnchor::OnSyncTutorialAnchor(SyncTutorialAnchor& request) {
     request.boxColliderOrNull = nullptr;
     request.transform = &customAnchor_->GetTransform();
   } else {
-    request.boxCollider2dOrNull = box2d_;
+    // Tiles get their tap box after their anchor: a box added later counts too.
+    request.boxCollider2dOrNull =
+        box2d_ ? box2d_ : (GetComponent<platform::BoxCollider2D>() ? &GetGameObject() : nullptr);
     // The world's boxes are the 2D ones here; there is no separate 3D box.
     request.boxColliderOrNull = nullptr;
     request.transform = &GetTransform();
@@ -75,6 +77,8 @@ void TutorialAnchor::OnSyncTutorialAnchor(SyncTutorialAnchor& request) {
 void TutorialAnchorTile::Awake() {
   TutorialAnchor::Awake();
   self_ = GetComponent<Tile>();
+  // A tap through the hole over a tile is a tap on the tile.
+  if (touchTarget.Empty()) touchTarget.Set(&GetGameObject());
   if (self_) {
     expandBoundingArea = self_->Settings().tutorialTileMaskExpand;
     boundingAreaOffset = self_->Settings().tutorialTileMaskOffset;

@@ -37,6 +37,7 @@ void InputState::Emit(PointerEventType type, int id, Vector2 position, Vector2 d
 void InputState::Process() {
   down_.clear();
   up_.clear();
+  pointerUp_.clear();
   // Handlers may feed more input; it waits for the next frame.
   std::vector<Raw> batch;
   batch.swap(queue_);
@@ -67,6 +68,7 @@ void InputState::Process() {
         if (it == pointers_.end()) break;
         const bool click = !it->second.dragging;
         pointers_.erase(it);
+        pointerUp_.insert(raw.id);
         Emit(PointerEventType::Up, raw.id, raw.position, {});
         if (click) Emit(PointerEventType::Click, raw.id, raw.position, {});
         break;
@@ -89,6 +91,7 @@ bool Input::GetKeyDown(int code) { return Engine::Current().Input().GetKeyDown(c
 bool Input::GetKeyUp(int code) { return Engine::Current().Input().GetKeyUp(code); }
 bool Input::GetKey(int code) { return Engine::Current().Input().GetKey(code); }
 int Input::TouchCount() { return Engine::Current().Input().TouchCount(); }
+bool Input::GetPointerUp(int pointerId) { return Engine::Current().Input().GetPointerUp(pointerId); }
 const std::string& Input::TypedText() { return Engine::Current().Input().TypedText(); }
 bool Input::TextInputWanted() { return Engine::Current().Input().TextInputWanted(); }
 

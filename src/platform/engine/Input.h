@@ -50,6 +50,8 @@ class InputState {
   const std::string& TypedText() const { return typed_; }
   // Fingers (or mouse buttons) on the screen now.
   int TouchCount() const { return static_cast<int>(pointers_.size()); }
+  // Whether that touch (0: the first finger or the left mouse button) ended this frame.
+  bool GetPointerUp(int pointerId) const { return pointerUp_.contains(pointerId); }
 
   // Whether something takes typed text (a focused entry field): the window composes text
   // only then, so plain key presses stay plain.
@@ -82,7 +84,7 @@ class InputState {
   std::vector<Raw> queue_;
   std::string pendingText_;
   std::map<int, Pointer> pointers_;
-  std::set<int> held_, down_, up_;
+  std::set<int> held_, down_, up_, pointerUp_;
   std::string typed_;
   bool textWanted_ = false;
   PointerHandler pointerHandler_;
@@ -101,6 +103,7 @@ class Input {
   static bool GetKeyUp(int code);
   static bool GetKey(int code);
   static int TouchCount();
+  static bool GetPointerUp(int pointerId);
   // The text typed this frame (UTF-8).
   static const std::string& TypedText();
   // Whether a focused field takes the keyboard's text.

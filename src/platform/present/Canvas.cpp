@@ -29,12 +29,11 @@ ScreenRect Apply(const RectTransform::Matrix& m, const ScreenRect& r) {
   return out;
 }
 
-// Screen rectangles (y up) as pixels of the game area (y down).
-PixelRect ToPixels(const ScreenRect& r) {
+}  // namespace
+
+PixelRect ScreenToPixels(const ScreenRect& r) {
   return {r.x, static_cast<float>(Screen::height) - r.y - r.h, r.w, r.h};
 }
-
-}  // namespace
 
 // ---- RectTransform ----
 
@@ -166,7 +165,7 @@ void Image::Draw(DrawSink& sink, const PixelRect& rect, Color tint, float) {
   if (sprite_.Empty()) return;
   const float fill = std::clamp(fillAmount, 0.f, 1.f);
   if (fillMethod == FillMethod::None || fill >= 1.f) {
-    sink.Sprite(sprite_.Id(), rect, tint, 0.f, false, preserveAspect);
+    sink.Sprite(sprite_.Id(), rect, tint, -rotation, false, preserveAspect);
     return;
   }
   if (fill <= 0.f) return;
@@ -190,7 +189,8 @@ void Image::Serialize(Archive& a) {
   a.Field("sprite", sprite_)
       .Field("preserveAspect", preserveAspect)
       .Field("fillMethod", fillMethod)
-      .Field("fillAmount", fillAmount);
+      .Field("fillAmount", fillAmount)
+      .Field("rotation", rotation);
 }
 
 const TextLayout& Text::LayoutFor(int px, float boxW, float boxH) {
@@ -363,11 +363,11 @@ void CanvasLayout::Draw(DrawSink& sink) {
       if (v.clip) {
         if (lastClip != *v.clip) {
           lastClip = *v.clip;
-          lastIndex = sink.Clip(ToPixels(*v.clip));
+          lastIndex = sink.Clip(ScreenToPixels(*v.clip));
         }
         sink.clip = lastIndex;
       }
-      const PixelRect rect = ToPixels(v.screen);
+      const PixelRect rect = ScreenToPixels(v.screen);
       const float pixelScale =
           v.rect ? std::fabs(v.rect->WorldScale().y) : root->RootCanvas()->ScaleFactor();
       if (auto* shadow = v.graphic->GetComponent<Shadow>(); shadow && shadow->Enabled()) {

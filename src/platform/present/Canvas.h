@@ -175,6 +175,8 @@ class Image : public Graphic {
   bool preserveAspect = false;
   FillMethod fillMethod = FillMethod::None;
   float fillAmount = 1.f;
+  // Degrees counter-clockwise about the rectangle's centre (pointers, arrows).
+  float rotation = 0.f;
 
   const std::string& Sprite() const { return sprite_.Name(); }
   void SetSprite(std::string name) { sprite_.Set(std::move(name)); }
@@ -222,6 +224,9 @@ class Shadow : public Component {
   Vector2 effectDistance{1.f, -1.f};  // canvas units, y up
   void Serialize(Archive& a) override;
 };
+
+// Canvas rectangles (y up) as pixels of the game area (y down).
+PixelRect ScreenToPixels(const ScreenRect& r);
 
 // Lays out the canvases and walks their graphics in drawing order.
 class CanvasLayout {

@@ -5,6 +5,7 @@
 #include "platform/present/Canvas.h"
 #include "platform/present/CanvasScaler.h"
 #include "platform/present/EventSystem.h"
+#include "platform/present/HoleShade.h"
 #include "platform/present/ImageEffects.h"
 #include "platform/present/ParticleSystem.h"
 #include "platform/present/Renderers.h"
@@ -33,6 +34,8 @@ void RegisterPresentComponents() {
       .Method<&Image::SetFillAmount>("SetFillAmount")
       .Method<&Image::SetImageEnabled>("SetEnabled")
       .Method<&Graphic::SetAlpha>("SetAlpha");
+  r.Register<HoleShade>("HoleShade");
+  r.Register<ShadeHole>("ShadeHole");
   r.Register<Text>("Text").Method<&Text::SetText>("SetText").Method<&Graphic::SetAlpha>("SetAlpha");
   r.Register<Shadow>("Shadow");
   r.Register<Button>("Button").Method<&Button::Press>("Press").Method<&Selectable::SetInteractable>(

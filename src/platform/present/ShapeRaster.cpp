@@ -115,6 +115,12 @@ std::vector<uint8_t> RasterizeShape(const SpriteDef& def, int w, int h, float ra
             const float k = def.highlight.a * inner * upper * (d < -border ? 1.f : 0.f);
             c = Mix(c, {def.highlight.r, def.highlight.g, def.highlight.b, c.a}, k);
           }
+          if (border > 0.f && def.border.a > 0.f && def.top.a == 0.f && def.bottom.a == 0.f) {
+            // Hollow: only the rim shows (frames and rings around what lies below).
+            c = {def.border.r, def.border.g, def.border.b,
+                 Clamp01(d + border + 0.5f) * def.border.a * coverage};
+            break;
+          }
           if (border > 0.f && def.border.a > 0.f) {
             const float k = Clamp01(d + border + 0.5f) * def.border.a;
             c = {c.r + (def.border.r - c.r) * k, c.g + (def.border.g - c.g) * k,
@@ -128,6 +134,13 @@ std::vector<uint8_t> RasterizeShape(const SpriteDef& def, int w, int h, float ra
           const float ny = (fy - hh) / hh;
           const float d = (std::sqrt(nx * nx + ny * ny) - 1.f) * std::min(hw, hh);
           c.a *= Clamp01(0.5f - d);
+          break;
+        }
+        case SpriteShape::EllipseHole: {
+          const float nx = (fx - hw) / hw;
+          const float ny = (fy - hh) / hh;
+          const float d = (std::sqrt(nx * nx + ny * ny) - 1.f) * std::min(hw, hh);
+          c.a *= Clamp01(0.5f + d);
           break;
         }
         case SpriteShape::Star: {

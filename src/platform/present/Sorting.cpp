@@ -11,7 +11,8 @@ namespace {
 
 std::vector<std::string> DefaultNames() {
   return {"Background", "Default", "Location", "Tiles", "FX",       "UI",
-          "HUD",        "Windows", "ElementsOverUI", "OverWindows", "OverHUD", "Fader", "Tutorial", "Loading"};
+          "HUD",        "Windows", "ElementsOverUI", "OverWindows", "OverHUD", "ScreenFader",
+          "Fader",      "Tutorial", "Loading"};
 }
 
 std::vector<std::string>& List() {

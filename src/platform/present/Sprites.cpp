@@ -20,6 +20,7 @@ std::deque<SpriteDef> BuiltIn() {
   add({.name = "white"});
   add({.name = "missing", .top = Rgb(1.f, 0.f, 1.f), .bottom = Rgb(1.f, 0.f, 1.f)});
   add({.name = "circle", .shape = SpriteShape::Ellipse});
+  add({.name = "circle/hole", .shape = SpriteShape::EllipseHole});
   add({.name = "star", .shape = SpriteShape::Star});
   add({.name = "rounded", .shape = SpriteShape::RoundedRect, .radius = 12.f});
   add({.name = "pill", .shape = SpriteShape::RoundedRect, .radius = 0.5f, .relative = true});

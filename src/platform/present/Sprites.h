@@ -20,6 +20,7 @@ enum class SpriteShape : uint8_t {
   Solid,        // a flat rectangle
   RoundedRect,  // rounded corners, vertical gradient, optional border and top highlight
   Ellipse,
+  EllipseHole,  // filled everywhere but inside the ellipse: a round window in a shade
   Star,        // five points
   SoftShadow,  // a blurred rounded rectangle
   Gradient,    // vertical gradient from `top` to `bottom`, no shape

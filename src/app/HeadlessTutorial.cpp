@@ -1,0 +1,308 @@
+#include "app/HeadlessTutorial.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/AppComponents.h"
+#include "app/Headless.h"
+#include "app/HeadlessPlay.h"
+#include "app/RunContext.h"
+#include "events/EventManager.h"
+#include "gameplay/level/LevelEvents.h"
+#include "gameplay/profile/ProfileEvents.h"
+#include "gameplay/story/StoryEvents.h"
+#include "gameplay/story/Tutorial.h"
+#include "gameplay/story/TutorialView.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/Scene.h"
+#include "platform/present/Presenter.h"
+#include "platform/present/Screen.h"
+#include "runtime/EnumUtils.h"
+#include "runtime/GameVariable.h"
+#include "runtime/GlobalCache.h"
+#include "services/TrackingEvents.h"
+#include "ui/Window.h"
+
+namespace tc {
+
+namespace {
+
+const char kAwayKey = 0;
+
+TutorialView* FindView() { return platform::FindObjectOfType<TutorialView>(); }
+
+// "tutorial_Pin_step_2" → (Pin, 2).
+std::optional<std::pair<TutorialId, int>> ParseTrackingName(const std::string& name) {
+  const std::string head = "tutorial_";
+  const size_t at = name.rfind("_step_");
+  if (name.rfind(head, 0) != 0 || at == std::string::npos || at < head.size()) return std::nullopt;
+  const auto id = EnumUtils::TryParse<TutorialId>(name.substr(head.size(), at - head.size()));
+  if (!id) return std::nullopt;
+  try {
+    return std::make_pair(*id, std::stoi(name.substr(at + 6)));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The tutorial case's tutorials as its levels scene holds them.
+std::optional<TutorialSettings> ReadTutorialCase(const std::filesystem::path& dataDir, std::string& error) {
+  const std::filesystem::path file = dataDir / "scenes" / "TUT_Levels_1.json";
+  std::ifstream in(file);
+  if (!in) {
+    error = "cannot read " + file.string();
+    return std::nullopt;
+  }
+  try {
+    const nlohmann::json scene = nlohmann::json::parse(in);
+    for (const auto& object : scene.at("objects")) {
+      for (const auto& component : object.value("components", nlohmann::json::array())) {
+        if (component.value("type", "") != "Chapter") continue;
+        const auto settings = component.find("settings");
+        if (settings == component.end() || !settings->contains("tutorial")) continue;
+        return TutorialSettings::Read(settings->at("tutorial"));
+      }
+    }
+  } catch (const std::exception& e) {
+    error = file.string() + ": " + e.what();
+    return std::nullopt;
+  }
+  error = file.string() + " holds no tutorials";
+  return std::nullopt;
+}
+
+}  // namespace
+
+// ---- TutorialsAway ----
+
+TutorialsAway::TutorialsAway() {
+  EventManager::Subscribe<SyncCheatState>(&kAwayKey, &kAwayKey, [](SyncCheatState& r) {
+    if (r.id == CheatId::SkipTutorials) r.active = true;
+  });
+}
+
+TutorialsAway::~TutorialsAway() { EventManager::Unsubscribe<SyncCheatState>(&kAwayKey, &kAwayKey); }
+
+// ---- TutorialTapper ----
+
+TutorialTapper::TutorialTapper(platform::Engine& engine, bool print) : engine_(engine), print_(print) {
+  EventManager::Subscribe<EvTutorialStepActivated>(this, this, [this](const EvTutorialStepActivated& e) {
+    OnStepActivated(e);
+  });
+  EventManager::Subscribe<EvTutorialStatsChanged>(this, this, [this](const EvTutorialStatsChanged& e) {
+    OnCompleted(EvTutorialCompleted{e.id});
+  });
+}
+
+TutorialTapper::~TutorialTapper() {
+  EventManager::Unsubscribe<EvTutorialStepActivated>(this, this);
+  EventManager::Unsubscribe<EvTutorialStatsChanged>(this, this);
+}
+
+bool TutorialTapper::StepShowing() {
+  const TutorialView* view = FindView();
+  return view && view->Visible();
+}
+
+void TutorialTapper::OnStepActivated(const EvTutorialStepActivated& e) {
+  current_ = e.trackingName;
+  tapsThisStep_ = 0;
+  settledFrames_ = 0;
+  if (const auto parsed = ParseTrackingName(e.trackingName)) steps_[parsed->first] += 1;
+}
+
+void TutorialTapper::OnCompleted(const EvTutorialCompleted& e) {
+  current_.clear();
+  if (!print_) return;
+  SyncTutorialStats stats;
+  stats.id = e.id;
+  EventManager::SyncBroadcast(stats);
+  const nlohmann::ordered_json line{{"tutorial", ToString(e.id)},
+                                    {"steps", steps_[e.id]},
+                                    {"shows", stats.stats ? stats.stats->showsCount : 0}};
+  steps_[e.id] = 0;
+  std::printf("%s\n", line.dump().c_str());
+  std::fflush(stdout);
+}
+
+void TutorialTapper::Frame(TutorialId holdId, int holdStep) {
+  TutorialView* view = FindView();
+  if (!view || !view->Visible() || !view->Settled()) {
+    settledFrames_ = 0;
+    return;
+  }
+  ++settledFrames_;
+  if (holdId != TutorialId::None && current_ == TutorialTrackingName(holdId, holdStep)) return;
+  // A player reads the step, then taps; the next hole a little later.
+  if (settledFrames_ % 20 != 10) return;
+  std::vector<TutorialMask*> holes;
+  if (TutorialFader* fader = view->Fader()) {
+    for (const auto& mask : fader->Masks()) {
+      if (TutorialMask* m = mask.Get()) holes.push_back(m);
+    }
+  }
+  platform::Vector2 point{8.f, static_cast<float>(platform::Screen::height) * 0.5f};
+  if (!holes.empty()) {
+    TutorialMask* hole = holes[static_cast<size_t>(tapsThisStep_) % holes.size()];
+    if (auto* rt = hole->GetComponent<platform::RectTransform>()) point = rt->WorldRect().Center();
+  } else if (platform::GameObject* catcher = view->tapHandler.Resolve(*view);
+             catcher && catcher->ActiveInHierarchy()) {
+    point = {static_cast<float>(platform::Screen::width) * 0.5f,
+             static_cast<float>(platform::Screen::height) * 0.5f};
+  }
+  engine_.Input().PointerDown(0, point);
+  engine_.Input().PointerUp(0, point);
+  ++tapsThisStep_;
+}
+
+// ---- the picture of one step ----
+
+int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
+  const auto id = EnumUtils::TryParse<TutorialId>(options.tutorial);
+  if (!id) {
+    std::fprintf(stderr, "tilecase: no tutorial named \"%s\"\n", options.tutorial.c_str());
+    return 2;
+  }
+  std::string error;
+  const auto settings = ReadTutorialCase(options.dataDir, error);
+  if (!settings) {
+    std::fprintf(stderr, "tilecase: %s\n", error.c_str());
+    return 1;
+  }
+  const TutorialDesc* desc = nullptr;
+  std::vector<const TutorialDesc*> before;
+  for (const TutorialDesc& d : settings->tutorials) {
+    if (d.id == *id) {
+      desc = &d;
+      break;
+    }
+    before.push_back(&d);
+  }
+  if (!desc) {
+    std::fprintf(stderr, "tilecase: the tutorial case has no tutorial %s\n", options.tutorial.c_str());
+    return 1;
+  }
+  if (options.step < 1 || static_cast<size_t>(options.step) > desc->steps.size()) {
+    std::fprintf(stderr, "tilecase: tutorial %s has %zu steps\n", options.tutorial.c_str(), desc->steps.size());
+    return 2;
+  }
+  // A tutorial that waits for a story point is met on the map with that point behind.
+  std::vector<StoryLineState> storyPoints;
+  for (const ConditionDesc& c : desc->activationConditions) {
+    if (c.type == ConditionType::StoryPointCompleted) {
+      storyPoints.emplace_back(c.id.LevelId(), c.id.StoryPoint(), 0, 0, true);
+    }
+  }
+  const bool onMap = !storyPoints.empty();
+
+  RegisterAppComponents();
+  RunContext context({}, options.dataDir, std::nullopt);
+  if (!context.Error().empty()) {
+    std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
+    return 1;
+  }
+  platform::Random random(1);
+  platform::Random* previousRandom = platform::Random::SetCurrent(&random);
+  static const char kKey = 0;
+  bool menuOpen = false;
+  bool levelStarted = false;
+  long levelStartFrame = 0;
+  long frame = 0;
+  EventManager::Subscribe<EvMilestoneAchieved>(&kKey, &kKey, [&](const EvMilestoneAchieved& e) {
+    if (e.name == "main_menu_opened") menuOpen = true;
+  });
+  int code = 1;
+  {
+    platform::Engine engine(options.dataDir);
+    platform::Presenter presenter(engine, nullptr);
+    TutorialTapper tapper(engine, false);
+    AutoPlayer autoplay(engine, false);
+    // Dealt tiles stay a moment, so the tutorials of a level's start find them.
+    autoplay.hold = [&] { return TutorialTapper::StepShowing() || frame < levelStartFrame + 120; };
+    EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) {
+      levelStarted = true;
+      levelStartFrame = frame;
+      if (!onMap) autoplay.LevelStarted();
+    });
+    const std::string wanted = TutorialTrackingName(*id, options.step);
+    if (platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
+      constexpr long kFrameLimit = 60000;
+      bool pressed = false;
+      bool left = false;
+      bool promoted = false;
+      std::vector<platform::WeakRef<Window>> answered;
+      for (frame = 1; frame <= kFrameLimit; ++frame) {
+        engine.Frame(1.f / 60.f);
+        if (menuOpen && !pressed) {
+          // The tutorials before this one count as shown: the case starts where it begins.
+          for (const TutorialDesc* d : before) {
+            for (int32_t i = 0; i < d->repeatsCount; ++i) EventManager::Broadcast(EvTutorialCompleted{d->id});
+          }
+          pressed = PressPlay();
+          // Tiles take taps only with their choreographies on.
+          if (pressed) EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, false});
+        }
+        if (onMap) {
+          if (levelStarted && !left) {
+            left = true;
+            EventManager::Broadcast(EvSwitchToLocationSilently{});
+          }
+          if (left && !promoted && MapIsUp()) {
+            promoted = true;
+            for (const StoryLineState& s : storyPoints) EventManager::Broadcast(EvPromoteStoryLine{s});
+          }
+        } else if (pressed) {
+          AnswerWindows(answered, true);
+          if (!TutorialTapper::StepShowing() && !PressPreLevelPlay()) TapCurrentPin();
+        }
+        tapper.Frame(*id, options.step);
+        if (tapper.CurrentStep() == wanted && tapper.SettledFrames() >= options.frames) {
+          code = 0;
+          break;
+        }
+      }
+    }
+    if (code != 0) {
+      std::fprintf(stderr, "tilecase: tutorial %s step %d did not show within %ld frames\n",
+                   options.tutorial.c_str(), options.step, frame - 1);
+    } else {
+      TutorialView* view = FindView();
+      size_t holes = 0;
+      // Where the picture shows each hole: pixels from its top left.
+      nlohmann::json centres = nlohmann::json::array();
+      platform::CanvasLayout::Update();
+      if (TutorialFader* fader = view ? view->Fader() : nullptr) {
+        for (const auto& m : fader->Masks()) {
+          auto* rt = m.Get() ? m.Get()->GetComponent<platform::RectTransform>() : nullptr;
+          if (!rt) continue;
+          ++holes;
+          const platform::Vector2 c = rt->WorldRect().Center();
+          centres.push_back({std::lround(c.x), std::lround(static_cast<float>(platform::Screen::height) - c.y)});
+        }
+      }
+      size_t arrows = 0;
+      if (view) {
+        for (const auto& a : view->Arrows()) arrows += a.Get() ? 1 : 0;
+      }
+      if (!options.screenshot.empty() && !WriteScreenshot(presenter, options.screenshot)) code = 1;
+      const nlohmann::ordered_json line{{"tutorial", options.tutorial}, {"step", options.step},
+                                        {"holes", holes},           {"arrows", arrows},
+                                        {"frames", frame},          {"holeCentres", centres}};
+      std::printf("%s\n", line.dump().c_str());
+      std::fflush(stdout);
+    }
+    EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
+  }
+  EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
+  platform::Random::SetCurrent(previousRandom);
+  return code;
+}
+
+}  // namespace tc
