@@ -353,6 +353,8 @@ void SdlRenderer::GradeViewport(const SDL_Rect& viewport, const GradingTable& gr
   grading.Apply(gradePixels_);
   SDL_UpdateTexture(gradeTexture_, nullptr, gradePixels_.data(), viewport.w * 4);
   SDL_RenderCopy(renderer_, gradeTexture_, nullptr, &viewport);
+}
+
 void SdlRenderer::RunImagePasses(const DrawList& list) {
   SDL_RenderSetClipRect(renderer_, nullptr);
   const SDL_Rect viewport = ToRect(list.viewport);
