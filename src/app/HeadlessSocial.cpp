@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/HeadlessPlay.h"
+#include "app/NimbrelSdkEvents.h"
 #include "app/RunContext.h"
 #include "app/ShellEvents.h"
 #include "events/EventManager.h"
@@ -275,6 +276,12 @@ int RunTakeGifts(platform::Engine& engine, RunContext& context, const HeadlessOp
                  const std::function<bool()>& picture) {
   SocialPlayer player(engine, options);
   bool complete = player.Login() && player.stoppedAt.empty();
+  // A login that restarts the game takes the gifts once the restarted game has its service
+  // again; taken during the restart, they would reach no one.
+  complete = complete && player.RunUntil([] {
+    SyncNimbrelSdkInitilized sdk;
+    return EventManager::SyncBroadcast(sdk).initialized;
+  }) && player.Wait(10);
   const int32_t before = Lives();
   int32_t taken = 0;
   int32_t sent = 0;
