@@ -31,6 +31,7 @@
 #include "ui/Tooltips.h"
 #include "ui/Window.h"
 #include "ui/windows/BundlePurchaseController.h"
+#include "gameplay/profile/TutorialEvents.h"
 #include "ui/windows/PowerUpButtons.h"
 #include "ui/windows/PowerUpWindows.h"
 
@@ -390,6 +391,19 @@ TEST_F(PowerUpButtonsTest, TheBarFollowsTheTabsOrderAndDestroysItsButtonsWithIts
   }
   EXPECT_EQ(types, game.tabs[ShopType::InLevel]);
   EXPECT_EQ(names, (std::vector<std::string>{"Shuffle", "Lightning", "Gavel", "TimeStop"}));
+  // Each button's tutorial anchor answers under its power-up's own id, on that button.
+  for (const auto& [id, name] : std::vector<std::pair<TutorialAnchorId, std::string>>{
+           {TutorialAnchorId::PowerUpShuffle, "Shuffle"},
+           {TutorialAnchorId::PowerUpLightning, "Lightning"},
+           {TutorialAnchorId::PowerUpGavel, "Gavel"},
+           {TutorialAnchorId::PowerUpTimeStop, "TimeStop"}}) {
+    SyncTutorialAnchor anchor;
+    anchor.id = id;
+    EventManager::SyncBroadcast(anchor);
+    ASSERT_TRUE(anchor.active) << name;
+    ASSERT_NE(anchor.transform, nullptr) << name;
+    EXPECT_EQ(anchor.transform->GetGameObject().Name(), name);
+  }
   std::vector<platform::WeakRef<PowerUpButtonController>> kept(group->widgets);
   Frames();
   platform::Destroy(&group->GetGameObject());

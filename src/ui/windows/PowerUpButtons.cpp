@@ -5,6 +5,7 @@
 #include "gameplay/level/Chapter.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
+#include "gameplay/story/TutorialAnchor.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/DeviceClock.h"
 #include "platform/engine/Engine.h"
@@ -271,6 +272,21 @@ void PowerUpButtonsGroup::Serialize(platform::Archive& a) {
   a.Field("shopType", shopType).Field("buttonTemplate", buttonTemplate).Field("soundTap", soundTap);
 }
 
+namespace {
+// A power-up with an anchor of its own ("PowerUpLightning" for Lightning...) gives the button's
+// anchor that id; any other keeps the template's. The anchor was announced when the button was
+// made, so it is announced again under its new id.
+void SetTutorialAnchor(PowerUpButtonController& button, ConsumableType type) {
+  auto* anchor = button.tutorialAnchor.Get<TutorialAnchor>(button);
+  const auto id = EnumUtils::TryParse<TutorialAnchorId>("PowerUp" + std::string(ToString(type)));
+  if (!anchor || !id || anchor->id == *id) return;
+  const bool enabled = anchor->Enabled();
+  anchor->SetEnabled(false);
+  anchor->id = *id;
+  anchor->SetEnabled(enabled);
+}
+}  // namespace
+
 void PowerUpButtonsGroup::Awake() {
   SyncShopEntries request;
   request.shopType = shopType;
@@ -291,7 +307,7 @@ void PowerUpButtonsGroup::Awake() {
     button->type = entry;
     button->shopType = shopType;
     button->soundOnTap = soundTap;
-    // Tutorial anchors are not built yet: a template's anchor keeps its own id.
+    SetTutorialAnchor(*button, entry);
     widgets.emplace_back(button);
   }
 }
