@@ -112,6 +112,8 @@ bool PictureServer::Start(PictureScript script, int port) {
     wake_->stopping = false;
   }
   server_ = std::make_unique<httplib::Server>();
+  // One answer per connection: a stop never waits for an idle client's keep-alive.
+  server_->set_keep_alive_max_count(1);
   server_->Get(R"(/([^/]+)/picture)", [this](const httplib::Request& req, httplib::Response& res) {
     const std::string id = req.matches[1];
     {

@@ -21,6 +21,8 @@ class LoopbackServer {
   };
 
   LoopbackServer() {
+    // One answer per connection: a stop never waits for an idle client's keep-alive.
+    server_.set_keep_alive_max_count(1);
     server_.Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) {
       const std::string& target = req.target;
       Answer answer{404, "not found"};
