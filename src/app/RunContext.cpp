@@ -8,6 +8,7 @@
 #include "platform/engine/Log.h"
 #include "platform/sdk/NimbrelStore.h"
 #include "platform/services/GameServices.h"
+#include "services/AvatarLoading.h"
 #include "services/IAPSettings.h"
 
 namespace tc {
@@ -57,6 +58,7 @@ RunContext::~RunContext() {
     platform::IStore::SetCurrent(previousStore_);
     platform::IAdMediation::SetCurrent(previousAds_);
     platform::SetSocialNetwork(previousSocial_);
+    AvatarLoadingController::SetPictureBaseProvider({});
     platform::INotifications::SetCurrent(previousNotifications_);
   }
   if (prefs_) platform::IPreferences::SetCurrent(previousPrefs_);
@@ -101,7 +103,33 @@ bool RunContext::OpenSocial(const std::filesystem::path& profileDir,
   }
   service_.SetSocialCheck([this](std::string_view token) { return social_.CheckToken(token); });
   previousSocial_ = platform::SetSocialNetwork(&social_);
+  picturesFile_ = file.parent_path() / "pictures.json";
+  AvatarLoadingController::SetPictureBaseProvider([this] { return PictureBase(); });
   return true;
+}
+
+std::string RunContext::PictureBase() {
+  if (pictures_) return pictures_->BaseUrl();
+  if (picturesTried_) return {};
+  picturesTried_ = true;
+  platform::PictureScript script;
+  if (std::ifstream in(picturesFile_, std::ios::binary); in) {
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+      script = platform::PictureScript::Parse(text.str(), picturesFile_.string());
+    } catch (const std::exception& e) {
+      platform::Log::Error(std::string("pictures: ") + e.what());
+      return {};
+    }
+  }
+  auto server = std::make_unique<platform::PictureServer>();
+  if (!server->Start(std::move(script))) {
+    platform::Log::Warning("pictures: the local picture server cannot listen; friends show the default picture");
+    return {};
+  }
+  pictures_ = std::move(server);
+  return pictures_->BaseUrl();
 }
 
 void RunContext::AdvanceDeviceClock(int64_t ms) {

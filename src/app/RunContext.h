@@ -9,6 +9,7 @@
 #include "app/ServiceOptions.h"
 #include "platform/ads/LocalAdMediation.h"
 #include "platform/engine/DeviceClock.h"
+#include "platform/http/PictureServer.h"
 #include "platform/notify/LocalNotifications.h"
 #include "platform/sdk/Nimbrel.h"
 #include "platform/social/LocalSocialNetwork.h"
@@ -57,6 +58,8 @@ class RunContext {
   bool OpenSocial(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,
                   const ServiceOptions& options);
   // The game services' stand-in from its data file, its progress kept in the profile.
+  // The picture server's address, started on first use; empty when it cannot run.
+  std::string PictureBase();
   bool OpenGameServices(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir);
   bool OpenNotifications(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,
                          const ServiceOptions& services);
@@ -72,6 +75,10 @@ class RunContext {
   platform::LocalAdMediation ads_;
   platform::LocalSocialNetwork social_;
   platform::ISocialNetwork* previousSocial_ = nullptr;
+  // The social network's picture endpoint, started when the first picture is asked for.
+  std::unique_ptr<platform::PictureServer> pictures_;
+  std::filesystem::path picturesFile_;
+  bool picturesTried_ = false;
   platform::LocalNotifications notifications_;
   platform::INotifications* previousNotifications_ = nullptr;
   platform::IStore* previousStore_ = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/present/Canvas.h"
 #include "platform/present/Widgets.h"
 #include "runtime/EnumUtils.h"
+#include "services/AvatarLoading.h"
 #include "runtime/Format.h"
 #include "runtime/GlobalTimer.h"
 #include "services/TrackingEvents.h"
@@ -36,8 +37,11 @@ void InboxElement::Serialize(platform::Archive& a) {
 void InboxElement::Refresh(int, const InboxRow& request) {
   if (request == requestOrNull_) return;
   requestOrNull_ = request;
-  // Friends' own pictures are not fetched here: every row shows the default bust.
-  if (auto* image = avatarImage.Get<platform::Image>(*this)) image->SetSprite(kDefaultAvatar);
+  if (auto* loader = avatarImage.Get<AvatarLoader>(*this)) {
+    loader->RefreshByFacebookId(request ? request->userId : std::string{});
+  } else if (auto* image = avatarImage.Get<platform::Image>(*this)) {
+    image->SetSprite(kDefaultAvatar);
+  }
   Refresh();
 }
 

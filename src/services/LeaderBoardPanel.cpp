@@ -2,6 +2,7 @@
 
 #include "platform/engine/Archive.h"
 #include "platform/engine/WeakRef.h"
+#include "services/AvatarLoading.h"
 #include "services/FacebookEvents.h"
 #include "services/Localization.h"
 
@@ -45,8 +46,13 @@ void LeaderBoardElement::Refresh(int index, const LeaderboardRow& user) {
 void LeaderBoardElement::Refresh() {
   if (!userOrNull_) return;
   const LeaderboardUser& u = *userOrNull_;
-  if (auto* image = avatarImage.Get<platform::Image>(*this)) {
-    // Friends' own pictures are not fetched here: they show the default bust.
+  if (auto* loader = avatarImage.Get<AvatarLoader>(*this)) {
+    if (!u.isFake) {
+      loader->RefreshByFacebookId(u.userId);
+    } else if (!u.fakeSpriteOrNull.empty()) {
+      loader->RefreshBySprite(u.userId, u.fakeSpriteOrNull);
+    }
+  } else if (auto* image = avatarImage.Get<platform::Image>(*this)) {
     if (u.isFake) {
       image->SetSprite(u.fakeSpriteOrNull);
     } else if (image->Sprite() == "white" || image->Sprite().empty()) {

@@ -3,6 +3,7 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "services/AdManager.h"
 #include "services/AppleSignInManager.h"
+#include "services/AvatarLoading.h"
 #include "services/AnalyticsControllers.h"
 #include "services/FBActions.h"
 #include "services/FBRewardController.h"
@@ -73,6 +74,8 @@ void RegisterServicesComponents() {
   registry.Register<InboxPanel>("InboxPanel");
   registry.Register<InboxElement>("InboxElement").Method<&InboxElement::OnClick>("OnClick");
   registry.Register<InboxState>("InboxState");
+  registry.Register<AvatarLoadingController>("AvatarLoadingController");
+  registry.Register<AvatarLoader>("AvatarLoader");
   platform::StateBehaviourRegistry::Register<ScrollElementUpState>("ScrollElementUpState");
   platform::StateBehaviourRegistry::Register<ScrollElementDownState>("ScrollElementDownState");
   registry.Register<FBRewardController>("FBRewardController");

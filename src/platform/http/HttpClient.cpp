@@ -15,12 +15,21 @@ struct Easy {
   std::shared_ptr<HttpRequest> request;
   CURL* handle = nullptr;
   std::string body;
+  size_t maxBody = 0;
+  bool overCap = false;
   char error[CURL_ERROR_SIZE] = {};
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Easy*>(user)->body.append(data, size * count);
-  return size * count;
+  auto* easy = static_cast<Easy*>(user);
+  const size_t n = size * count;
+  if (easy->maxBody > 0 && easy->body.size() + n > easy->maxBody) {
+    // Answering less than was given stops the transfer.
+    easy->overCap = true;
+    return 0;
+  }
+  easy->body.append(data, n);
+  return n;
 }
 
 HttpClient* installed = nullptr;
@@ -59,8 +68,14 @@ HttpClient::~HttpClient() {
 
 std::shared_ptr<HttpRequest> HttpClient::Get(std::string url,
                                              std::function<void(const HttpRequest&)> onDone) {
+  return Get(std::move(url), HttpOptions{}, std::move(onDone));
+}
+
+std::shared_ptr<HttpRequest> HttpClient::Get(std::string url, HttpOptions options,
+                                             std::function<void(const HttpRequest&)> onDone) {
   auto request = std::make_shared<HttpRequest>();
   request->url_ = std::move(url);
+  request->options_ = options;
   request->onDone_ = std::move(onDone);
   inFlight_.push_back(request);
   {
@@ -102,6 +117,14 @@ void HttpClient::Run() {
       curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &HttpRequest::Transfer::OnProgress);
       curl_easy_setopt(h, CURLOPT_XFERINFODATA, request.get());
       curl_easy_setopt(h, CURLOPT_ERRORBUFFER, easy->error);
+      if (request->options_.timeout.count() > 0) {
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request->options_.timeout.count()));
+      }
+      if (request->options_.maxBodyBytes > 0) {
+        easy->maxBody = request->options_.maxBodyBytes;
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(request->options_.maxBodyBytes));
+      }
       curl_multi_add_handle(multi, h);
       running.emplace(h, std::move(easy));
     }
@@ -119,7 +142,11 @@ void HttpClient::Run() {
       curl_easy_getinfo(easy.handle, CURLINFO_RESPONSE_CODE, &code);
       done.responseCode = code;
       done.networkError = msg->data.result != CURLE_OK;
-      if (done.networkError) {
+      if (easy.overCap || msg->data.result == CURLE_FILESIZE_EXCEEDED) {
+        done.networkError = true;
+        done.error = "body over " + std::to_string(easy.maxBody) + " bytes";
+        easy.body.clear();
+      } else if (done.networkError) {
         done.error = easy.error[0] ? easy.error : curl_easy_strerror(msg->data.result);
       } else if (code >= 400) {
         done.error = "HTTP/" + std::to_string(code);

@@ -15,6 +15,12 @@ namespace tc::platform {
 
 class HttpClient;
 
+// Limits of one request; zero means none beyond the client's own stall guards.
+struct HttpOptions {
+  std::chrono::milliseconds timeout{0};  // the whole transfer, connection included
+  size_t maxBodyBytes = 0;               // a longer body fails the request
+};
+
 // One GET. Its readings change only in HttpClient::Pump, on the main thread, so they hold
 // still for the rest of a frame.
 class HttpRequest {
@@ -40,6 +46,7 @@ class HttpRequest {
   struct Transfer;
 
   std::string url_;
+  HttpOptions options_;
   std::function<void(const HttpRequest&)> onDone_;
   // The main thread's view.
   bool done_ = false;
@@ -64,6 +71,8 @@ class HttpClient {
 
   // Starts a GET; `onDone` runs inside a later Pump. Redirects are followed to https only.
   std::shared_ptr<HttpRequest> Get(std::string url,
+                                   std::function<void(const HttpRequest&)> onDone = {});
+  std::shared_ptr<HttpRequest> Get(std::string url, HttpOptions options,
                                    std::function<void(const HttpRequest&)> onDone = {});
   // Delivers progress and finished answers to their requests.
   void Pump();

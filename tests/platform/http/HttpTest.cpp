@@ -72,6 +72,34 @@ TEST(HttpClientTest, FailuresAreToldApart) {
   EXPECT_FALSE(refused->Error().empty());
 }
 
+TEST(HttpClientTest, ABodyOverTheCapFailsTheRequest) {
+  struct Case {
+    size_t body;
+    size_t cap;
+    bool fails;
+  };
+  LoopbackServer server;
+  HttpClient client;
+  for (const Case& c : {Case{100, 0, false}, Case{100, 100, false}, Case{101, 100, true},
+                        Case{300000, 1000, true}}) {
+    SCOPED_TRACE(std::to_string(c.body) + " bytes, cap " + std::to_string(c.cap));
+    const std::string path = "/body" + std::to_string(c.body);
+    server.Set(path, {200, std::string(c.body, 'x')});
+    HttpOptions options;
+    options.maxBodyBytes = c.cap;
+    auto request = client.Get(server.Url(path), options);
+    AwaitAnswer(client, *request);
+    ASSERT_TRUE(request->IsDone());
+    EXPECT_EQ(request->IsNetworkError(), c.fails);
+    if (c.fails) {
+      EXPECT_EQ(request->Error(), "body over " + std::to_string(c.cap) + " bytes");
+      EXPECT_TRUE(request->Text().empty());
+    } else {
+      EXPECT_EQ(request->Text().size(), c.body);
+    }
+  }
+}
+
 TEST(UrlPolicyTest, OnlySecureAddressesOrThisMachine) {
   struct Case {
     const char* url;

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <httplib.h>
 
-#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,9 +11,8 @@
 
 namespace tc::testing {
 
-// A tiny HTTP/1.1 server on 127.0.0.1 with an ephemeral port, on a thread of its own: one
-// answer per path (the query is ignored for routing but recorded), connections closed after
-// each answer. Unknown paths get 404.
+// A small HTTP server on 127.0.0.1 with an ephemeral port, on cpp-httplib: one answer per path
+// (the query is ignored for routing but recorded). Unknown paths get 404.
 class LoopbackServer {
  public:
   struct Answer {
@@ -26,22 +21,28 @@ class LoopbackServer {
   };
 
   LoopbackServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listener_, 16);
-    socklen_t length = sizeof addr;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Serve(); });
+    // One answer per connection: a stop never waits for an idle client's keep-alive.
+    server_.set_keep_alive_max_count(1);
+    server_.Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::string& target = req.target;
+      Answer answer{404, "not found"};
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hits_.push_back(target);
+        if (const auto it = answers_.find(target.substr(0, target.find('?'))); it != answers_.end()) answer = it->second;
+      }
+      res.status = answer.status;
+      res.set_content(answer.body, "application/octet-stream");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
   ~LoopbackServer() {
-    stop_ = true;
+    // A stop before the loop has started would be missed.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!server_.is_running() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    server_.stop();
     thread_.join();
-    ::close(listener_);
   }
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -67,44 +68,8 @@ class LoopbackServer {
   }
 
  private:
-  void Serve() {
-    while (!stop_) {
-      pollfd p{listener_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      const int client = ::accept(listener_, nullptr, nullptr);
-      if (client < 0) continue;
-      std::string request;
-      char buffer[4096];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        request.append(buffer, static_cast<size_t>(n));
-      }
-      const size_t start = request.find(' ') + 1;
-      const std::string target = request.substr(start, request.find(' ', start) - start);
-      Answer answer{404, "not found"};
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        hits_.push_back(target);
-        const auto it = answers_.find(target.substr(0, target.find('?')));
-        if (it != answers_.end()) answer = it->second;
-      }
-      const std::string reply = "HTTP/1.1 " + std::to_string(answer.status) +
-                                " X\r\nContent-Length: " + std::to_string(answer.body.size()) +
-                                "\r\nConnection: close\r\n\r\n" + answer.body;
-      size_t sent = 0;
-      while (sent < reply.size()) {
-        const ssize_t n = ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<size_t>(n);
-      }
-      ::close(client);
-    }
-  }
-
-  int listener_ = -1;
+  httplib::Server server_;
   int port_ = 0;
-  std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::map<std::string, Answer> answers_;
   std::vector<std::string> hits_;
