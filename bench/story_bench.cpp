@@ -88,19 +88,28 @@ void BM_DialogStartWithThreeMarkers(benchmark::State& state) {
 }
 BENCHMARK(BM_DialogStartWithThreeMarkers)->Unit(benchmark::kMillisecond);
 
+// A new dialog's view, given the frames the controller takes to show it; null if it never does.
+DialogView* StartDialog(StoryScene& scene) {
+  EventManager::Broadcast(EvShowDialog{Dialog(0), StoryLineState()});
+  for (int i = 0; i < 5 && !CurrentDialogView(); ++i) scene.engine.Frame(0.f);
+  return CurrentDialogView();
+}
+
 void BM_LineStep(benchmark::State& state) {
   QuietLog quiet;
   RegisterAppComponents();
   StoryScene scene;
-  EventManager::Broadcast(EvShowDialog{Dialog(0), StoryLineState()});
-  DialogView* view = CurrentDialogView();
+  DialogView* view = StartDialog(scene);
   for (auto _ : state) {
     if (!view || view->CurrentState() == DialogView::State::Complete) {
       state.PauseTiming();
       if (view) platform::Destroy(&view->GetGameObject());
       scene.engine.Frame(0.f);
-      EventManager::Broadcast(EvShowDialog{Dialog(0), StoryLineState()});
-      view = CurrentDialogView();
+      view = StartDialog(scene);
+      if (!view) {
+        state.SkipWithError("the dialog did not open");
+        break;
+      }
       view->OnDialogTap();  // the first line's fade
       state.ResumeTiming();
     }
