@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Archive.h"
@@ -70,6 +69,50 @@ class ScrollElementDownState : public ScrollElementStateBase {
 };
 
 namespace scroll_detail {
+
+// The visible rows by index, kept sorted in one vector: a row coming into view reuses the
+// vector's room instead of allocating a node.
+template <class W>
+class VisibleRows {
+ public:
+  using value_type = std::pair<int, W*>;
+  using iterator = typename std::vector<value_type>::iterator;
+  using const_iterator = typename std::vector<value_type>::const_iterator;
+
+  iterator begin() { return rows_.begin(); }
+  iterator end() { return rows_.end(); }
+  const_iterator begin() const { return rows_.begin(); }
+  const_iterator end() const { return rows_.end(); }
+  bool empty() const { return rows_.empty(); }
+  size_t size() const { return rows_.size(); }
+  void clear() { rows_.clear(); }
+
+  const_iterator find(int index) const {
+    const auto it = Lower(index);
+    return it != rows_.end() && it->first == index ? it : rows_.end();
+  }
+  size_t count(int index) const { return find(index) != rows_.end() ? 1 : 0; }
+  W*& operator[](int index) {
+    auto it = std::lower_bound(rows_.begin(), rows_.end(), index,
+                               [](const value_type& v, int i) { return v.first < i; });
+    if (it == rows_.end() || it->first != index) it = rows_.insert(it, {index, nullptr});
+    return it->second;
+  }
+  size_t erase(int index) {
+    const auto it = find(index);
+    if (it == rows_.end()) return 0;
+    rows_.erase(it);
+    return 1;
+  }
+  iterator erase(iterator it) { return rows_.erase(it); }
+
+ private:
+  const_iterator Lower(int index) const {
+    return std::lower_bound(rows_.begin(), rows_.end(), index,
+                            [](const value_type& v, int i) { return v.first < i; });
+  }
+  std::vector<value_type> rows_;
+};
 // Positions along the scroll axis: local y of a vertical list, minus local x of a horizontal
 // one, in layout units (a UI object's anchored position).
 float GetAxis(const platform::GameObject& o, bool vertical);
@@ -297,7 +340,7 @@ class ScrollRectOptimiser : public IScrollRectOptimiser {
     const auto it = visibleElements_.find(index);
     return it == visibleElements_.end() ? nullptr : it->second;
   }
-  const std::map<int, W*>& VisibleElements() const { return visibleElements_; }
+  const scroll_detail::VisibleRows<W>& VisibleElements() const { return visibleElements_; }
   int RowsMade() const { return rowsMade_; }
   W* AnimatedElementOrNull() const { return animatedElement_; }
   bool Climbing() const { return elementAnimationOrNull_ != nullptr; }
@@ -345,8 +388,8 @@ class ScrollRectOptimiser : public IScrollRectOptimiser {
   }
   W* TakeRow() {
     if (!pool_.empty()) {
-      W* row = pool_.front();
-      pool_.pop_front();
+      W* row = pool_.back();
+      pool_.pop_back();
       return row;
     }
     platform::GameObject* g = LayoutGroup();
@@ -394,8 +437,8 @@ class ScrollRectOptimiser : public IScrollRectOptimiser {
   std::vector<T> items_;
   float elementSize_ = 0.f;
   float contentSize_ = 0.f;
-  std::map<int, W*> visibleElements_;
-  std::deque<W*> pool_;
+  scroll_detail::VisibleRows<W> visibleElements_;
+  std::vector<W*> pool_;  // parked rows, the last parked taken first
   W* animatedElement_ = nullptr;
   int indexFrom_ = 0;
   int indexTo_ = 0;
