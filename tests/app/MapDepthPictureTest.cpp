@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Headless.h"
 #include "app/FramePixels.h"
 #include "app/ShellEvents.h"
 #include "app/ShellWorld.h"
@@ -36,11 +37,6 @@ class MapDepthPictureTest : public testing::ShellWorld {
   void TearDown() override {
     presenter.reset();
     ShellWorld::TearDown();
-  }
-
-  static bool MapUp() {
-    SyncGameState state;
-    return EventManager::SyncBroadcast(state).isLocation && !Locked(Mode::PlayerInputLocked);
   }
 
   // Where a world point is in the picture (top-left origin).
@@ -105,7 +101,7 @@ TEST_F(MapDepthPictureTest, TheWallAndTheSkylineShowWhereTheCameraIs) {
   bool started = false;
   EventManager::Subscribe<EvLevelStarted>(this, this, [&](const EvLevelStarted&) { started = true; });
   bool up = false;
-  for (int i = 0; i < 3000 && !(up = MapUp()); ++i) {
+  for (int i = 0; i < 3000 && !(up = MapIsUp()); ++i) {
     Frames(1);
     if (started) EventManager::Broadcast(EvSwitchToLocationSilently{});
     started = false;
