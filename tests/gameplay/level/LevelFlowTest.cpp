@@ -23,6 +23,7 @@
 #include "platform/present/SdlRenderer.h"
 #include "services/TrackingEvents.h"
 #include "ui/ErrorCode.h"
+#include "ui/UIGroup.h"
 
 namespace tc {
 namespace {
@@ -213,6 +214,27 @@ TEST_F(LevelFlowTest, AWinWithTilesLeftCountsTheMovesAsTheyWere) {
   EXPECT_EQ(stats.timeSpendInSec, 0);
   EXPECT_EQ(order, (std::vector<std::string>{"update", "completed"}));
   EXPECT_EQ(updates.back().stats, stats);
+}
+
+// The first level's story shows the level's own top bar before the deal; the map's bars (and
+// the trail panel that shares the map's top group) stay away the whole level.
+TEST_F(LevelFlowTest, TheStoryBeforeALevelShowsTheLevelsBarsNotTheMaps) {
+  LevelSession::Options options;
+  options.levelFile = TC_DATA_DIR "/levels/01_footbridge.json";
+  Open(std::move(options));
+  const auto hidden = [](UIGroup group) {
+    SyncUIVisibilityState state;
+    state.visibilityGroup = group;
+    return EventManager::SyncBroadcast(state).allHidden;
+  };
+  ASSERT_TRUE(FramesUntil([&] { return TilesOnField() > 0 && !hidden(UIGroup::GameHUDTop); }, 600));
+  for (int i = 0; i < 120; ++i) {
+    engine->Frame(1.f / 60.f);
+    for (UIGroup map : {UIGroup::LocationHUDTop, UIGroup::LocationHUDScroll,
+                        UIGroup::LocationHUDSpecialOffers, UIGroup::LocationHUDLeft}) {
+      ASSERT_TRUE(hidden(map)) << "map group " << static_cast<int>(map) << " shows at frame " << i;
+    }
+  }
 }
 
 TEST_F(LevelFlowTest, AWonTimedLevelTurnsItsTimeLeftIntoScore) {
