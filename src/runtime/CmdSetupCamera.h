@@ -9,7 +9,10 @@ namespace tc {
 // warns and moves on.
 class CmdSetupCamera : public ICommand {
  public:
-  CmdSetupCamera(platform::Vector3 position, float size) : position_(position), size_(size) {}
+  // keepDesignWidth: on a screen narrower than the design the camera widens its view to the
+  // design's width (the level's field and HUD are laid out for it).
+  CmdSetupCamera(platform::Vector3 position, float size, bool keepDesignWidth = false)
+      : position_(position), size_(size), keepDesignWidth_(keepDesignWidth) {}
 
   void Execute(Executor& executor) override;
   bool Completed() const override { return completed_; }
@@ -18,6 +21,7 @@ class CmdSetupCamera : public ICommand {
  private:
   platform::Vector3 position_;
   float size_;
+  bool keepDesignWidth_;
   bool completed_ = false;
 };
 

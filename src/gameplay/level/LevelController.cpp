@@ -151,7 +151,7 @@ void LevelController::OnSetupLevel(const EvSetupLevel& ev) {
 
   add(Milestone(ToString(id_) + "_level_activation_started"));
   add(CmdEvent::Broadcast(EvGameModeStatusChanged{true}));
-  add(std::make_unique<CmdSetupCamera>(platform::Vector3{0.f, 0.f, -10.f}, 9.f));
+  add(std::make_unique<CmdSetupCamera>(platform::Vector3{0.f, 0.f, -10.f}, 9.f, true));
   // The objective panel goes into the HUD beside the level object.
   auto instantiate = std::make_unique<CmdParallel>();
   instantiate->AddCommand(Action([this, levelTemplate] { InstantiateLevel(levelTemplate); }));

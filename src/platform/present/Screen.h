@@ -50,6 +50,14 @@ struct Screen {
     const float h = static_cast<float>(height) / static_cast<float>(kDesignHeight);
     return w < h ? w : h;
   }
+  // The orthographic size that keeps the design's width in view: a screen narrower than the
+  // design shows more above and below rather than less at the sides.
+  static float SizeKeepingDesignWidth(float designSize) {
+    if (width <= 0 || height <= 0) return designSize;
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    const float design = static_cast<float>(kDesignWidth) / static_cast<float>(kDesignHeight);
+    return aspect < design ? designSize * design / aspect : designSize;
+  }
   static void Reset() {
     width = kDesignWidth;
     height = kDesignHeight;

@@ -465,6 +465,38 @@ TEST_F(LevelOnScreenTest, ThePictureShowsTheHudAroundTheField) {
   EXPECT_GT(count(230, 870, ivory), 540 * 640 / 10) << "the field's tiles";
 }
 
+// A phone taller than the design sees more above and below the field, never less at its
+// sides; a tablet keeps the design's view.
+TEST_F(LevelOnScreenTest, TheFieldStaysInsideNarrowAndWideScreens) {
+  struct Case {
+    int width;
+    int height;
+    float size;
+  };
+  for (const Case c : {Case{1125, 2436, 9.f * (540.f / 960.f) / (1125.f / 2436.f)},
+                       Case{1536, 2048, 9.f}, Case{540, 960, 9.f}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    session.reset();
+    platform::Screen::outputWidth = platform::Screen::width = c.width;
+    platform::Screen::outputHeight = platform::Screen::height = c.height;
+    platform::Screen::fillOutput = true;
+    LevelSession::Options options;
+    options.levelFile = TC_DATA_DIR "/levels/01_footbridge.json";
+    options.skipChoreographies = true;
+    Open(std::move(options));
+    ASSERT_TRUE(FramesUntil([&] { return Started(); }));
+    Frames(10);
+    const platform::Camera& camera = *platform::Camera::Main();
+    EXPECT_NEAR(camera.orthographicSize, c.size, 0.01f);
+    const float half = platform::HalfWidth(camera);
+    for (Tile* tile : TheField().GetAliveTiles()) {
+      const AxisBox box = tile->Bounds(true);
+      ASSERT_LE(std::abs(box.center.x) + box.extents.x, half) << "a tile is cut at the side";
+    }
+  }
+  platform::Screen::Reset();
+}
+
 // Every shipped level, twenty deals each.
 class ShippedLevelTest : public LevelFlowTest, public ::testing::WithParamInterface<std::string> {
  protected:
