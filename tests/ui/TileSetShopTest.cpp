@@ -289,6 +289,14 @@ TEST_F(TileSetShopTest, SelectingANewSetFlipsItsTilesOneAfterAnotherOnce) {
   EXPECT_EQ(uncovered(), 2u);
   Frames(20 * 7);
   EXPECT_EQ(uncovered(), 8u);
+  // Turned, the tiles sit just above the shop, under any window opened over it later.
+  const platform::Canvas* shopCanvas = shop->GetGameObject().GetComponent<platform::Canvas>();
+  ASSERT_NE(shopCanvas, nullptr);
+  for (const initTile* t : {main, element->DescriptionTiles().back()->GetComponent<initTile>()}) {
+    const auto* canvas = t->UncoverAnimation()->GetComponent<platform::Canvas>();
+    EXPECT_EQ(canvas->SortingLayerName(), shopCanvas->SortingLayerName());
+    EXPECT_EQ(canvas->SortingOrder(), shopCanvas->SortingOrder() + 1);
+  }
 
   // Never replayed: a second selection leaves the main tile as it is.
   GameObject* firstFlip = &main->UncoverAnimation()->GetGameObject();

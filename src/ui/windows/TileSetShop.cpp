@@ -274,6 +274,20 @@ std::shared_ptr<const platform::SkeletonData> initTile::UncoverSkeleton(const Ti
   return nullptr;
 }
 
+void initTile::Update() {
+  GameObject* made = uncover_.Get();
+  auto* canvas = made ? made->GetComponent<platform::Canvas>() : nullptr;
+  if (!canvas || canvas->SortingLayerName() != kElementsOverUI) return;
+  auto* animation = made->GetComponent<SkeletonGraphic>();
+  auto* state = animation ? animation->GetAnimationState() : nullptr;
+  auto entry = state ? state->GetCurrent(0) : nullptr;
+  if (entry && !entry->IsComplete()) return;
+  const platform::Canvas* window = GetGameObject().GetComponentInParent<platform::Canvas>(true);
+  if (!window) return;
+  canvas->SetSortingLayerName(window->SortingLayerName());
+  canvas->SetSortingOrder(window->SortingOrder() + 1);
+}
+
 void initTile::ListenForCompletion(SkeletonGraphic& animation) {
   auto* state = animation.GetAnimationState();
   if (!state) return;

@@ -123,6 +123,9 @@ class initTile : public platform::Graphic {  // NOLINT(readability-identifier-na
 
  protected:
   void Start() override;
+  // A finished uncover leaves the over-UI layer for its window's, so that a window opened
+  // later covers the turned tile.
+  void Update() override;
 
  private:
   void SetAnimatorBool(const char* name, bool value);
