@@ -190,6 +190,13 @@ class ShowRun {
   std::unique_ptr<LevelSession> session_;
 };
 
+bool InsideSafeArea(const platform::ScreenRect& r) {
+  const platform::ScreenArea safe = platform::Screen::SafeArea();
+  constexpr float kSlack = 1.f;  // rounding of the layout
+  return r.x >= safe.x - kSlack && r.y >= safe.y - kSlack && r.x + r.w <= safe.x + safe.width + kSlack &&
+         r.y + r.h <= safe.y + safe.height + kSlack;
+}
+
 // What a picture shows of the window, and what breaks the one window look.
 void Describe(platform::GameObject& root, Line& texts, Line& buttons, Line& problems) {
   platform::CanvasLayout::Update();
@@ -219,6 +226,11 @@ void Describe(platform::GameObject& root, Line& texts, Line& buttons, Line& prob
       const platform::Vector2 size = rect->Size();
       if (size.x < kMinTapSide || size.y < kMinTapSide) {
         problems.push_back(path + ": tap area under 64 x 64");
+      }
+      // A list's rows scroll in and out; everything else must stay clear of notches and bands.
+      if (!s->GetGameObject().GetComponentInParent<platform::ScrollRect>(true) &&
+          !InsideSafeArea(rect->WorldRect())) {
+        problems.push_back(path + ": outside the screen's safe area");
       }
     }
   }
