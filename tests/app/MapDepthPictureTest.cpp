@@ -18,6 +18,7 @@
 #include "platform/present/Screen.h"
 #include "platform/present/Sorting.h"
 #include "runtime/GameVariable.h"
+#include "ui/UIGroup.h"
 
 namespace tc {
 namespace {
@@ -109,6 +110,12 @@ TEST_F(MapDepthPictureTest, TheWallAndTheSkylineShowWhereTheCameraIs) {
   EventManager::Unsubscribe<EvLevelStarted>(this, this);
   ASSERT_TRUE(up) << timeline.Dump();
   Frames(30);
+  // The level left, its bars went with it, skipping or not.
+  for (UIGroup level : {UIGroup::GameHUDTop, UIGroup::GameHUDBottom}) {
+    SyncUIVisibilityState state;
+    state.visibilityGroup = level;
+    EXPECT_TRUE(EventManager::SyncBroadcast(state).allHidden) << static_cast<int>(level);
+  }
 
   const Shot left = At(0.2f);
   const Shot right = At(0.8f);
