@@ -73,16 +73,30 @@ void BM_BlurredCapture(benchmark::State& state) {
 }
 BENCHMARK(BM_BlurredCapture)->Unit(benchmark::kMillisecond);
 
+// Ends a dialog the way a player does, tapping through every line, and gives it the frames
+// its close takes: the controller starts the next dialog only once this one has finished.
+// (Destroying the view instead leaves the controller waiting for it for ever.)
+void FinishDialog(StoryScene& scene, DialogView* view) {
+  platform::WeakRef<DialogView> ref(view);
+  for (int i = 0; i < 1000 && ref.Get() && ref.Get()->CurrentState() != DialogView::State::Complete; ++i) {
+    ref.Get()->OnDialogTap();
+  }
+  for (int i = 0; i < 600 && ref.Get(); ++i) scene.engine.Frame(1.f / 60.f);
+}
+
 void BM_DialogStartWithThreeMarkers(benchmark::State& state) {
   QuietLog quiet;
   RegisterAppComponents();
   StoryScene scene;
   for (auto _ : state) {
     EventManager::Broadcast(EvShowDialog{Dialog(3), StoryLineState()});
-    benchmark::DoNotOptimize(CurrentDialogView());
+    DialogView* view = CurrentDialogView();
     state.PauseTiming();
-    if (DialogView* v = CurrentDialogView()) platform::Destroy(&v->GetGameObject());
-    scene.engine.Frame(0.f);
+    if (!view) {
+      state.SkipWithError("the dialog did not open");
+      break;
+    }
+    FinishDialog(scene, view);
     state.ResumeTiming();
   }
 }
@@ -103,8 +117,7 @@ void BM_LineStep(benchmark::State& state) {
   for (auto _ : state) {
     if (!view || view->CurrentState() == DialogView::State::Complete) {
       state.PauseTiming();
-      if (view) platform::Destroy(&view->GetGameObject());
-      scene.engine.Frame(0.f);
+      if (view) FinishDialog(scene, view);
       view = StartDialog(scene);
       if (!view) {
         state.SkipWithError("the dialog did not open");

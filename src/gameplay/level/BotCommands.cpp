@@ -22,6 +22,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
 #include "runtime/CommandLine.h"
+#include "runtime/GlobalCache.h"
 
 namespace tc {
 
@@ -281,6 +282,11 @@ bool BotCommands::RunAttempts(const Args& args, const Entry& entry, int32_t firs
       engine.DontDestroyOnLoad(object);
       SetUp(*object->AddComponent<BotSettings>(), args, count);
       bot = object->AddComponent<LevelBot>();
+      // A fast run skips the animations of its very first start too: the bot would skip them
+      // from its first step on, and a worker pays this start for every level.
+      if (!args.choreography) {
+        EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
+      }
       session.Start();
       const long limit = kStepsPerAttempt * (count + 2);
       long steps = 0;
@@ -320,6 +326,14 @@ bool BotCommands::Run(const Args& args, std::vector<LevelResult>& rows, std::str
   if (jobs == 1) {
     workers[0].text = WorkerOutput(args, entries, 0, args.attempts);
   } else {
+    // The files every worker reads are parsed here once, before forking: the workers share
+    // the parsed templates instead of each parsing them again.
+    {
+      LevelResult unused;
+      std::vector<BotAttempt> none;
+      std::string ignored;
+      RunAttempts(args, entries.front(), 0, 0, unused, none, ignored);
+    }
     for (int32_t w = 0; w < jobs; ++w) {
       const int32_t first = static_cast<int32_t>(int64_t{args.attempts} * w / jobs);
       const int32_t last = static_cast<int32_t>(int64_t{args.attempts} * (w + 1) / jobs);

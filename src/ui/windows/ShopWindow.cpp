@@ -1,5 +1,6 @@
 #include "ui/windows/ShopWindow.h"
 
+#include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/TileSetShopEvents.h"
 #include "gameplay/story/TutorialAnchor.h"
@@ -93,8 +94,10 @@ void ShopWindow::OnDestroy() {
   Window::OnDestroy();
 }
 
-void ShopWindow::Init(ShopType type) {
+void ShopWindow::Init(const ShopType& type) {
   overrideShopType = type;
+  SyncCurrentTileSetType current;
+  currentOpenTileTab = EventManager::SyncBroadcast(current).tileSetType;
   if (Opened()) OpenTab(type);
 }
 
@@ -316,6 +319,8 @@ void RegisterShop() {
       .Method<&ConsumableIconSelector::Receive>("Receive");
   registry.Register<HUDAnimationLayer>("HUDAnimationLayer");
   RegisterTileSetShop();
+  // A picture of the shop names its tab ("LivesShop").
+  WindowContexts::Register<ShopWindow, ShopType>("ShopWindow", "ShopType");
 }
 
 }  // namespace tc

@@ -47,7 +47,7 @@ class ShopContentDescriptions : public platform::Component {
 // The shop: the tabbed window (Shop) remembers its last tab; the single-tab windows fix theirs
 // in `overrideShopType`. A tab is rebuilt from scratch whenever it is shown and after every
 // balance change.
-class ShopWindow : public Window {
+class ShopWindow : public Window, public IWindowContext<ShopType> {
  public:
   static constexpr const char* kLastOpenedShopTab = "LastOpenedShopTab";
   static constexpr int32_t totalFetchingTries = 3;
@@ -89,7 +89,8 @@ class ShopWindow : public Window {
   void OpenTileSetTab() { OpenTab(ShopType::TileSetShop); }
   // The tile-set tab on a chosen set; none: the selected one.
   void OpenTab(ShopType id, std::optional<ConsumableType> chosenTileSet);
-  void Init(ShopType type);
+  // Fixes the tab (and takes the selected tile set); an opened window shows it at once.
+  void Init(const ShopType& type) override;
   // Any row that sells something; the video rows and the friends' row do not count.
   bool IsPurchaseAvailable() const { return purchaseRows_ > 0; }
   const std::vector<platform::WeakRef<platform::GameObject>>& Rows() const { return shopElements_; }
