@@ -19,6 +19,7 @@
 #include "platform/ads/LocalAdScreen.h"
 #include "platform/services/GameServices.h"
 #include "platform/store/LocalPurchaseSheet.h"
+#include "platform/social/LocalSocialDialog.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "runtime/RuntimeComponents.h"
 #include "services/ServicesComponents.h"
@@ -35,6 +36,7 @@ void RegisterAppComponents() {
   platform::RegisterGameServicesComponents();
   platform::RegisterLocalAdComponents();
   platform::RegisterLocalStoreComponents();
+  platform::RegisterLocalSocialComponents();
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<LoadingView>("LoadingView");
   registry.Register<SimpleSceneLoader>("SimpleSceneLoader")

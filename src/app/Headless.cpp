@@ -306,9 +306,10 @@ int RunWindowed(const WindowOptions& options, std::ostream& err) {
     std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
     return 1;
   }
-  // A person is there to skip or close an ad and to answer a purchase sheet.
+  // A person is there to skip or close an ad and to answer a purchase sheet or a social dialog.
   context.Ads().SetPersonWatches(true);
   context.Store().SetPersonBuys(true);
+  context.Social().SetPersonAnswers(true);
   // The application's frame settings: no vertical sync, its own frame rate.
   auto window = platform::GameWindow::Open("tilecase", platform::Screen::kDesignWidth,
                                            platform::Screen::kDesignHeight, false);

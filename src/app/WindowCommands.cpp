@@ -7,6 +7,7 @@
 #include "app/AppComponents.h"
 #include "app/RunContext.h"
 #include "app/ServiceRuns.h"
+#include "app/ShowSocial.h"
 #include "events/EventManager.h"
 #include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/profile/ProfileEvents.h"
@@ -442,6 +443,8 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   if (!manager || !manager->FindTemplate(id)) throw UsageError{"window " + name + " has no template"};
   OpenStore(run);
   if (!grants.empty()) Grant(run, grants);
+  const bool friends = !run.InLevel() && ShowsFriends(id);
+  if (friends && !ConnectForPicture([&run] { run.Frames(1); }, error)) throw UsageError{error};
   const PurchaseLog purchases;
   SyncOpenWindow request;
   request.id = id;
@@ -479,6 +482,7 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   }
   if (options.back) run.Back();
   run.Frames(options.frames);
+  if (friends) WaitForAvatars([&run] { run.Frames(1); });
   line["opened"] = opened;
   line["frames"] = frames;
   line["stack"] = StackOf(manager);
@@ -493,6 +497,7 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   if (!grants.empty()) AddBalances(line, purchases, service, run.InLevel());
   int code = 0;
   if (!screenshot.empty() && !run.Screenshot(screenshot)) code = 1;
+  if (friends) DisconnectAfterPicture([&run] { run.Frames(1); });
   out << Print(line) << "\n";
   if (strict && !problems.empty()) code = 1;
   return code;

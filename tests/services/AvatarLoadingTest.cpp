@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/AppComponents.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Template.h"
 #include "platform/engine/Log.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/PictureServer.h"
 #include "platform/present/Canvas.h"
 #include "services/AvatarLoading.h"
+#include "ui/windows/NimbrelLoginWindow.h"
 
 namespace tc {
 namespace {
@@ -253,6 +256,59 @@ TEST_F(AvatarLoadingTest, TheControllerIsOneOfAKind) {
   other->AddComponent<AvatarLoadingController>();
   EXPECT_TRUE(log.Contains("you tried to create this class twice"));
   EXPECT_EQ(AvatarLoadingController::Instance(), &first);
+}
+
+// The shipped account window: the profile question shows the account's picture.
+class LoginAvatarTest : public AvatarLoadingTest {
+ protected:
+  void SetUp() override {
+    AvatarLoadingTest::SetUp();
+    engine.reset();
+    RegisterAppComponents();
+    engine.emplace(TC_DATA_DIR);
+  }
+  NimbrelLoginWindow& Window() {
+    GameObject* o = platform::Instantiate(engine->LoadTemplate("templates/windows/NimbrelLoginWindow.json", false));
+    engine->Frame(0.02f);
+    return *o->GetComponent<NimbrelLoginWindow>();
+  }
+  static std::vector<AvatarLoader*> Loaders(NimbrelLoginWindow& w) {
+    platform::Transform* container = w.GetTransform().Find("sureWantToLoseLocalProfileState/AvatarContainer");
+    return container ? container->GetGameObject().GetComponentsInChildren<AvatarLoader>() : std::vector<AvatarLoader*>{};
+  }
+};
+
+TEST_F(LoginAvatarTest, TheProfileQuestionLoadsTheAccountsPictureIntoOneLoader) {
+  platform::PictureScript script;
+  script.pictures["1002"].color = "#4a90d9";
+  Start(script);
+  NimbrelLoginWindow& w = Window();
+  // Asked without an account: no picture is made.
+  w.ShowRemoteStateSelectionConfirmation(std::nullopt, nullptr);
+  EXPECT_TRUE(Loaders(w).empty());
+  EXPECT_EQ(w.AvatarImageOrNull(), nullptr);
+
+  w.ShowRemoteStateSelectionConfirmation("1002", nullptr);
+  ASSERT_EQ(Loaders(w).size(), 1u);
+  AvatarLoader* loader = Loaders(w).front();
+  EXPECT_EQ(w.AvatarImageOrNull(), loader);
+  EXPECT_TRUE(loader->IsWaiting());
+  Settle();
+  EXPECT_EQ(loader->GetGameObject().GetComponent<platform::Image>()->Sprite(), "avatar/1002");
+  EXPECT_EQ(controller->Find("1002")->UseIndex(), 1);
+
+  // Asked again, for another account: the same loader, now the other picture.
+  w.ShowRemoteStateSelectionConfirmation("1003", nullptr);
+  Settle();
+  ASSERT_EQ(Loaders(w).size(), 1u);
+  EXPECT_EQ(loader->UserId(), std::optional<std::string>("1003"));
+  EXPECT_EQ(controller->Find("1002")->UseIndex(), 0);
+  EXPECT_EQ(server.HitsOf("1002"), 1);
+  EXPECT_EQ(server.HitsOf("1003"), 1);
+  // The window gone, its picture is no longer in use.
+  platform::Destroy(&w.GetGameObject());
+  engine->Frame(0.02f);
+  EXPECT_EQ(controller->Find("1003")->UseIndex(), 0);
 }
 
 TEST(PictureScriptTest, MalformedFilesNameTheField) {

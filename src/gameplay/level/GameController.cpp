@@ -24,6 +24,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
 #include "platform/services/Attribution.h"
+#include "services/NimbrelSdkServices.h"
 #include "runtime/CmdIF.h"
 #include "runtime/CmdLogMessage.h"
 #include "runtime/CmdParallel.h"
@@ -382,6 +383,17 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
     QueueStarterPackOffer();
     QueuePinUnlock();
   }
+  QueueConnectReward();
+}
+
+void GameController::QueueConnectReward() {
+  if (FeatureLocked(ConsumableType::AutoOpenNextWindow)) return;
+  SyncNimbrelLoginStatus login;
+  EventManager::SyncBroadcast(login);
+  if (!login.InitAndReady() || !login.IsFacebook()) return;
+  SyncFacebookRewardRecieved reward;
+  if (EventManager::SyncBroadcast(reward).rewardRecieved) return;
+  executor_.AddCommand(CmdWindow::Show(WindowID::FacebookConnectRewardWindow, true));
 }
 
 void GameController::QueueStarterPackOffer() {

@@ -85,6 +85,9 @@ class GameController : public platform::Component {
   void QueuePinUnlock();
   // After a won level: the starter pack's window, once per period of the offer.
   void QueueStarterPackOffer();
+  // A player logged in with the social network who has not collected the connect reward
+  // gets its window on the map.
+  void QueueConnectReward();
   bool FeatureLocked(ConsumableType feature) const;
   // The first map entry with the daily bonus unlocked runs the service's screens first.
   void QueueMapEntryScreens();

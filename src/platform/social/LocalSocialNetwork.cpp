@@ -11,8 +11,10 @@
 #include "platform/engine/DeviceClock.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Template.h"
 #include "platform/engine/Time.h"
 #include "platform/sdk/SqlStatement.h"
+#include "platform/social/LocalSocialDialog.h"
 
 namespace tc::platform {
 
@@ -125,6 +127,7 @@ SocialScript SocialScript::Parse(std::string_view text, std::string_view file) {
 LocalSocialNetwork::LocalSocialNetwork() = default;
 
 LocalSocialNetwork::~LocalSocialNetwork() {
+  *alive_ = false;
   if (db_) sqlite3_close(db_);
 }
 
@@ -375,29 +378,67 @@ void LocalSocialNetwork::Graph(std::string path, std::string method,
   });
 }
 
+void LocalSocialNetwork::OpenDialog(const std::string& title, const std::string& message,
+                                    const std::vector<std::string>& lines,
+                                    std::function<void(bool send)> conclude) {
+  auto once = std::make_shared<std::function<void(bool)>>(std::move(conclude));
+  auto page = std::make_shared<WeakRef<GameObject>>();
+  const auto finish = [once, page, alive = alive_](bool send) {
+    if (!*alive || !*once) return;
+    const auto fn = std::move(*once);
+    *once = nullptr;
+    if (GameObject* shown = page->Get()) Destroy(shown);
+    fn(send);
+  };
+  GameObject* object = InstantiateKeptPage(LocalSocialDialog::kTemplate);
+  if (auto* dialog = object ? object->GetComponent<LocalSocialDialog>() : nullptr) {
+    dialog->Show(title, message, lines);
+    dialog->onAnswer = finish;
+    *page = object;
+    dialog_ = object;
+    if (personAnswers_) return;
+  } else if (object) {
+    Destroy(object);
+  }
+  Post(DelayOf("dialog"), [this, finish] { finish(script_.dialog != "cancel"); });
+}
+
 void LocalSocialNetwork::AppRequest(const AppRequestDialog& dialog,
                                     std::function<void(const DialogResult&)> doneOrNull) {
-  Post(DelayOf("dialog"), [this, dialog, doneOrNull] {
+  if (!loggedIn_) {
+    Post(DelayOf("dialog"), [doneOrNull] {
+      DialogResult r;
+      r.error = "not logged in";
+      if (doneOrNull) doneOrNull(r);
+    });
+    return;
+  }
+  std::vector<std::string> to;
+  if (dialog.recipients) {
+    to = *dialog.recipients;
+  } else {
+    const bool nonUsers = dialog.filters && !dialog.filters->empty() &&
+                          dialog.filters->front() == "app_non_users";
+    for (const auto& a : script_.accounts) {
+      if (a.id != account_ && Friends(account_, a.id) && a.plays != nonUsers) to.push_back(a.id);
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& id : to) {
+    const std::string name = NameOf(id);
+    names.push_back(name.empty() ? id : name);
+  }
+  OpenDialog(dialog.title, dialog.message, names, [this, to, data = dialog.data, doneOrNull](bool send) {
     DialogResult r;
     if (!loggedIn_) {
       r.error = "not logged in";
-    } else if (script_.dialog == "cancel") {
+    } else if (!send) {
       r.cancelled = true;
     } else {
-      std::vector<std::string> to;
-      if (dialog.recipients) {
-        to = *dialog.recipients;
-      } else {
-        const bool nonUsers = dialog.filters && !dialog.filters->empty() &&
-                              dialog.filters->front() == "app_non_users";
-        for (const auto& a : script_.accounts) {
-          if (a.id != account_ && Friends(account_, a.id) && a.plays != nonUsers) to.push_back(a.id);
-        }
-      }
       // Requests reach friends only.
       for (const auto& id : to) {
         if (!Friends(account_, id)) continue;
-        AddRequest(account_, id, dialog.data);
+        AddRequest(account_, id, data);
         r.recipients.push_back(id);
       }
     }
@@ -405,10 +446,10 @@ void LocalSocialNetwork::AppRequest(const AppRequestDialog& dialog,
   });
 }
 
-void LocalSocialNetwork::ShareLink(std::string, std::function<void(const DialogResult&)> done) {
-  Post(DelayOf("dialog"), [this, done] {
+void LocalSocialNetwork::ShareLink(std::string url, std::function<void(const DialogResult&)> done) {
+  OpenDialog("Share", "", {url}, [done](bool send) {
     DialogResult r;
-    r.cancelled = script_.dialog == "cancel";
+    r.cancelled = !send;
     if (done) done(r);
   });
 }

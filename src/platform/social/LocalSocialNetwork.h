@@ -3,14 +3,18 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/engine/WeakRef.h"
 #include "platform/social/SocialNetwork.h"
 
 struct sqlite3;
 
 namespace tc::platform {
+
+class GameObject;
 
 // What the local network holds and how it behaves, from data/services/social.json.
 struct SocialScript {
@@ -83,6 +87,11 @@ class LocalSocialNetwork final : public ISocialNetwork {
   int64_t RequestCount(const std::string& to) const;
   // Requests this instance has deleted so far.
   int64_t DeletedCount() const { return deletedCount_; }
+  // In the game window a person answers the request and share dialogs; otherwise the file's
+  // "dialog" does after its delay.
+  void SetPersonAnswers(bool on) { personAnswers_ = on; }
+  // The dialog page on screen, if any.
+  GameObject* DialogOrNull() const { return dialog_.Get(); }
 
  private:
   void Post(int64_t delayMs, std::function<void()> fn);
@@ -94,6 +103,10 @@ class LocalSocialNetwork final : public ISocialNetwork {
   std::vector<std::string> FriendsWhoPlay(const std::string& id) const;
   std::string AddRequest(const std::string& from, const std::string& to, const std::string& data);
   GraphResult Answer(const std::string& path, const std::string& method);
+  // Shows the dialog page; `conclude` runs once, with true when sent, by the person's answer
+  // or by the file's after its delay.
+  void OpenDialog(const std::string& title, const std::string& message, const std::vector<std::string>& lines,
+                  std::function<void(bool send)> conclude);
 
   struct Due {
     int64_t dueMs;
@@ -112,6 +125,9 @@ class LocalSocialNetwork final : public ISocialNetwork {
   std::deque<Due> due_;
   uint64_t hookedEngine_ = 0;
   int64_t deletedCount_ = 0;
+  bool personAnswers_ = false;
+  WeakRef<GameObject> dialog_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tc::platform

@@ -2,6 +2,8 @@
 
 #include "platform/engine/Archive.h"
 #include "runtime/GlobalCache.h"
+#include "runtime/LogUtils.h"
+#include "services/AvatarLoading.h"
 
 namespace tc {
 
@@ -30,7 +32,9 @@ NimbrelLoginWindow::Panel NimbrelLoginWindow::PanelNamed(std::string_view name) 
 
 void NimbrelLoginWindow::Serialize(platform::Archive& a) {
   Window::Serialize(a);
-  a.Field("showLoaderEvent", showLoaderEvent);
+  a.Field("showLoaderEvent", showLoaderEvent)
+      .Field("avatarTemplate", avatarTemplate)
+      .Field("avatarContainer", avatarContainer);
 }
 
 void NimbrelLoginWindow::Awake() {
@@ -92,7 +96,20 @@ void NimbrelLoginWindow::ShowRemoteStateSelectionConfirmation(std::optional<std:
                                                               std::function<void(bool)> callback) {
   remoteStateSelectionConfirmationCallbackOrNull_ = std::move(callback);
   ShowState(Panel::sureWantToLoseLocalProfileState);
-  if (facebookId) avatarUserId_ = std::move(facebookId);
+  if (!facebookId) return;
+  avatarUserId_ = std::move(facebookId);
+  if (!avatarImageOrNull_.Get()) {
+    platform::GameObject* container = avatarContainer.Resolve(*this);
+    platform::GameObject* made =
+        container ? platform::Instantiate(avatarTemplate.Get(), &container->GetTransform()) : nullptr;
+    AvatarLoader* loader = made ? made->GetComponentInChildren<AvatarLoader>() : nullptr;
+    if (!loader) {
+      LogUtils::LogErrorFormat("NimbrelLoginWindow: no avatar loader in {0}", avatarTemplate.Path());
+      return;
+    }
+    avatarImageOrNull_ = platform::WeakRef<AvatarLoader>(loader);
+  }
+  avatarImageOrNull_.Get()->RefreshByFacebookId(*avatarUserId_);
 }
 
 void NimbrelLoginWindow::OnMerge(bool isLocalSelected) { RunOnce(mergeSelectCallbackOrNull_, isLocalSelected); }

@@ -6,10 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/Template.h"
+#include "platform/present/ObjectRef.h"
 #include "runtime/OneArgumentEvents.h"
 #include "ui/Window.h"
 
 namespace tc {
+
+class AvatarLoader;
 
 // The account window: one panel per situation of a login or a profile merge, at most one
 // shown. Panels are child objects named after them; a template may leave any out.
@@ -30,6 +34,10 @@ class NimbrelLoginWindow : public Window {
   static Panel PanelNamed(std::string_view name);
 
   BoolEvent showLoaderEvent;
+  // The account's picture on the profile question: made from the template under the
+  // container the first time it is shown.
+  platform::TemplateRef avatarTemplate;
+  platform::ObjectRef avatarContainer;
 
   // Actions of the panels' buttons; each runs its callback once.
   void OnMerge(bool isLocalSelected);
@@ -59,6 +67,7 @@ class NimbrelLoginWindow : public Window {
   Panel ActivePanel() const { return active_; }
   bool LoaderShown() const { return loader_; }
   const std::optional<std::string>& AvatarUserId() const { return avatarUserId_; }
+  AvatarLoader* AvatarImageOrNull() const { return avatarImageOrNull_.Get(); }
 
   void Serialize(platform::Archive& a) override;
 
@@ -75,6 +84,7 @@ class NimbrelLoginWindow : public Window {
   Panel active_ = Panel::None;
   bool loader_ = false;
   std::optional<std::string> avatarUserId_;
+  platform::WeakRef<AvatarLoader> avatarImageOrNull_;
 };
 
 }  // namespace tc
