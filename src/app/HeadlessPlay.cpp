@@ -17,6 +17,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/WeakRef.h"
 #include "platform/http/UrlOpener.h"
+#include "platform/sdk/LocalServiceScreen.h"
 #include "platform/present/Widgets.h"
 #include "runtime/Format.h"
 #include "runtime/GameVariable.h"
@@ -306,12 +307,25 @@ int RunUntilMap(platform::Engine& engine, const HeadlessOptions& options,
   EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey,
                                           [&](const EvLevelStarted&) { autoplay.LevelStarted(); });
   std::vector<platform::WeakRef<Window>> answered;
+  // Each of the service's pages is pictured once it has been up a while: the last one (the
+  // daily bonus) stays in the file.
+  bool pictured = false;
+  platform::WeakRef<platform::LocalServiceScreen> lastPictured;
+  const auto pictureServicePage = [&] {
+    auto* page = platform::FindObjectOfType<platform::LocalServiceScreen>(false);
+    if (!picture || !page || !page->Shown() || page == lastPictured.Get()) return;
+    const double after = page->closeAfterS >= 0 ? std::min(0.5, page->closeAfterS / 2) : 0.5;
+    if (page->ShownS() < after) return;
+    lastPictured = page;
+    pictured = picture() || pictured;
+  };
   long frame = 0;
   bool done = false;
   for (frame = 1; frame <= options.frames && !done; ++frame) {
     engine.Frame(1.f / 60.f);
     if (menuOpen && !pressed) pressed = PressPlay();
     AnswerWindows(answered, true);
+    pictureServicePage();
     done = bonus != "pending" && std::find(milestones.begin(), milestones.end(),
                                            "daily_bonus_completed") != milestones.end();
   }
@@ -330,7 +344,7 @@ int RunUntilMap(platform::Engine& engine, const HeadlessOptions& options,
     std::fprintf(stderr, "tilecase: the map entry's screens did not end within %ld frames\n",
                  options.frames);
   }
-  if (picture && !picture()) code = 1;
+  if (picture && !pictured && !picture()) code = 1;
   return code;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/engine/Archive.h"
+#include "runtime/TimerUtils.h"
 
 namespace tc {
 
@@ -12,7 +13,8 @@ void LoadingView::OnProgressChanged(float commonProgress, std::string_view custo
   const bool labelled = !customLoadingText.empty();
   showCustomLoadingText.Invoke(labelled);
   if (!labelled) return;
-  updateCustomProgressText.Invoke(std::string(customLoadingText));
+  // The configured label is a text key; a label that is none shows as written.
+  updateCustomProgressText.Invoke(TimerUtils::Text(customLoadingText, customLoadingText));
   onCustomOperationProgressChanged.Invoke({FormatArg(Format("{0:P2}", customOperationProgress))});
 }
 

@@ -23,7 +23,7 @@ TEST_F(PlayFromMainMenuTest, PlayGoesStraightIntoTheFirstLevelOfTheTutorial) {
   EventManager::Subscribe<EvLevelStarted>(this, this,
                                           [&](const EvLevelStarted& e) { started.push_back(e); });
   // The version label in the menu's corner.
-  platform::GameObject* version = platform::GameObject::Find("MainMenu/Version");
+  platform::GameObject* version = platform::GameObject::Find("MainMenu/SafeArea/Version");
   ASSERT_NE(version, nullptr);
   EXPECT_EQ(version->GetComponent<platform::Text>()->GetText(),
             std::string("v") + ApplicationController::ApplicationVersion());

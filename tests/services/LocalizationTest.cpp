@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <nlohmann/json.hpp>
 #include <functional>
 #include <set>
@@ -278,6 +280,32 @@ TEST(LocalizationDataTest, EveryKeyNamedInDataIsInEachCompleteLocale) {
   for (const char* key : {"common_time_weeks", "common_time_days", "common_time_hours",
                           "common_time_minutes", "common_time_seconds"}) {
     keys.insert(key);
+  }
+  // The keys code looks up by name, and the loading labels of the configuration.
+  const std::regex lookup(
+      R"re((?:TimerUtils::Text|ShopText|GetLocalization|StandInText)\(\s*"([a-z][A-Za-z0-9_/]*)")re");
+  size_t codeKeys = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(TC_DATA_DIR) / ".." / "src")) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("(\"") == std::string::npos) continue;
+      for (std::sregex_iterator m(line.begin(), line.end(), lookup), end; m != end; ++m) {
+        std::string key = (*m)[1];
+        std::replace(key.begin(), key.end(), '/', '_');
+        keys.insert(key);
+        ++codeKeys;
+      }
+    }
+  }
+  EXPECT_GT(codeKeys, 0u);
+  {
+    std::ifstream in(fs::path(TC_DATA_DIR) / "config" / "game_config.json");
+    const nlohmann::json config = nlohmann::json::parse(in);
+    const nlohmann::json& loader = config.at("loaderSettings");
+    for (const char* label : {"levelsLoadingLabel", "locationLoadingLabel"}) {
+      keys.insert(loader.at(label).get<std::string>());
+    }
   }
   ASSERT_FALSE(keys.empty());
   std::set<std::string> english;

@@ -13,6 +13,9 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Reachability.h"
 #include "platform/engine/Time.h"
+#include "platform/present/PresentComponents.h"
+#include "platform/present/Widgets.h"
+#include "platform/sdk/LocalServiceScreen.h"
 #include "platform/sdk/Nimbrel.h"
 #include "platform/sdk/NimbrelStore.h"
 #include "runtime/Executor.h"
@@ -212,6 +215,81 @@ TEST_F(MapEntryScreensTest, AnOpenScreenIsWaitedForAndTheBonusComesOncePerServer
     clock.AdvanceMs(86400000);
   }
   EXPECT_EQ(coins(), afterFirst + 25);
+}
+
+// The stand-in draws its screens over the game: hidden until the service opens them, ended by
+// their timer with the scripted offer taken, or by a tap.
+TEST_F(MapEntryScreensTest, TheServicesScreensAreDrawnAndEndByTheirTimerOrATap) {
+  using platform::LocalServiceScreen;
+  platform::RegisterPresentComponents();
+  const auto page = [] { return platform::FindObjectOfType<LocalServiceScreen>(true); };
+  const auto text = [&](const char* path) {
+    platform::Transform* t = page() ? page()->GetTransform().Find(path) : nullptr;
+    auto* label = t ? t->GetGameObject().GetComponent<platform::Text>() : nullptr;
+    return label ? label->GetText() : std::string("<none>");
+  };
+  const auto tap = [&](const char* path) {
+    platform::Transform* t = page()->GetTransform().Find(path);
+    ASSERT_NE(t, nullptr) << path;
+    t->GetGameObject().GetComponent<platform::Button>()->Press();
+  };
+  ScreenAnswer buy;
+  buy.answer = "Screen";
+  buy.delayMs = 600;
+  buy.screenMs = 1000;
+  buy.action = "buy";
+  buy.productId = "com.example.coins";
+  service.Script().splashScreen = {buy};
+  service.Script().dailyBonus = {ScreenAnswer{}};
+  Enter();
+  Run(0.25f);
+  ASSERT_NE(page(), nullptr);
+  EXPECT_FALSE(page()->Shown()) << "drawn before the service opens it";
+  Run(0.75f);
+  ASSERT_NE(page(), nullptr);
+  EXPECT_TRUE(page()->Shown());
+  EXPECT_EQ(text("Page/Panel/Title"), "Special offer");
+  EXPECT_EQ(text("Page/Panel/Action/Label"), "Buy now");
+  EXPECT_TRUE(purchases.empty());
+  Run(1.5f);
+  EXPECT_EQ(page(), nullptr) << "the timer ends the screen";
+  EXPECT_EQ(purchases, std::vector<std::string>{"com.example.coins"});
+  EXPECT_EQ(splash, "closed");
+  Run(1);
+  ASSERT_TRUE(Done());
+
+  // Nobody's timer runs out here: a tap on close ends the splash without its offer, a tap on
+  // the bonus collects it.
+  ScreenAnswer shop = buy;
+  shop.action = "openShop";
+  shop.screenMs = 600000;
+  ScreenAnswer bonusScreen;
+  bonusScreen.answer = "Screen";
+  bonusScreen.screenMs = 600000;
+  bonusScreen.rewardAmount = 25;
+  service.Script().splashScreen = {shop};
+  service.Script().dailyBonus = {bonusScreen};
+  milestones.clear();
+  purchases.clear();
+  splash = bonus = "pending";
+  Enter();
+  Run(1.5f);
+  ASSERT_NE(page(), nullptr);
+  EXPECT_EQ(text("Page/Panel/Action/Label"), "See the shop");
+  tap("Page/Panel/Close");
+  Run(1);
+  EXPECT_EQ(splash, "closed");
+  EXPECT_TRUE(opened.empty()) << "closing is not the offer";
+  ASSERT_NE(page(), nullptr) << "the daily bonus";
+  EXPECT_EQ(text("Page/Panel/Title"), "Daily bonus");
+  EXPECT_EQ(text("Page/Panel/Message"), "Today's reward: 25 coins");
+  Run(5);
+  EXPECT_EQ(bonus, "pending") << "an open bonus screen is waited for";
+  tap("Page/Panel/Close");
+  Run(0.5f);
+  EXPECT_EQ(bonus, "closed");
+  EXPECT_EQ(page(), nullptr);
+  EXPECT_EQ(milestones, kOrder);
 }
 
 TEST_F(MapEntryScreensTest, OnlyNotEnoughCurrencyOpensTheNoCoinsWindow) {

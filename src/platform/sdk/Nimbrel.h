@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/WeakRef.h"
 #include "platform/sdk/AccountLeases.h"
 #include "platform/sdk/NimbrelRecords.h"
 #include "platform/sdk/SdkEvent.h"
@@ -476,6 +477,7 @@ struct PublishingScript {
 };
 
 class NimbrelStore;
+class GameObject;
 struct ServiceCatalogue;
 
 // Stands in for the publishing service on this machine, keeping its state in an SQLite store
@@ -555,6 +557,14 @@ class NimbrelLocalService : public INimbrelNative {
   void LoadScript();
   void AnswerSplashScreen();
   void AnswerDailyBonus(bool show);
+  // The text of the service's own text store in the current locale.
+  std::string StandInText(const std::string& key, const std::string& fallback);
+  // Draws the service's page over the game, hidden for `openAfterS`; false when it cannot be
+  // drawn (no engine or no page), and the answers then go by their timers alone.
+  bool DrawScreen(double openAfterS, double closeAfterS, const std::string& title,
+                  const std::string& message, const std::string& action, const std::string& close,
+                  std::function<void()> onOpen, std::function<void(bool takeOffer)> onEnd);
+  void CloseScreen();
   const ScreenAnswer& NextAnswer(std::vector<ScreenAnswer>& list, size_t& index) const;
 
   void UserLogin(const nlohmann::json& args);
@@ -579,6 +589,8 @@ class NimbrelLocalService : public INimbrelNative {
   size_t splashIndex_ = 0;
   size_t bonusIndex_ = 0;
   ScreenAnswer bonusShown_;
+  WeakRef<GameObject> screen_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::string textsLocale_;
   bool triedDefaultTexts_ = false;
   std::map<std::string, std::string> texts_;

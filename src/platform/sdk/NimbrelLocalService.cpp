@@ -4,10 +4,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/DeviceClock.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Template.h"
 #include "platform/sdk/Nimbrel.h"
+#include "platform/sdk/LocalServiceScreen.h"
 #include "platform/sdk/NimbrelStore.h"
 #include "platform/services/AnalyticsSinks.h"
 
@@ -213,6 +217,53 @@ const ScreenAnswer& NimbrelLocalService::NextAnswer(std::vector<ScreenAnswer>& l
   return a;
 }
 
+std::string NimbrelLocalService::StandInText(const std::string& key, const std::string& fallback) {
+  if (textsLocale_.empty() && !triedDefaultTexts_) {
+    triedDefaultTexts_ = true;
+    LoadTexts(kDefaultLocale);
+  }
+  const auto it = texts_.find(key);
+  return it == texts_.end() ? fallback : it->second;
+}
+
+bool NimbrelLocalService::DrawScreen(double openAfterS, double closeAfterS, const std::string& title,
+                                     const std::string& message, const std::string& action,
+                                     const std::string& close, std::function<void()> onOpen,
+                                     std::function<void(bool takeOffer)> onEnd) {
+  CloseScreen();
+  Engine* engine = Engine::CurrentOrNull();
+  if (!engine || !engine->DataExists(Template::FileOf(LocalServiceScreen::kTemplate))) return false;
+  // Without the canvas components there is nothing to draw on.
+  ComponentRegistry& registry = ComponentRegistry::Instance();
+  if (!registry.Find("Canvas")) return false;
+  if (!registry.Find("LocalServiceScreen")) RegisterLocalServiceScreen();
+  GameObject* object = InstantiateKeptPage(LocalServiceScreen::kTemplate);
+  auto* screen = object ? object->GetComponent<LocalServiceScreen>() : nullptr;
+  if (!screen) {
+    if (object) Destroy(object);
+    return false;
+  }
+  screen->openAfterS = openAfterS;
+  screen->closeAfterS = closeAfterS;
+  screen->Show(title, message, action, close);
+  screen->onOpen = [alive = alive_, open = std::move(onOpen)] {
+    if (*alive && open) open();
+  };
+  screen->onEnd = [this, alive = alive_, end = std::move(onEnd)](bool takeOffer) {
+    if (!*alive) return;
+    CloseScreen();
+    if (end) end(takeOffer);
+  };
+  screen_ = object;
+  return true;
+}
+
+void NimbrelLocalService::CloseScreen() {
+  GameObject* page = screen_.Get();
+  screen_.Reset();
+  if (page) Destroy(page);
+}
+
 void NimbrelLocalService::AnswerSplashScreen() {
   LoadScript();
   const ScreenAnswer a = NextAnswer(script_.splashScreen, splashIndex_);
@@ -223,14 +274,29 @@ void NimbrelLocalService::AnswerSplashScreen() {
                        json{{"id", 1}, {"name", a.errorName}, {"message", "the splash screen failed"}}.dump(),
                        a.delayMs);
   }
+  // The scripted action, then the close, once the screen ends.
+  const auto end = [this, a](bool takeOffer, int64_t delayMs) {
+    if (takeOffer && a.action == "openShop") PostMessage("SplashScreenOpenShop", {}, delayMs);
+    if (takeOffer && a.action == "buy") {
+      PostMessage("IAPRequestPurchase",
+                  json{{"skuId", a.productId}, {"campaignName", "splash"}}.dump(), delayMs);
+    }
+    PostMessage("SplashScreenClosed", {}, delayMs);
+  };
+  std::string action;
+  if (a.action == "openShop") action = StandInText("ui_splash_open_shop", "See the shop");
+  if (a.action == "buy") action = StandInText("ui_splash_buy", "Buy now");
+  const bool drawn = DrawScreen(
+      static_cast<double>(a.delayMs) / 1000.0,
+      a.action == "stay" ? -1.0 : static_cast<double>(a.screenMs) / 1000.0,
+      StandInText("ui_splash_title", "Special offer"),
+      StandInText("ui_splash_message", "Fresh offers for detectives, today only"), action,
+      StandInText("ui_service_screen_close", "Close"),
+      [this] { PostMessage("SplashScreenOpen", {}, 0); },
+      [end](bool takeOffer) { end(takeOffer, 0); });
+  if (drawn) return;
   PostMessage("SplashScreenOpen", {}, a.delayMs);
-  const int64_t at = a.delayMs + a.screenMs;
-  if (a.action == "openShop") PostMessage("SplashScreenOpenShop", {}, at);
-  if (a.action == "buy") {
-    PostMessage("IAPRequestPurchase",
-                json{{"skuId", a.productId}, {"campaignName", "splash"}}.dump(), at);
-  }
-  if (a.action != "stay") PostMessage("SplashScreenClosed", {}, at);
+  if (a.action != "stay") end(true, a.delayMs + a.screenMs);
 }
 
 void NimbrelLocalService::AnswerDailyBonus(bool show) {
@@ -255,9 +321,10 @@ void NimbrelLocalService::AnswerDailyBonus(bool show) {
   const ScreenAnswer& a = bonusShown_;
   if (behaviour_.dropReplies) return;
   PostMessage("DailyBonusOpen", {}, 0);
-  if (a.action == "stay") return;
+  // The reward goes on the wallet as the screen opens; the game hears of it as it closes.
+  std::string reward;
   const int64_t day = (IDeviceClock::Current().UtcNowMs() + behaviour_.serverTimeOffsetMs) / 86400000;
-  if (store_->GameState("dailyBonus.lastDay") != std::to_string(day)) {
+  if (a.action != "stay" && store_->GameState("dailyBonus.lastDay") != std::to_string(day)) {
     store_->SetGameState("dailyBonus.lastDay", std::to_string(day));
     for (const Currency& c : store_->Catalogue().gameData.Currencies) {
       if (c.name != a.rewardCurrency || a.rewardAmount <= 0) continue;
@@ -265,18 +332,32 @@ void NimbrelLocalService::AnswerDailyBonus(bool show) {
       const StoreResult r = store_->Change(EntityKind::Currency, c.id, a.rewardAmount, true,
                                            TransactionMeta{"Daily Bonus", "Daily Bonus", "", transaction});
       if (r.ok) {
-        PostMessage("DailyBonusReward",
-                    json::array({json{{"name", c.name}, {"amount", a.rewardAmount}}}).dump(),
-                    a.screenMs);
+        reward = json::array({json{{"name", c.name}, {"amount", a.rewardAmount}}}).dump();
         ReplyPlayerData("Daily Bonus", 0, transaction, nullptr);
       }
     }
   }
-  PostMessage("DailyBonusClosed", {}, a.screenMs);
+  const auto end = [this, reward](int64_t delayMs) {
+    if (!reward.empty()) PostMessage("DailyBonusReward", reward, delayMs);
+    PostMessage("DailyBonusClosed", {}, delayMs);
+  };
+  const std::string message =
+      reward.empty() ? StandInText("ui_daily_bonus_come_back", "Come back tomorrow for another reward")
+                     : FillNumberedArgs(StandInText("ui_daily_bonus_reward", "Today's reward: {0} coins"),
+                                        json::array({std::to_string(a.rewardAmount)}));
+  const bool drawn = DrawScreen(
+      0.0, a.action == "stay" ? -1.0 : static_cast<double>(a.screenMs) / 1000.0,
+      StandInText("ui_daily_bonus_title", "Daily bonus"), message, {},
+      StandInText("ui_daily_bonus_collect", "Collect"), {}, [end](bool) { end(0); });
+  if (drawn || a.action == "stay") return;
+  end(a.screenMs);
 }
 
 NimbrelLocalService::NimbrelLocalService() : store_(std::make_unique<NimbrelStore>()) {}
-NimbrelLocalService::~NimbrelLocalService() = default;
+NimbrelLocalService::~NimbrelLocalService() {
+  *alive_ = false;
+  if (Engine::CurrentOrNull()) CloseScreen();
+}
 
 bool NimbrelLocalService::IsOpen() const { return store_->IsOpen(); }
 

@@ -1,13 +1,21 @@
 #include "ui/windows/PowerUpHudButton.h"
 
+#include "runtime/TimerUtils.h"
+
 namespace tc {
+
+namespace {
+std::string HintStateText(bool enabled) {
+  return enabled ? TimerUtils::Text("ui_hud_hint_on", "ON") : TimerUtils::Text("ui_hud_hint_off", "OFF");
+}
+}  // namespace
 
 void HintHudToggle::Serialize(platform::Archive& a) { a.Field("stateChanged", stateChanged); }
 
 void HintHudToggle::OnEnable() {
   EventManager::Subscribe<&HintHudToggle::OnHintStateChanged>(this);
   SyncHintState state;
-  stateChanged.Invoke(EventManager::SyncBroadcast(state).enabled ? "ON" : "OFF");
+  stateChanged.Invoke(HintStateText(EventManager::SyncBroadcast(state).enabled));
 }
 
 void HintHudToggle::OnDisable() { EventManager::Unsubscribe<&HintHudToggle::OnHintStateChanged>(this); }
@@ -15,7 +23,7 @@ void HintHudToggle::OnDisable() { EventManager::Unsubscribe<&HintHudToggle::OnHi
 void HintHudToggle::Toggle() { EventManager::Broadcast(EvToggleHint{}); }
 
 void HintHudToggle::OnHintStateChanged(const EvHintStateChanged& ev) {
-  stateChanged.Invoke(ev.enabled ? "ON" : "OFF");
+  stateChanged.Invoke(HintStateText(ev.enabled));
 }
 
 }  // namespace tc

@@ -347,7 +347,7 @@ void LiveMaxUpShopElement::Serialize(platform::Archive& a) {
 void LiveMaxUpShopElement::Init(const platform::Bundle& bundle, const ShopBundleDesc& desc,
                                 ConsumableHelper& helper) {
   BundlesShopElement::Init(bundle, desc, helper);
-  titleArgs.Invoke({FormatArg(std::string("Live Regen Limit + 1"))});
+  titleArgs.Invoke({FormatArg(ShopText("ui_shop_life_limit_up", "Life limit + 1"))});
 }
 
 void LiveMaxUpShopElement::BuyBundle() { BuyWithConfirmationFor(ConsumableType::MaxLife1); }
