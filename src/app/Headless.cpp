@@ -22,6 +22,7 @@
 #include "events/EventManager.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelEvents.h"
+#include "gameplay/story/Dialog.h"
 #include "gameplay/story/Pin.h"
 #include "platform/audio/SdlAudioOutput.h"
 #include "platform/engine/Time.h"
@@ -268,6 +269,8 @@ int RunHeadlessMap(const HeadlessMapOptions& options) {
           left = true;
           EventManager::Broadcast(EvSwitchToLocationSilently{});
         }
+        // A new player's map opens with the chapter's story: read on through it.
+        if (DialogView* dialog = onMap < 0 ? CurrentDialogView() : nullptr) dialog->OnDialogTap();
         if (onMap < 0 && switched && MapIsUp()) {
           onMap = 0;
           if (options.scroll) EventManager::Broadcast(EvSetLocationScroll{*options.scroll});

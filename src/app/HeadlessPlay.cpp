@@ -302,7 +302,7 @@ int RunUntilMap(platform::Engine& engine, const HeadlessOptions& options,
       &kKey, &kKey, [&](const EvServiceScreenCompleted& e) {
         (e.dailyBonus ? bonus : splash) = ScreenOutcomeName(e.outcome);
       });
-  // A new player starts in a level: the map comes after it and its windows.
+  // Should the start go into a level, it is played: the map comes after it and its windows.
   AutoPlayer autoplay(engine, false);
   EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey,
                                           [&](const EvLevelStarted&) { autoplay.LevelStarted(); });

@@ -249,18 +249,19 @@ int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
           // Tiles take taps only with their choreographies on.
           if (pressed) EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, false});
         }
+        if (pressed) AnswerWindows(answered, true);
         if (onMap) {
+          // Should the start go into a level, the tutorial is met back on the map.
           if (levelStarted && !left) {
             left = true;
             EventManager::Broadcast(EvSwitchToLocationSilently{});
           }
-          if (left && !promoted && MapIsUp()) {
+          if (!promoted && MapIsUp()) {
             promoted = true;
             for (const StoryLineState& s : storyPoints) EventManager::Broadcast(EvPromoteStoryLine{s});
           }
-        } else if (pressed) {
-          AnswerWindows(answered, true);
-          if (!TutorialTapper::StepShowing() && !PressPreLevelPlay()) TapCurrentPin();
+        } else if (pressed && !TutorialTapper::StepShowing() && !PressPreLevelPlay()) {
+          TapCurrentPin();
         }
         tapper.Frame(*id, options.step);
         if (tapper.CurrentStep() == wanted && tapper.SettledFrames() >= options.frames) {

@@ -38,8 +38,8 @@ TEST_F(CaseMapTest, AFirstWinComesBackToTheMapWhereTheNextPinUnlocksAndOpens) {
                                                   [&](const EvPreLevelWindowOpened& e) { preLevel.push_back(e); });
   EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
   platform::GameObject::Find("MainMenu/Play")->GetComponent<platform::Button>()->Press();
-  for (int i = 0; i < 1200 && !started; ++i) Frames(1);
-  ASSERT_TRUE(started) << "a new profile starts in TUT-001";
+  ASSERT_TRUE(PlayCurrentPin(2400, [&] { return started; })) << "the first pin starts TUT-001";
+  preLevel.clear();  // the first pin's own
   for (int i = 0; i < 600 && Locked(Mode::PlayerInputLocked); ++i) Frames(1);
   EventManager::Broadcast(EvAutoPlay{});
   for (int i = 0; i < 20000 && completed.empty(); ++i) Frames(1);

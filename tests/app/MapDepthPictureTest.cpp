@@ -98,7 +98,7 @@ TEST_F(MapDepthPictureTest, TheWallAndTheSkylineShowWhereTheCameraIs) {
   ScopedGameConfig builtIn(GameConfigController::LoadBuiltIn());
   EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
   EventManager::Broadcast(EvSwitchChapter{CaseId::TUT, 0});
-  // A new player starts in the first level: leave it for the map.
+  // Should a start go into a level, leave it for the map.
   bool started = false;
   EventManager::Subscribe<EvLevelStarted>(this, this, [&](const EvLevelStarted&) { started = true; });
   bool up = false;

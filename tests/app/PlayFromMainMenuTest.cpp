@@ -2,6 +2,7 @@
 
 #include "ShellWorld.h"
 #include "app/ApplicationController.h"
+#include "app/Headless.h"
 #include "platform/present/Canvas.h"
 #include "gameplay/field/FieldEvents.h"
 #include "gameplay/level/LevelEvents.h"
@@ -12,10 +13,10 @@ namespace tc {
 namespace {
 
 // The way a player comes into the game: the main menu's Play loads the last played chapter
-// (the tutorial's first, on a new profile) and the game goes straight into its current level.
+// (the tutorial's first, on a new profile) on its map, whose first pin starts the first level.
 class PlayFromMainMenuTest : public testing::ShellWorld {};
 
-TEST_F(PlayFromMainMenuTest, PlayGoesStraightIntoTheFirstLevelOfTheTutorial) {
+TEST_F(PlayFromMainMenuTest, PlayOpensTheTutorialMapWhoseFirstPinStartsTheFirstLevel) {
   BootToMainMenu();
   if (HasFatalFailure()) return;
   ScopedGameConfig builtIn(GameConfigController::LoadBuiltIn());
@@ -30,7 +31,12 @@ TEST_F(PlayFromMainMenuTest, PlayGoesStraightIntoTheFirstLevelOfTheTutorial) {
   platform::GameObject* play = platform::GameObject::Find("MainMenu/Play");
   ASSERT_NE(play, nullptr);
   play->GetComponent<platform::Button>()->Press();
-  for (int i = 0; i < 1200 && started.empty(); ++i) Frames(1);
+  for (int i = 0; i < 1200 && !MapIsUp(); ++i) Frames(1);
+  ASSERT_TRUE(MapIsUp()) << timeline.Dump();
+  EXPECT_TRUE(started.empty()) << "a new player starts on the map";
+  ASSERT_TRUE(PlayCurrentPin(1200, [&] { return !started.empty(); })) << timeline.Dump();
+  timeline.ExpectInOrder({"milestone TUT-001_ChapterBegin_story_point_completed",
+                          "milestone TUT-001_OnMapBeforeLevel_story_point_started"});
   ASSERT_EQ(started.size(), 1u) << timeline.Dump();
   EXPECT_EQ(started[0].id, LevelId(CaseId::TUT, 0));
   EXPECT_EQ(ToString(started[0].id), "TUT-001");

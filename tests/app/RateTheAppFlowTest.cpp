@@ -69,8 +69,8 @@ class RateTheAppFlowTest : public testing::ShellWorld {
                                                     [&](const EvPreLevelWindowOpened&) { ++preLevel; });
     EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
     platform::GameObject::Find("MainMenu/Play")->GetComponent<platform::Button>()->Press();
-    for (int i = 0; i < 1200 && !started; ++i) Frames(1);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(PlayCurrentPin(2400, [&] { return started; }));
+    preLevel = 0;  // the first pin's own
     for (int i = 0; i < 600 && Locked(Mode::PlayerInputLocked); ++i) Frames(1);
     EventManager::Broadcast(EvAutoPlay{});
     for (int i = 0; i < 20000 && !completed; ++i) Frames(1);

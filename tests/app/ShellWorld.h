@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/HeadlessPlay.h"
 #include "app/HeadlessTutorial.h"
 #include "app/AppComponents.h"
 #include "app/ApplicationController.h"
@@ -185,6 +187,15 @@ class ShellWorld : public ::testing::Test {
     for (int i = 0; i < 600 && timeline.Count("milestone main_menu_opened") == 0; ++i) Frames(1);
     ASSERT_EQ(timeline.Count("milestone main_menu_opened"), 1) << timeline.Dump();
     Frames(2);
+  }
+  // A player on the map taps the current level's pin and plays from its pre-level window,
+  // tapping through the story on the way, until a level has started (true) or `frames` ran out.
+  bool PlayCurrentPin(int frames, const std::function<bool()>& started) {
+    for (int i = 0; i < frames && !started(); ++i) {
+      Frames(1);
+      if (!PressPreLevelPlay()) TapCurrentPin();
+    }
+    return started();
   }
   static bool Locked(Mode mode) {
     SyncModeState r;

@@ -261,12 +261,12 @@ TEST_F(GameConfigTest, TheBuiltInRecordCanPlayTheTutorial) {
   }
   EXPECT_GE(config.lockedTileConfig.maxTurnsCount, config.lockedTileConfig.minTurnsCount);
 
-  // A new profile goes straight into a level, until TUT-001 is won: later starts open the map.
-  bool straightIn = false;
+  // Every start opens the map, a new profile's too: the tutorial's first run begins there.
+  bool mapFirst = false;
   for (const UnlockConfig& u : config.featureUnlockConditions) {
-    if (u.type == static_cast<ConsumableType>(1000)) straightIn = u.expression == "! A";
+    if (u.type == static_cast<ConsumableType>(1000)) mapFirst = u.expression == "A & ! A";
   }
-  EXPECT_TRUE(straightIn);
+  EXPECT_TRUE(mapFirst);
 
   const CaseDesc* tutorial = config.FindCaseDesc(CaseId::TUT);
   ASSERT_NE(tutorial, nullptr);
