@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ShellWorld.h"
+#include "app/Headless.h"
+#include "gameplay/field/LevelPlayEvents.h"
+#include "gameplay/profile/TutorialEvents.h"
 #include "gameplay/field/FieldRuleEvents.h"
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/story/Pin.h"
@@ -22,6 +25,38 @@ class CaseMapTest : public testing::ShellWorld {
   static LevelPin* ViewOf(int index) {
     Pin* pin = PinOf(index);
     return pin ? dynamic_cast<LevelPin*>(pin->View()) : nullptr;
+  }
+  static void CloseOpenWindows() {
+    for (Window* window : platform::FindObjectsOfType<Window>()) {
+      if (window->Opened() && !window->Closed()) window->Close();
+    }
+  }
+  static bool NoWindow() { return platform::FindObjectsOfType<Window>().empty(); }
+  // Wins the current level at once and follows the flow back to the map, closing each window
+  // as the player would.
+  void WinAndComeBack() {
+    int started = 0;
+    int completed = 0;
+    EventManager::Subscribe<EvLevelStarted>(this, &started, [&](const EvLevelStarted&) { ++started; });
+    EventManager::Subscribe<EvLevelCompleted>(this, &completed, [&](const EvLevelCompleted&) { ++completed; });
+    SyncGameState state;
+    if (EventManager::SyncBroadcast(state).isLocation) EventManager::Broadcast(EvSwitchToGameMode{});
+    for (int i = 0; i < 3000 && started == 0; ++i) {
+      CloseOpenWindows();
+      Frames(1);
+    }
+    EXPECT_EQ(started, 1) << timeline.Dump();
+    for (int i = 0; i < 600 && Locked(Mode::PlayerInputLocked); ++i) Frames(1);
+    EventManager::Broadcast(EvStartLevelCompletion{true, LevelFailReason::None});
+    for (int i = 0; i < 3000 && completed == 0; ++i) Frames(1);
+    EXPECT_EQ(completed, 1);
+    for (int i = 0; i < 5000 && !(MapIsUp() && NoWindow()); ++i) {
+      CloseOpenWindows();
+      Frames(1);
+    }
+    EXPECT_TRUE(MapIsUp() && NoWindow()) << timeline.Dump();
+    EventManager::Unsubscribe<EvLevelStarted>(this, &started);
+    EventManager::Unsubscribe<EvLevelCompleted>(this, &completed);
   }
 };
 
@@ -81,6 +116,41 @@ TEST_F(CaseMapTest, AFirstWinComesBackToTheMapWhereTheNextPinUnlocksAndOpens) {
   EventManager::Unsubscribe<EvLevelStarted>(this, this);
   EventManager::Unsubscribe<EvLevelCompleted>(this, this);
   EventManager::Unsubscribe<EvPreLevelWindowOpened>(this, this);
+}
+
+// A level won before only refreshes its pin when it is won again: the camera stays, the next pin
+// is not unlocked again and nothing opens by itself.
+TEST_F(CaseMapTest, ALaterWinOnlyRefreshesItsPin) {
+  BootToMainMenu();
+  if (HasFatalFailure()) return;
+  ScopedGameConfig builtIn(GameConfigController::LoadBuiltIn());
+  EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
+  platform::GameObject::Find("MainMenu/Play")->GetComponent<platform::Button>()->Press();
+  WinAndComeBack();
+  if (HasFatalFailure()) return;
+  ASSERT_NE(ViewOf(1), nullptr);
+  ASSERT_EQ(ViewOf(1)->State(), PinState::Idle) << "the first win unlocked TUT-002";
+  Frames(120);
+
+  std::vector<LevelId> updated;
+  int touched = 0;
+  int preLevel = 0;
+  EventManager::Subscribe<EvUpdatePin>(this, &updated, [&](const EvUpdatePin& e) { updated.push_back(e.id); });
+  EventManager::Subscribe<EvPinTouched>(this, &touched, [&](const EvPinTouched&) { ++touched; });
+  EventManager::Subscribe<EvPreLevelWindowOpened>(this, &preLevel, [&](const EvPreLevelWindowOpened&) { ++preLevel; });
+  const float cameraBefore = platform::Camera::Main()->GetTransform().Position().x;
+  EventManager::Broadcast(EvSetCurrentLevel{LevelId(CaseId::TUT, 0)});
+  WinAndComeBack();
+  Frames(180);  // longer than the glide and the pause before the next pin would open
+  EXPECT_EQ(updated, std::vector<LevelId>{LevelId(CaseId::TUT, 0)}) << "only the won pin is refreshed";
+  EXPECT_NEAR(platform::Camera::Main()->GetTransform().Position().x, cameraBefore, 1e-3f) << "no glide";
+  EXPECT_EQ(touched, 0);
+  EXPECT_EQ(preLevel, 0) << "nothing opens by itself";
+  EXPECT_EQ(ViewOf(1)->State(), PinState::Idle);
+  EXPECT_EQ(ViewOf(2)->State(), PinState::Locked);
+  EventManager::Unsubscribe<EvUpdatePin>(this, &updated);
+  EventManager::Unsubscribe<EvPinTouched>(this, &touched);
+  EventManager::Unsubscribe<EvPreLevelWindowOpened>(this, &preLevel);
 }
 
 }  // namespace

@@ -59,6 +59,11 @@ class MapDepthPictureTest : public testing::ShellWorld {
     Spot gap{0, 0};
   };
   Shot At(float scroll) {
+    // The skyline shows below the rooms, where the bottom bar lies: the bar steps aside.
+    EvToggleUI bar;
+    bar.visibilityGroup = UIGroup::LocationHUDBottom;
+    bar.visible = false;
+    EventManager::Broadcast(bar);
     EventManager::Broadcast(EvSetLocationScroll{scroll});
     Frames(60);
     Shot s;

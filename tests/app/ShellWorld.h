@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Headless.h"
 #include "app/HeadlessPlay.h"
 #include "app/HeadlessTutorial.h"
 #include "app/AppComponents.h"
@@ -208,6 +209,28 @@ class ShellWorld : public ::testing::Test {
       n += platform::SceneManager::GetSceneAt(i).Name() == scene;
     }
     return n;
+  }
+  // Until the map of that chapter is up; a chapter that starts in a level is left at once, as
+  // the tools do.
+  void WaitForChapterMap(CaseId caseId, int chapter) {
+    int started = 0;
+    EventManager::Subscribe<EvLevelStarted>(this, &started, [&](const EvLevelStarted&) { ++started; });
+    auto there = [&] {
+      SyncCurrentChapter loaded;
+      EventManager::SyncBroadcast(loaded);
+      return loaded.caseId == caseId && loaded.chapterId == chapter && MapIsUp();
+    };
+    bool left = false;
+    for (int i = 0; i < 3000 && !there(); ++i) {
+      if (started > 0 && !left) {
+        left = true;
+        EventManager::Broadcast(EvSwitchToLocationSilently{});
+      }
+      Frames(1);
+    }
+    EventManager::Unsubscribe<EvLevelStarted>(this, &started);
+    ASSERT_TRUE(there()) << timeline.Dump();
+    Frames(10);
   }
 
   Timeline timeline;

@@ -17,6 +17,7 @@
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
 #include "gameplay/level/MapEntryEvents.h"
+#include "gameplay/profile/CaseUnlockController.h"
 #include "gameplay/profile/LifeSystem.h"
 #include "gameplay/profile/ProfileEvents.h"
 #include "gameplay/profile/SpecialOfferEvents.h"
@@ -379,6 +380,7 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
                  true));
   executor_.AddCommand(CmdEvent::Broadcast(EvSwitchMusicTheme{MusicTheme::Location, false}));
   executor_.AddCommand(CmdToggleMode::UnlockInput());
+  QueueNewCaseNotice();
   if (levelWasSuccesfullyCompleted && !tool.enabled) {
     QueueStarterPackOffer();
     QueuePinUnlock();
@@ -394,6 +396,24 @@ void GameController::QueueConnectReward() {
   SyncFacebookRewardRecieved reward;
   if (EventManager::SyncBroadcast(reward).rewardRecieved) return;
   executor_.AddCommand(CmdWindow::Show(WindowID::FacebookConnectRewardWindow, true));
+}
+
+void GameController::QueueNewCaseNotice() {
+  auto* unlocks = GetComponent<CaseUnlockController>();
+  if (!unlocks) return;
+  const CaseId caseId = unlocks->ShouldShowNewCaseNotification();
+  if (caseId == CaseId::None) return;
+  // The notice waits until the shop's mini-deal has been shown: asked when the step runs.
+  executor_.AddCommand(std::make_unique<CmdIF>(
+      std::make_shared<ConditionFunc>([] {
+        SyncTutorialStats shown;
+        shown.id = TutorialId::MiniDealShopBundle;
+        EventManager::SyncBroadcast(shown);
+        return shown.stats && shown.stats->showsCount > 0;
+      }),
+      CmdWindow::Show(WindowID::NewCaseNotification, caseId, true),
+      std::make_unique<CmdLogMessage>("ShouldShowNewCaseNotification - tutorial not finished " +
+                                      std::string(ToString(caseId)))));
 }
 
 void GameController::QueueStarterPackOffer() {

@@ -83,6 +83,8 @@ class GameController : public platform::Component {
   void QueueMapEntry(bool startUpEnter, bool levelWasSuccesfullyCompleted);
   // After a won level: the next pin unlocks on the first win, else the pin refreshes.
   void QueuePinUnlock();
+  // On every map entry: the notice of a case newly open to buy, once per case.
+  void QueueNewCaseNotice();
   // After a won level: the starter pack's window, once per period of the offer.
   void QueueStarterPackOffer();
   // A player logged in with the social network who has not collected the connect reward

@@ -3,11 +3,13 @@
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/profile/ProfileEvents.h"
+#include "gameplay/story/CaseSelection.h"
 
 namespace tc {
 
 CaseId CaseUnlockController::ShouldShowNewCaseNotification() {
   const GameConfig& config = GameConfigController::Current().GetConfig();
+  CaseSettings& settings = CaseSettings::Shared();
   for (size_t i = settings.cases.size(); i-- > 0;) {
     const CaseViewDesc& v = settings.cases[i];
     const CaseDesc* c = config.FindCaseDesc(v.id);

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "gameplay/level/CaseId.h"
 #include "gameplay/profile/PrivateGameState.h"
@@ -28,23 +27,14 @@ struct CaseViewDesc {
   }
 };
 
-struct CaseListSettings {
-  std::vector<CaseViewDesc> cases;
-  int32_t CaseToScroll = 0;
-
-  void Serialize(platform::Archive& a) { a.Field("cases", cases).Field("CaseToScroll", CaseToScroll); }
-};
-
 // Tells the map which case deserves the new-case notice: the latest in the list whose unlock
-// condition is met, that the player has not bought and whose notice was not shown yet.
+// condition is met, that the player has not bought and whose notice was not shown yet. It reads
+// the case list every case window shares, so the focus it asks for reaches the carousel.
 class CaseUnlockController : public platform::Component {
  public:
-  CaseListSettings settings;
-
-  // None when no case qualifies; otherwise the case, with CaseToScroll set to its index.
+  // None when no case qualifies; otherwise the case, with the shared list's CaseToScroll set
+  // to its index.
   CaseId ShouldShowNewCaseNotification();
-
-  void Serialize(platform::Archive& a) override { a.Field("settings", settings); }
 };
 
 }  // namespace tc

@@ -2,6 +2,7 @@
 
 #include "gameplay/profile/ChallengeTrailsController.h"
 #include "gameplay/profile/Achievements.h"
+#include "gameplay/profile/CaseUnlockController.h"
 #include "gameplay/profile/Cheats.h"
 #include "gameplay/profile/ConditionController.h"
 #include "gameplay/profile/ContentUnlockController.h"
@@ -22,6 +23,7 @@ void RegisterProfileComponents() {
   IConditionController::SetCurrent(&conditionBuilder);
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<ContentUnlockController>("ContentUnlockController");
+  registry.Register<CaseUnlockController>("CaseUnlockController");
   registry.Register<ConditionController>("ConditionController");
   registry.Register<ConsumableAutoPurchaser>("ConsumableAutoPurchaser");
   registry.Register<UnlimitedLivesHandler>("UnlimitedLivesHandler");

@@ -50,7 +50,8 @@ void RegisterPresentComponents() {
       .Method<&Selectable::SetInteractable>("SetInteractable");
   r.Register<ScrollRect>("ScrollRect")
       .Method<&ScrollRect::SetHorizontalNormalizedPosition>("SetHorizontalNormalizedPosition")
-      .Method<&ScrollRect::SetVerticalNormalizedPosition>("SetVerticalNormalizedPosition");
+      .Method<&ScrollRect::SetVerticalNormalizedPosition>("SetVerticalNormalizedPosition")
+      .Method<&Component::SetEnabled>("SetEnabled");
   r.Register<VerticalLayoutGroup>("VerticalLayoutGroup");
   r.Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
   r.Register<GridLayoutGroup>("GridLayoutGroup");
