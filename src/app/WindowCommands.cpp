@@ -7,6 +7,7 @@
 #include "app/AppComponents.h"
 #include "app/RunContext.h"
 #include "app/ServiceRuns.h"
+#include "app/ShowLevelChapter.h"
 #include "events/EventManager.h"
 #include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/profile/ProfileEvents.h"
@@ -430,6 +431,12 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   if (!manager || !manager->FindTemplate(id)) throw UsageError{"window " + name + " has no template"};
   OpenStore(run);
   if (!grants.empty()) Grant(run, grants);
+  if (!run.InLevel() && TakesLevelWindowContext(*manager, id)) {
+    int32_t firstLevel = 0;
+    if (!LoadChapterForLevelWindow(context, firstLevel, error)) throw UsageError{error};
+    run.Frames(1);
+    NumberLoadedChapter(firstLevel);
+  }
   const PurchaseLog purchases;
   SyncOpenWindow request;
   request.id = id;

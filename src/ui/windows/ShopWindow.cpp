@@ -16,6 +16,7 @@
 #include "ui/UiComponents.h"
 #include "ui/WindowContexts.h"
 #include "ui/windows/HUDAnimationLayer.h"
+#include "ui/windows/HUDLocationTopStars.h"
 #include "ui/windows/ShopElements.h"
 
 namespace tc {
@@ -315,6 +316,7 @@ void RegisterShop() {
   registry.Register<ConsumableIconSelector>("ConsumableIconSelector")
       .Method<&ConsumableIconSelector::Receive>("Receive");
   registry.Register<HUDAnimationLayer>("HUDAnimationLayer");
+  RegisterHUDLocationTopStars(registry);
   RegisterTileSetShop();
 }
 
