@@ -47,8 +47,10 @@ bool LoadChapterForLevelWindow(nlohmann::json& context, int32_t& firstLevel, std
   }
   const CaseDesc* caseDesc = config.FindCaseDesc(caseId);
   const ChapterDesc* holding = nullptr;
-  for (const ChapterDesc& chapter : caseDesc ? caseDesc->chapters : std::vector<ChapterDesc>{}) {
-    if (chapter.startLevelIndex <= index) holding = &chapter;
+  if (caseDesc) {
+    for (const ChapterDesc& chapter : caseDesc->chapters) {
+      if (chapter.startLevelIndex <= index) holding = &chapter;
+    }
   }
   if (!holding || index < 0) {
     error = Format("the configuration has no chapter holding level {0} of case {1}", index, static_cast<int32_t>(caseId));
