@@ -7,6 +7,7 @@
 #include "app/AppComponents.h"
 #include "app/RunContext.h"
 #include "app/ServiceRuns.h"
+#include "app/ShowLevelChapter.h"
 #include "app/ShowSocial.h"
 #include "events/EventManager.h"
 #include "gameplay/field/ConsumableEvents.h"
@@ -443,6 +444,12 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   if (!manager || !manager->FindTemplate(id)) throw UsageError{"window " + name + " has no template"};
   OpenStore(run);
   if (!grants.empty()) Grant(run, grants);
+  if (!run.InLevel() && TakesLevelWindowContext(*manager, id)) {
+    int32_t firstLevel = 0;
+    if (!LoadChapterForLevelWindow(context, firstLevel, error)) throw UsageError{error};
+    run.Frames(1);
+    NumberLoadedChapter(firstLevel);
+  }
   const bool friends = !run.InLevel() && ShowsFriends(id);
   if (friends && !ConnectForPicture([&run] { run.Frames(1); }, error)) throw UsageError{error};
   const PurchaseLog purchases;

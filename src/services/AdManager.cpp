@@ -11,6 +11,7 @@
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Time.h"
 #include "platform/sdk/Nimbrel.h"
+#include "services/AdShow.h"
 
 namespace tc {
 
@@ -243,9 +244,14 @@ void AdManager::Awake() {
   if (!GetGameObject().GetTransform().Parent()) platform::DontDestroyOnLoad(&GetGameObject());
   platform::Nimbrel::Instance().OnNimbrelEvent.Add(
       this, [this](const platform::NimbrelResponse& r) { OnNimbrelEvent(r); }, Life());
+  EventManager::Subscribe<EvShowAdOnDemand>(
+      this, this, [this](const EvShowAdOnDemand& e) { ShowAdWhenLoaded(*this, e.type); });
 }
 
-void AdManager::OnDestroy() { platform::Nimbrel::Instance().OnNimbrelEvent.Remove(this); }
+void AdManager::OnDestroy() {
+  platform::Nimbrel::Instance().OnNimbrelEvent.Remove(this);
+  EventManager::Unsubscribe<EvShowAdOnDemand>(this, this);
+}
 
 void AdManager::ReportAvailability(AdUnit unit, bool available) {
   const AdType type = unit == AdUnit::Rewarded ? AdType::RewardVideo : AdType::Interstitial;

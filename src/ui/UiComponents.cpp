@@ -15,6 +15,7 @@
 #include "ui/windows/GameHUD.h"
 #include "ui/windows/ChallengeTrailsViews.h"
 #include "ui/windows/LevelRewardWindows.h"
+#include "ui/windows/LevelNotices.h"
 #include "ui/windows/LevelWindows.h"
 #include "ui/windows/PowerUpButtons.h"
 #include "ui/windows/ShopWindow.h"
@@ -88,6 +89,7 @@ void RegisterUiComponents() {
   registry.Register<GameHUD>("GameHUD");
   RegisterLevelWindows();
   RegisterLevelRewardWindows();
+  RegisterLevelNotices();
   RegisterChallengeTrailsViews();
   RegisterPowerUpButtons();
   RegisterShop();

@@ -13,6 +13,7 @@
 #include "platform/engine/Preferences.h"
 #include "platform/sdk/Nimbrel.h"
 #include "services/AdManager.h"
+#include "services/AdShow.h"
 
 namespace tc {
 namespace {
@@ -262,6 +263,21 @@ TEST(LocalAdMediationTest, TheAdsPageCountsDownAndAPersonEndsIt) {
     world.engine.Frame(0.05f);
     EXPECT_EQ(world.seen, c.seen) << label;
     EXPECT_EQ(mediation.PageOrNull() == nullptr, !c.seen.empty()) << label;
+  }
+}
+
+// The cheats window's ad buttons: an ad not loaded only asks for one, and shows it once loaded.
+TEST_F(AdManagerTest, AnAdOnDemandIsShownWhenReadyOrOnceLoaded) {
+  mediation.FinishInitialize();
+  for (const auto& [type, unit] : {std::pair{AdType::Interstitial, AdUnit::Interstitial},
+                                   std::pair{AdType::RewardVideo, AdUnit::Rewarded}}) {
+    EventManager::Broadcast(EvShowAdOnDemand{type});
+    EXPECT_EQ(mediation.shows[unit], 0) << ToString(type);
+    mediation.Loaded(unit);
+    EXPECT_EQ(mediation.shows[unit], 1) << ToString(type);
+    mediation.Loaded(unit);
+    ShowAdWhenLoaded(*world.manager, type);
+    EXPECT_EQ(mediation.shows[unit], 2) << ToString(type);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "app/AppComponents.h"
@@ -7,10 +8,14 @@
 #include "gameplay/field/PowerUpEvents.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
+#include "gameplay/story/TutorialAnchor.h"
 #include "platform/engine/Engine.h"
+#include "platform/present/Screen.h"
 #include "runtime/Format.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/Ticks.h"
+#include "runtime/GlobalTimer.h"
+#include "runtime/TimeManager.h"
 #include "gameplay/profile/ProfileEvents.h"
 #include "ui/windows/LevelRewardWindows.h"
 
@@ -47,7 +52,31 @@ class LevelRewardWindowsTest : public ::testing::Test {
       if (e.mode == Mode::PlayerInputLocked) locks += e.enabled ? 1 : -1;
     });
   }
-  void TearDown() override { EventManager::CleanUp(); }
+  void TearDown() override {
+    if (clocks) clocks->Dispose();
+    EventManager::CleanUp();
+  }
+  // A results window whose key was granted now, with a key picture under a chain, and the HUD's
+  // keys icon at (100, 50).
+  LevelResultsWindow* ResultsWithKey(bool withIcon) {
+    clocks = std::make_unique<GlobalTimer>();
+    engine.AddHook(platform::LoopHook::Update, [] { EventManager::Broadcast(EvUpdate{}); });
+    if (withIcon) {
+      icon = GameObject::Create("KeysIcon");
+      icon->GetTransform().SetPosition({100.f, 50.f, 0.f});
+      TutorialAnchor::AddTo(*icon, TutorialAnchorId::KeysIcon, nullptr);
+    }
+    auto* w = GameObject::Create("Results")->AddComponent<LevelResultsWindow>();
+    keyObject = GameObject::Create("Key", &w->GetTransform());
+    keyObject->GetTransform().SetPosition({10.f, -20.f, 0.f});
+    chainObject = GameObject::Create("Chain", &keyObject->GetTransform());
+    w->key.Set(keyObject);
+    w->chain.Set(chainObject);
+    w->Init(LevelResultsWindowContext(LevelId(static_cast<CaseId>(1), 0), LevelStats{}, true, true));
+    Frames();
+    offset = -1;
+    return w;
+  }
   void Frames(int n = 1) {
     for (int i = 0; i < n; ++i) engine.Frame(0.02f);
   }
@@ -59,6 +88,10 @@ class LevelRewardWindowsTest : public ::testing::Test {
   }
 
   platform::Engine engine;
+  std::unique_ptr<GlobalTimer> clocks;
+  GameObject* icon = nullptr;
+  GameObject* keyObject = nullptr;
+  GameObject* chainObject = nullptr;
   std::vector<EvAddConsumable> added;
   int offset = 0;
   int releases = 0;
@@ -130,20 +163,68 @@ TEST_F(LevelRewardWindowsTest, OffsetsHeldBackAreReleasedWhenTheBoxGoesAnotherWa
   EXPECT_EQ(offset, 0);
 }
 
-TEST_F(LevelRewardWindowsTest, TheKeyOffsetIsReleasedOnceWhetherTheFlightEndsOrTheWindowGoes) {
-  for (bool arrives : {true, false}) {
-    offset = -1;
-    releases = 0;
-    auto* w = GameObject::Create("Results")->AddComponent<LevelResultsWindow>();
-    w->Init(LevelResultsWindowContext(LevelId(static_cast<CaseId>(1), 0), LevelStats{}, true, true));
-    Frames();
-    w->PlayKeyTrajectory();
-    if (arrives) w->OnKeyArrived();
-    platform::Destroy(&w->GetGameObject());
-    Frames();
-    EXPECT_EQ(offset, 0) << arrives;
-    EXPECT_EQ(releases, 1) << arrives;
-  }
+TEST_F(LevelRewardWindowsTest, TheKeyFliesToTheKeysIconAndReleasesItsOffsetOnce) {
+  auto* w = ResultsWithKey(true);
+  const int32_t height = platform::Screen::height;
+  w->PlayKeyTrajectory();
+  // Moved under the icon where it stood, its chain off.
+  ASSERT_EQ(keyObject->GetTransform().Parent(), &icon->GetTransform());
+  EXPECT_FALSE(chainObject->ActiveSelf());
+  EXPECT_TRUE(w->KeyFlying());
+  Frames(31);  // past the first leg's 600 ms
+  const platform::Vector3 firstEnd = keyObject->GetTransform().LocalPosition();
+  EXPECT_FLOAT_EQ(firstEnd.x, 75.f);
+  EXPECT_FLOAT_EQ(firstEnd.y, -static_cast<float>(height / 2) - 200.f);
+  EXPECT_FLOAT_EQ(keyObject->GetTransform().LocalScale().x, 3.f);
+  // The counter rises as the key sets off for the icon, once.
+  EXPECT_EQ(offset, 0);
+  EXPECT_EQ(releases, 1);
+  Frames(40);  // the second leg waits a second
+  EXPECT_TRUE(w->KeyFlying());
+  EXPECT_FLOAT_EQ(keyObject->GetTransform().LocalPosition().x, 75.f);
+  Frames(65);
+  EXPECT_FALSE(w->KeyFlying());
+  EXPECT_FLOAT_EQ(keyObject->GetTransform().LocalScale().x, 0.f);
+  // Started again by the animation, it does nothing.
+  w->PlayKeyTrajectory();
+  EXPECT_FALSE(w->KeyFlying());
+  platform::Destroy(&w->GetGameObject());
+  Frames();
+  EXPECT_EQ(releases, 1);
+  // The key went with the window although it had moved under the HUD.
+  EXPECT_EQ(icon->GetTransform().ChildCount(), 0);
+}
+
+TEST_F(LevelRewardWindowsTest, AWindowGoneMidFlightStopsTheKeyAndReleasesItsOffsetOnce) {
+  auto* w = ResultsWithKey(true);
+  w->PlayKeyTrajectory();
+  Frames(10);
+  EXPECT_EQ(releases, 0);
+  platform::Destroy(&w->GetGameObject());
+  Frames(200);
+  EXPECT_EQ(offset, 0);
+  EXPECT_EQ(releases, 1);
+  EXPECT_EQ(icon->GetTransform().ChildCount(), 0);
+}
+
+TEST_F(LevelRewardWindowsTest, WithoutAKeysIconOrAGrantedKeyNothingFlies) {
+  auto* w = ResultsWithKey(false);
+  w->PlayKeyTrajectory();
+  EXPECT_FALSE(w->KeyFlying());
+  EXPECT_EQ(keyObject->GetTransform().Parent(), &w->GetTransform());
+  platform::Destroy(&w->GetGameObject());
+  Frames();
+  EXPECT_EQ(offset, 0);
+  EXPECT_EQ(releases, 1);
+  // A key received earlier is neither flown nor counted.
+  auto* earlier = GameObject::Create("Results")->AddComponent<LevelResultsWindow>();
+  earlier->Init(LevelResultsWindowContext(LevelId(static_cast<CaseId>(1), 0), LevelStats{}, false, false));
+  Frames();
+  earlier->PlayKeyTrajectory();
+  EXPECT_FALSE(earlier->KeyFlying());
+  platform::Destroy(&earlier->GetGameObject());
+  Frames();
+  EXPECT_EQ(releases, 1);
 }
 
 TEST_F(LevelRewardWindowsTest, FirstKeyLegAtFullHdHeight) {

@@ -15,6 +15,7 @@
 #include "platform/sdk/Nimbrel.h"
 #include "runtime/Format.h"
 #include "runtime/ToolsHUD.h"
+#include "services/AdShow.h"
 #include "ui/UiComponents.h"
 
 namespace tc {
@@ -67,6 +68,11 @@ void CheatsWindow::ToggleSkillCounter() {
   if (ToolsHUD* hud = toolsHUDOrNull_.Get()) hud->ToggleSkillCounter();
 }
 
+// The ad facade answers over the bus: the windows' library links below the services'.
+void CheatsWindow::ShowInterstitial() { EventManager::Broadcast(EvShowAdOnDemand{AdType::Interstitial}); }
+
+void CheatsWindow::ShowRewarded() { EventManager::Broadcast(EvShowAdOnDemand{AdType::RewardVideo}); }
+
 void ButtonSkillInfo::OnEnable() { EventManager::Subscribe<&ButtonSkillInfo::OnUserSkillChanged>(this); }
 
 void ButtonSkillInfo::OnDisable() {
@@ -92,7 +98,9 @@ void RegisterCheatsWindowComponents() {
   registry.Register<CheatsButton>("CheatsButton").Method<&CheatsButton::OpenCheats>("OpenCheats");
   RegisterWindow<CheatsWindow>("CheatsWindow")
       .Method<&CheatsWindow::ToggleFpsCounter>("ToggleFpsCounter")
-      .Method<&CheatsWindow::ToggleSkillCounter>("ToggleSkillCounter");
+      .Method<&CheatsWindow::ToggleSkillCounter>("ToggleSkillCounter")
+      .Method<&CheatsWindow::ShowInterstitial>("ShowInterstitial")
+      .Method<&CheatsWindow::ShowRewarded>("ShowRewarded");
   registry.Register<ButtonSkillInfo>("ButtonSkillInfo");
 }
 

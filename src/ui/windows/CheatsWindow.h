@@ -31,6 +31,9 @@ class CheatsWindow : public Window {
 
   void ToggleFpsCounter();
   void ToggleSkillCounter();
+  // An ad on demand: shown when ready, else loaded and shown once it is.
+  void ShowInterstitial();
+  void ShowRewarded();
   ToolsHUD* ToolsHUDOrNull() const { return toolsHUDOrNull_.Get(); }
 
   void Serialize(platform::Archive& a) override;

@@ -5,8 +5,12 @@
 #include "gameplay/field/PowerUpEvents.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
+#include "gameplay/profile/TutorialEvents.h"
 #include "gameplay/profile/WindowEvents.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/present/Screen.h"
+#include "runtime/BezierTrajectory.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/LogUtils.h"
 #include "runtime/Ticks.h"
@@ -19,6 +23,9 @@ KeyFlightLeg FirstKeyLeg(int32_t screenHeight) {
   const float half = static_cast<float>(screenHeight / 2);
   return {{400.f, -half - 300.f, 0.f}, {75.f, -half - 200.f, 0.f}, 600, 0};
 }
+
+LevelResultsWindow::LevelResultsWindow() = default;
+LevelResultsWindow::~LevelResultsWindow() = default;
 
 void LevelResultsWindow::Init(const LevelResultsWindowContext& context) { context_ = context; }
 
@@ -36,15 +43,73 @@ void LevelResultsWindow::OnOpened() {
   stars.Invoke(context_.stats.stars);
 }
 
-void LevelResultsWindow::PlayKeyTrajectory() {
-  if (!context_.needGrantKey || flying_) return;
-  flying_ = true;
+namespace {
+
+platform::Transform* KeysIcon() {
+  SyncTutorialAnchor anchor;
+  anchor.id = TutorialAnchorId::KeysIcon;
+  return EventManager::SyncBroadcast(anchor).transform;
 }
 
-void LevelResultsWindow::OnKeyArrived() {
-  if (!flying_) return;
-  flying_ = false;
+}  // namespace
+
+bool LevelResultsWindow::KeyFlying() const {
+  return keyTrajectoryOrNull_ && keyTrajectoryOrNull_->Running();
+}
+
+void LevelResultsWindow::PlayKeyTrajectory() {
+  if (!context_.needGrantKey || flightStarted_) return;
+  flightStarted_ = true;
+  needDestroyKeyOnComplete_ = true;
+  platform::Transform* icon = KeysIcon();
+  platform::GameObject* keyObject = key.Resolve(*this);
+  if (!icon || !keyObject) return;
+  keyObject_ = platform::WeakRef<platform::GameObject>(keyObject);
+  if (platform::GameObject* c = chain.Resolve(*this)) c->SetActive(false);
+  platform::Transform& keyTransform = keyObject->GetTransform();
+  keyTransform.SetParent(icon, true);
+  if (const auto effect = firstKeyEffect.Get()) platform::Instantiate(effect, &keyTransform);
+  if (const auto effect = secondKeyEffect.Get()) {
+    keyEffectOrNull_ = platform::WeakRef<platform::GameObject>(platform::Instantiate(effect, &keyTransform));
+  }
+  const KeyFlightLeg leg = FirstKeyLeg(platform::Screen::height);
+  keyTrajectoryOrNull_ = std::make_unique<BezierTrajectory>(
+      TimerType::EngineGraphic, keyTransform, platform::Vector3{leg.control[0], leg.control[1], leg.control[2]},
+      platform::Vector3{leg.end[0], leg.end[1], leg.end[2]}, platform::Vector3{keyScale, keyScale, keyScale},
+      TrajectoryParameters(leg.durationMs, EasingFunction::Ease::EaseOutQuad, EasingFunction::Ease::Linear),
+      leg.delayMs, [this] { SecondKeyLeg(); });
+}
+
+void LevelResultsWindow::SecondKeyLeg() {
+  keyTrajectoryOrNull_.reset();
   AccountKey();
+  platform::Transform* icon = KeysIcon();
+  platform::GameObject* keyObject = keyObject_.Get();
+  if (!icon || !keyObject) {
+    LogUtils::LogError("KeyBar Not found");
+    DisposeKeyEffect();
+    return;
+  }
+  keyTrajectoryOrNull_ = std::make_unique<BezierTrajectory>(
+      TimerType::EngineGraphic, keyObject->GetTransform(), platform::Vector3{}, icon->Position(),
+      platform::Vector3{}, TrajectoryParameters(1000, EasingFunction::Ease::EaseInOutQuad, EasingFunction::Ease::Linear),
+      1000, [this] { KeyLanded(); });
+}
+
+void LevelResultsWindow::KeyLanded() {
+  if (timerOrNull_) {
+    DisposeKeyEffect();
+    return;
+  }
+  // The effect trails the key for a moment after it lands.
+  timerOrNull_.emplace(TimerType::EngineGraphic, 1000, [this] { DisposeKeyEffect(); });
+}
+
+void LevelResultsWindow::DisposeKeyEffect() {
+  keyTrajectoryOrNull_.reset();
+  if (platform::GameObject* effect = keyEffectOrNull_.Get()) platform::Destroy(effect);
+  keyEffectOrNull_.Reset();
+  timerOrNull_.reset();
 }
 
 void LevelResultsWindow::AccountKey() {
@@ -54,8 +119,12 @@ void LevelResultsWindow::AccountKey() {
 }
 
 void LevelResultsWindow::OnDestroy() {
-  flying_ = false;
+  DisposeKeyEffect();
   AccountKey();
+  // The key may have moved under the HUD: it goes with the window.
+  if (needDestroyKeyOnComplete_) {
+    if (platform::GameObject* keyObject = keyObject_.Get()) platform::Destroy(keyObject);
+  }
   Window::OnDestroy();
 }
 
@@ -67,7 +136,12 @@ void LevelResultsWindow::Serialize(platform::Archive& a) {
       .Field("canShare", canShare)
       .Field("stars", stars)
       .Field("leaderboardPanel", leaderboardPanel)
-      .Field("leaderboardContainer", leaderboardContainer);
+      .Field("leaderboardContainer", leaderboardContainer)
+      .Field("key", key)
+      .Field("chain", chain)
+      .Field("keyScale", keyScale)
+      .Field("firstKeyEffect", firstKeyEffect)
+      .Field("secondKeyEffect", secondKeyEffect);
 }
 
 std::string RewardBoxWindow::GetSkinName(int32_t boxType) const {
@@ -220,8 +294,7 @@ void RewardBoxWindow::Serialize(platform::Archive& a) {
 
 void RegisterLevelRewardWindows() {
   RegisterWindow<LevelResultsWindow>("LevelResultsWindow")
-      .Method<&LevelResultsWindow::PlayKeyTrajectory>("PlayKeyTrajectory")
-      .Method<&LevelResultsWindow::OnKeyArrived>("OnKeyArrived");
+      .Method<&LevelResultsWindow::PlayKeyTrajectory>("PlayKeyTrajectory");
   RegisterWindow<RewardBoxWindow>("MysteryBoxController")
       .Method<&RewardBoxWindow::OpenMysteryBox>("OpenMysteryBox")
       .Method<&RewardBoxWindow::TakeReward>("TakeReward");

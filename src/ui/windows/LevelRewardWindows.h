@@ -2,18 +2,23 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gameplay/level/LevelStats.h"
 #include "runtime/ItemUnit.h"
+#include "platform/engine/WeakRef.h"
 #include "runtime/OneArgumentEvents.h"
 #include "runtime/RewardDesc.h"
+#include "runtime/Timer.h"
 #include "ui/windows/LevelWindows.h"
 
 namespace tc {
 
 struct EvButtonUp;
+class BezierTrajectory;
 
 // What the results window shows of a won level.
 struct LevelResultsWindowContext {
@@ -52,14 +57,25 @@ class LevelResultsWindow : public Window, public IWindowContext<LevelResultsWind
   platform::TemplateRef leaderboardPanel;
   platform::ObjectRef leaderboardContainer;
   ILevelLeaderboardPanel* leaderboardOrNull = nullptr;
+  // The key picture that flies, the chain drawn over it, and its size at the end of the first leg.
+  platform::ObjectRef key;
+  platform::ObjectRef chain;
+  float keyScale = 3.f;
+  // Effects played on the flying key; the second lives until the key has landed.
+  platform::TemplateRef firstKeyEffect;
+  platform::TemplateRef secondKeyEffect;
+
+  LevelResultsWindow();
+  ~LevelResultsWindow() override;
 
   void Init(const LevelResultsWindowContext& context) override;
   void OnOpened() override;
-  // Started by the window's animation; flies the key when it was granted now.
+  // Started by the window's animation; flies the key to the HUD's keys icon when it was granted now.
   void PlayKeyTrajectory();
-  // The key reached the keys icon.
-  void OnKeyArrived();
   bool KeyAccounted() const { return keyVisualWasAccounted_; }
+  // A flight leg is running (tests, pictures).
+  bool KeyFlying() const;
+  bool KeyEffectAlive() const { return static_cast<bool>(keyEffectOrNull_); }
   const LevelResultsWindowContext& Context() const { return context_; }
 
   void Serialize(platform::Archive& a) override;
@@ -69,11 +85,19 @@ class LevelResultsWindow : public Window, public IWindowContext<LevelResultsWind
   void OnDestroy() override;
 
  private:
+  void SecondKeyLeg();
+  void KeyLanded();
+  void DisposeKeyEffect();
   void AccountKey();
 
   LevelResultsWindowContext context_;
-  bool flying_ = false;
+  bool flightStarted_ = false;
   bool keyVisualWasAccounted_ = false;
+  bool needDestroyKeyOnComplete_ = false;
+  platform::WeakRef<platform::GameObject> keyObject_;
+  platform::WeakRef<platform::GameObject> keyEffectOrNull_;
+  std::unique_ptr<BezierTrajectory> keyTrajectoryOrNull_;
+  std::optional<Timer> timerOrNull_;
 };
 
 // The reward box: tapped open it grants the level's box with the HUD counters held back, and

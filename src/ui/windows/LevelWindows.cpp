@@ -128,26 +128,18 @@ void PreLevelWindow::Serialize(platform::Archive& a) {
 }
 
 void GoalNotification::Start() {
-  Window::Start();
+  TimedNotice::Start();
   IsPreLevel.Invoke(info.preLevel);
   levelIsComplete.Invoke(!info.preLevel);
   InvokeGoal(info.levelId, levelGoal, levelGoalArgs);
 }
 
-void GoalNotification::Update() {
-  Window::Update();
-  if (Closed() || closeAfterSeconds <= 0.f) return;
-  shownSeconds_ += platform::Time::deltaTime;
-  if (shownSeconds_ >= closeAfterSeconds) Close();
-}
-
 void GoalNotification::Serialize(platform::Archive& a) {
-  Window::Serialize(a);
+  TimedNotice::Serialize(a);
   a.Field("IsPreLevel", IsPreLevel)
       .Field("levelIsComplete", levelIsComplete)
       .Field("levelGoal", levelGoal)
-      .Field("levelGoalArgs", levelGoalArgs)
-      .Field("closeAfterSeconds", closeAfterSeconds);
+      .Field("levelGoalArgs", levelGoalArgs);
 }
 
 void StarsInfoWindow::Start() {

@@ -11,6 +11,7 @@
 #include "runtime/OneArgumentEvents.h"
 #include "ui/Window.h"
 #include "ui/windows/LevelLeaderboardHost.h"
+#include "ui/windows/LevelNotices.h"
 
 namespace tc {
 
@@ -84,27 +85,20 @@ class PreLevelWindow : public Window, public IWindowContext<LevelWindowContext> 
   const LevelTemplate* level_ = nullptr;
 };
 
-class GoalNotification : public Window, public IWindowContext<GoalNotificationInfo> {
+class GoalNotification : public TimedNotice, public IWindowContext<GoalNotificationInfo> {
  public:
   BoolEvent IsPreLevel;
   BoolEvent levelIsComplete;
   StringEvent levelGoal;
   ObjectsArrayEvent levelGoalArgs;
   GoalNotificationInfo info;
-  // Seconds until the notice closes itself; a tap closes it sooner.
-  float closeAfterSeconds = 2.5f;
 
   void Init(const GoalNotificationInfo& context) override { info = context; }
-  void OnClick() { Close(); }
 
   void Serialize(platform::Archive& a) override;
 
  protected:
   void Start() override;
-  void Update() override;
-
- private:
-  float shownSeconds_ = 0.f;
 };
 
 class StarsInfoWindow : public Window, public IWindowContext<bool> {

@@ -17,6 +17,7 @@
 #include "ui/UiComponents.h"
 #include "ui/WindowContexts.h"
 #include "ui/windows/HUDAnimationLayer.h"
+#include "ui/windows/HUDLocationTopStars.h"
 #include "ui/windows/ShopElements.h"
 
 namespace tc {
@@ -318,6 +319,7 @@ void RegisterShop() {
   registry.Register<ConsumableIconSelector>("ConsumableIconSelector")
       .Method<&ConsumableIconSelector::Receive>("Receive");
   registry.Register<HUDAnimationLayer>("HUDAnimationLayer");
+  RegisterHUDLocationTopStars(registry);
   RegisterTileSetShop();
   // A picture of the shop names its tab ("LivesShop").
   WindowContexts::Register<ShopWindow, ShopType>("ShopWindow", "ShopType");
