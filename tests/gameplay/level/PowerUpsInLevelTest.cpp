@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,8 +64,12 @@ class PowerUpsInLevelTest : public testing::GameDataWorld {
 
 TEST_F(PowerUpsInLevelTest, ChosenBoostersAreUsedInOrderBeforeTheLevelStartsAndSpentFromStock) {
   // The pre-level window's choice, made as the level is being set up.
+  // Once: the start may ask for the editor options more than once, and a second choice
+  // would take the boosters back.
   const char key = 0;
-  EventManager::Subscribe<SyncEditorModeOptions>(&key, &key, [](SyncEditorModeOptions&) {
+  bool chosen = false;
+  EventManager::Subscribe<SyncEditorModeOptions>(&key, &key, [&chosen](SyncEditorModeOptions&) {
+    if (std::exchange(chosen, true)) return;
     for (const ConsumableType type :
          {Consumables::ComboBoost, Consumables::Highlight, Consumables::TimeBoost})
       EventManager::Broadcast(EvTogglePreLevelPowerUp{type});
