@@ -193,6 +193,11 @@ class ShowRun {
 };
 
 bool InsideSafeArea(const platform::ScreenRect& r) {
+  // A tap catcher over the whole screen may reach into the bands.
+  if (r.w >= static_cast<float>(platform::Screen::width) - 1.f &&
+      r.h >= static_cast<float>(platform::Screen::height) - 1.f) {
+    return true;
+  }
   const platform::ScreenArea safe = platform::Screen::SafeArea();
   constexpr float kSlack = 1.f;  // rounding of the layout
   return r.x >= safe.x - kSlack && r.y >= safe.y - kSlack && r.x + r.w <= safe.x + safe.width + kSlack &&

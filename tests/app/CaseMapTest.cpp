@@ -39,8 +39,12 @@ class CaseMapTest : public testing::ShellWorld {
     int completed = 0;
     EventManager::Subscribe<EvLevelStarted>(this, &started, [&](const EvLevelStarted&) { ++started; });
     EventManager::Subscribe<EvLevelCompleted>(this, &completed, [&](const EvLevelCompleted&) { ++completed; });
-    SyncGameState state;
-    if (EventManager::SyncBroadcast(state).isLocation) EventManager::Broadcast(EvSwitchToGameMode{});
+    // A start opens the map first, with the story of the chapter's beginning.
+    for (int i = 0; i < 3000 && !(MapIsUp() && !Locked(Mode::PlayerInputLocked)); ++i) {
+      CloseOpenWindows();
+      Frames(1);
+    }
+    EventManager::Broadcast(EvSwitchToGameMode{});
     for (int i = 0; i < 3000 && started == 0; ++i) {
       CloseOpenWindows();
       Frames(1);
