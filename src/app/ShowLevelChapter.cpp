@@ -14,22 +14,27 @@
 
 namespace tc {
 
-bool TakesLevelWindowContext(const WindowsManager& manager, WindowID id) {
+const char* LevelFieldOfWindowContext(const WindowsManager& manager, WindowID id) {
   const platform::TemplateRef* ref = manager.FindTemplate(id);
   const auto data = ref ? ref->Get() : nullptr;
-  if (!data || data->Roots().empty()) return false;
+  if (!data || data->Roots().empty()) return nullptr;
   for (const auto& component : data->Roots().front().components) {
     const WindowContexts::Entry* entry = WindowContexts::Find(component.type->Name());
-    if (entry) return entry->contextName == "LevelWindowContext";
+    if (!entry) continue;
+    if (entry->contextName == "LevelWindowContext") return "levelId";
+    if (entry->contextName == "LevelResultsWindowContext") return "id";
+    return nullptr;
   }
-  return false;
+  return nullptr;
 }
 
-bool LoadChapterForLevelWindow(nlohmann::json& context, int32_t& firstLevel, std::string& error) {
+bool LoadChapterForLevelWindow(nlohmann::json& context, const char* levelField, int32_t& firstLevel,
+                               std::string& error) {
   const GameConfig& config = GameConfigController::Current().GetConfig();
   CaseId caseId = CaseId::None;
   int32_t index = -1;
-  const nlohmann::json* levelId = context.is_object() && context.contains("levelId") ? &context["levelId"] : nullptr;
+  const nlohmann::json* levelId =
+      context.is_object() && context.contains(levelField) ? &context[levelField] : nullptr;
   if (levelId && levelId->is_object()) {
     caseId = static_cast<CaseId>(levelId->value("caseId", 0));
     index = levelId->value("index", -1);
@@ -43,7 +48,8 @@ bool LoadChapterForLevelWindow(nlohmann::json& context, int32_t& firstLevel, std
       return false;
     }
     index = chapter->startLevelIndex;
-    context = {{"levelId", {{"caseId", static_cast<int32_t>(caseId)}, {"index", index}}}};
+    if (!context.is_object()) context = nlohmann::json::object();
+    context[levelField] = {{"caseId", static_cast<int32_t>(caseId)}, {"index", index}};
   }
   const CaseDesc* caseDesc = config.FindCaseDesc(caseId);
   const ChapterDesc* holding = nullptr;

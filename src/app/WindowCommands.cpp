@@ -449,9 +449,10 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   if (!manager || !manager->FindTemplate(id)) throw UsageError{"window " + name + " has no template"};
   OpenStore(run);
   if (!grants.empty()) Grant(run, grants);
-  if (!run.InLevel() && TakesLevelWindowContext(*manager, id)) {
+  const char* levelField = run.InLevel() ? nullptr : LevelFieldOfWindowContext(*manager, id);
+  if (levelField) {
     int32_t firstLevel = 0;
-    if (!LoadChapterForLevelWindow(context, firstLevel, error)) throw UsageError{error};
+    if (!LoadChapterForLevelWindow(context, levelField, firstLevel, error)) throw UsageError{error};
     run.Frames(1);
     NumberLoadedChapter(firstLevel);
   }
