@@ -33,9 +33,7 @@ class ChapterMapsTest : public testing::ShellWorld {
   void OnTheTutorialMap() {
     BootToMainMenu();
     if (HasFatalFailure()) return;
-    EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
-    EventManager::Broadcast(EvSwitchChapter{CaseId::TUT, 0});
-    WaitForChapterMap(CaseId::TUT, 0);
+    SwitchToChapterMap();
   }
   void Grant(ConsumableType type) {
     EvAddConsumable add;

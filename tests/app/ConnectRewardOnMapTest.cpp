@@ -22,7 +22,6 @@ class ConnectRewardOnMapTest : public testing::ShellWorld {
     EventManager::Unsubscribe<SyncNimbrelLoginStatus>(this, this);
     EventManager::Unsubscribe<SyncFacebookRewardRecieved>(this, this);
     EventManager::Unsubscribe<SyncFeatureIsLocked>(this, this);
-    EventManager::Unsubscribe<EvLevelStarted>(this, this);
     ShellWorld::TearDown();
   }
   // Boots to the map of the first case; the answers below come after the game's own.
@@ -38,20 +37,8 @@ class ConnectRewardOnMapTest : public testing::ShellWorld {
     EventManager::Subscribe<SyncFeatureIsLocked>(this, this, [this](SyncFeatureIsLocked& r) {
       if (r.type == ConsumableType::AutoOpenNextWindow) r.locked = locked;
     });
-    EventManager::Subscribe<EvLevelStarted>(this, this, [this](const EvLevelStarted&) { ++started; });
-    EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
-    EventManager::Broadcast(EvSwitchChapter{CaseId::TUT, 0});
-    ReachMap();
-  }
-  // A new player starts in a level: back to the map at once.
-  void ReachMap() {
-    const int before = started;
-    for (int i = 0; i < 3000 && started == before; ++i) Frames(1);
-    ASSERT_GT(started, before) << timeline.Dump();
-    EventManager::Broadcast(EvSwitchToLocationSilently{});
-    for (int i = 0; i < 3000 && !MapIsUp(); ++i) Frames(1);
-    ASSERT_TRUE(MapIsUp()) << timeline.Dump();
-    Frames(30);
+    SwitchToChapterMap();
+    Frames(20);
   }
   static Window* RewardWindow() {
     for (Window* w : platform::FindObjectsOfType<Window>()) {
@@ -64,7 +51,6 @@ class ConnectRewardOnMapTest : public testing::ShellWorld {
   bool initialized = true;
   bool received = false;
   bool locked = false;
-  int started = 0;
 };
 
 struct EntryCase {
@@ -96,8 +82,7 @@ TEST_F(ConnectRewardOnMapTest, OpensOnMapEntryOnlyWhenEveryConditionHolds) {
     initialized = c.initialized;
     received = c.received;
     locked = c.locked;
-    EventManager::Broadcast(EvSwitchToGameMode{});
-    ReachMap();
+    EnterMapAgain();
     if (HasFatalFailure()) return;
     Window* window = RewardWindow();
     EXPECT_EQ(window != nullptr, c.opens);

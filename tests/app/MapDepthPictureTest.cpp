@@ -7,16 +7,12 @@
 #include "app/Headless.h"
 #include "app/FramePixels.h"
 #include "app/ShellEvents.h"
-#include "app/ShellWorld.h"
+#include "app/PresentedShellWorld.h"
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/story/Location.h"
 #include "gameplay/story/MapEvents.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Scene.h"
-#include "platform/present/Presenter.h"
-#include "platform/present/Renderers.h"
-#include "platform/present/Screen.h"
-#include "platform/present/Sorting.h"
 #include "runtime/GameVariable.h"
 #include "ui/UIGroup.h"
 
@@ -28,17 +24,8 @@ using testing::Pixels;
 using testing::Rgba;
 
 // The tutorial map pictured at two scroll values: what the camera passed shows it.
-class MapDepthPictureTest : public testing::ShellWorld {
+class MapDepthPictureTest : public testing::PresentedShellWorld {
  protected:
-  void SetUp() override {
-    ShellWorld::SetUp();
-    platform::Screen::Reset();
-    platform::SortingLayer::ResetNames();
-  }
-  void TearDown() override {
-    presenter.reset();
-    ShellWorld::TearDown();
-  }
 
   // Where a world point is in the picture (top-left origin).
   struct Spot {
@@ -87,9 +74,6 @@ class MapDepthPictureTest : public testing::ShellWorld {
     s.pixels = testing::DrawFrame(*presenter, null, "map-scroll-" + std::to_string(scroll));
     return s;
   }
-
-  platform::NullRenderer null;
-  std::unique_ptr<platform::Presenter> presenter;
 };
 
 bool Brick(const Rgba& p) { return std::abs(p.r - 115) < 14 && std::abs(p.g - 61) < 14 && std::abs(p.b - 38) < 14; }
@@ -97,24 +81,13 @@ bool Skyline(const Rgba& p) { return std::abs(p.r - 56) < 8 && std::abs(p.g - 51
 
 TEST_F(MapDepthPictureTest, TheWallAndTheSkylineShowWhereTheCameraIs) {
   Boot(true);
-  presenter = std::make_unique<platform::Presenter>(*engine, &null);
-  for (int i = 0; i < 600 && timeline.Count("milestone main_menu_opened") == 0; ++i) Frames(1);
-  ASSERT_EQ(timeline.Count("milestone main_menu_opened"), 1) << timeline.Dump();
+  Present();
+  WaitForMainMenu();
+  if (HasFatalFailure()) return;
   ScopedGameConfig builtIn(GameConfigController::LoadBuiltIn());
-  EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
-  EventManager::Broadcast(EvSwitchChapter{CaseId::TUT, 0});
-  // Should a start go into a level, leave it for the map.
-  bool started = false;
-  EventManager::Subscribe<EvLevelStarted>(this, this, [&](const EvLevelStarted&) { started = true; });
-  bool up = false;
-  for (int i = 0; i < 3000 && !(up = MapIsUp()); ++i) {
-    Frames(1);
-    if (started) EventManager::Broadcast(EvSwitchToLocationSilently{});
-    started = false;
-  }
-  EventManager::Unsubscribe<EvLevelStarted>(this, this);
-  ASSERT_TRUE(up) << timeline.Dump();
-  Frames(30);
+  SwitchToChapterMap();
+  if (HasFatalFailure()) return;
+  Frames(20);
   // The level left, its bars went with it, skipping or not.
   for (UIGroup level : {UIGroup::GameHUDTop, UIGroup::GameHUDBottom}) {
     SyncUIVisibilityState state;

@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/ShellWorld.h"
+#include "app/PresentedShellWorld.h"
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/story/MapEvents.h"
 #include "gameplay/story/Pin.h"
 #include "platform/engine/Camera.h"
-#include "platform/present/Presenter.h"
-#include "platform/present/Renderers.h"
 #include "platform/present/Screen.h"
-#include "platform/present/Sorting.h"
 #include "runtime/GameVariable.h"
 #include "ui/Window.h"
 
@@ -17,24 +14,13 @@ namespace {
 
 // The map under a finger: the pointer goes through the event system as in the window, with no
 // shortcut to the pins.
-class MapTouchTest : public testing::ShellWorld {
+class MapTouchTest : public testing::PresentedShellWorld {
  protected:
-  void SetUp() override {
-    ShellWorld::SetUp();
-    platform::Screen::Reset();
-    platform::SortingLayer::ResetNames();
-  }
-  void TearDown() override {
-    presenter.reset();
-    ShellWorld::TearDown();
-  }
   void ToTheMap() {
     BootToMainMenu();
     if (HasFatalFailure()) return;
-    presenter = std::make_unique<platform::Presenter>(*engine, &null);
-    EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
-    EventManager::Broadcast(EvSwitchChapter{CaseId::TUT, 0});
-    WaitForChapterMap(CaseId::TUT, 0);
+    Present();
+    SwitchToChapterMap();
     if (HasFatalFailure()) return;
     for (int i = 0; i < 600 && (Locked(Mode::PlayerInputLocked) || TopWindow()); ++i) Frames(1);
     ASSERT_FALSE(Locked(Mode::PlayerInputLocked)) << timeline.Dump();
@@ -51,9 +37,6 @@ class MapTouchTest : public testing::ShellWorld {
   static platform::Vector2 ScreenOf(const Pin& pin) {
     return platform::WorldToScreenPoint(*platform::Camera::Main(), pin.GetTransform().Position());
   }
-
-  platform::NullRenderer null;
-  std::unique_ptr<platform::Presenter> presenter;
 };
 
 TEST_F(MapTouchTest, AFingerOnAPinOpensItsLevelAndADragScrollsTheMap) {

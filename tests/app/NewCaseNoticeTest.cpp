@@ -28,7 +28,6 @@ class NewCaseNoticeTest : public testing::ShellWorld {
     forSale.emplace(ruvForSale);
   }
   void TearDown() override {
-    EventManager::Unsubscribe<EvLevelStarted>(this, this);
     EventManager::Unsubscribe<EvWindowOpened>(this, this);
     ShellWorld::TearDown();
   }
@@ -36,24 +35,10 @@ class NewCaseNoticeTest : public testing::ShellWorld {
   void EnterTheMap() {
     BootToMainMenu();
     if (HasFatalFailure()) return;
-    EventManager::Subscribe<EvLevelStarted>(this, this, [&](const EvLevelStarted&) { ++started; });
     EventManager::Subscribe<EvWindowOpened>(this, this, [&](const EvWindowOpened& e) {
       if (e.id == WindowID::NewCaseNotification) ++notices;
     });
-    EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
-    EventManager::Broadcast(EvSwitchChapter{CaseId::TUT, 0});
-    WaitForChapterMap(CaseId::TUT, 0);
-  }
-  // Into the level and straight back: a map entry that is no start-up and no win.
-  void EnterAgain() {
-    const int before = started;
-    EventManager::Broadcast(EvSwitchToGameMode{});
-    for (int i = 0; i < 3000 && started == before; ++i) Frames(1);
-    ASSERT_GT(started, before) << timeline.Dump();
-    EventManager::Broadcast(EvSwitchToLocationSilently{});
-    for (int i = 0; i < 3000 && !MapIsUp(); ++i) Frames(1);
-    ASSERT_TRUE(MapIsUp()) << timeline.Dump();
-    Frames(30);
+    SwitchToChapterMap();
   }
   static Window* Notice() {
     for (Window* w : platform::FindObjectsOfType<Window>()) {
@@ -68,7 +53,6 @@ class NewCaseNoticeTest : public testing::ShellWorld {
   }
 
   std::optional<ScopedGameConfig> forSale;
-  int started = 0;
   int notices = 0;
 };
 
@@ -81,7 +65,7 @@ TEST_F(NewCaseNoticeTest, TheMapAnnouncesACaseForSaleOnceAfterTheMiniDealWasShow
 
   EventManager::Broadcast(EvTutorialCompleted{TutorialId::MiniDealShopBundle});
   CaseSettings::Shared().CaseToScroll = -1;
-  EnterAgain();
+  EnterMapAgain();
   if (HasFatalFailure()) return;
   ASSERT_EQ(notices, 1) << timeline.Dump();
   ASSERT_NE(Notice(), nullptr);
@@ -92,7 +76,7 @@ TEST_F(NewCaseNoticeTest, TheMapAnnouncesACaseForSaleOnceAfterTheMiniDealWasShow
   Frames(30);
   EXPECT_EQ(Notice(), nullptr);
 
-  EnterAgain();
+  EnterMapAgain();
   if (HasFatalFailure()) return;
   EXPECT_EQ(notices, 1) << "announced once";
 }

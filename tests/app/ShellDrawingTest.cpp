@@ -7,12 +7,9 @@
 
 #include "app/FramePixels.h"
 #include "app/LoadingView.h"
-#include "app/ShellWorld.h"
+#include "app/PresentedShellWorld.h"
 #include "platform/engine/Clipboard.h"
 #include "platform/present/Canvas.h"
-#include "platform/present/Presenter.h"
-#include "platform/present/Screen.h"
-#include "platform/present/Sorting.h"
 #include "platform/present/Widgets.h"
 #include "runtime/ConsoleView.h"
 #include "runtime/DiagnosticsViews.h"
@@ -29,25 +26,13 @@ using testing::Rgba;
 
 // The game's own start-up, drawn: its loading view, main menu and windows, with a presenter
 // that lays out and hit-tests every frame and draws a picture when asked.
-class ShellDrawingTest : public testing::ShellWorld {
+class ShellDrawingTest : public testing::PresentedShellWorld {
  protected:
-  void SetUp() override {
-    ShellWorld::SetUp();
-    platform::Screen::Reset();
-    platform::SortingLayer::ResetNames();
-  }
-  void TearDown() override {
-    presenter.reset();
-    ShellWorld::TearDown();
-  }
   // Boots the game; with `toMainMenu` runs it until the main menu has opened.
   void Start(bool toMainMenu) {
     Boot(true);
-    presenter = std::make_unique<platform::Presenter>(*engine, &null);
-    if (!toMainMenu) return;
-    for (int i = 0; i < 600 && timeline.Count("milestone main_menu_opened") == 0; ++i) Frames(1);
-    ASSERT_EQ(timeline.Count("milestone main_menu_opened"), 1) << timeline.Dump();
-    Frames(2);
+    Present();
+    if (toMainMenu) WaitForMainMenu();
   }
   Pixels Shot(const std::string& name) { return testing::DrawFrame(*presenter, null, name); }
 
@@ -94,8 +79,6 @@ class ShellDrawingTest : public testing::ShellWorld {
     o->GetComponent<platform::Button>()->Press();
   }
 
-  platform::NullRenderer null;
-  std::unique_ptr<platform::Presenter> presenter;
 };
 
 TEST_F(ShellDrawingTest, TheLoadingBarGrowsUntilTheMainMenuTakesOver) {

@@ -25,6 +25,7 @@
 #include "platform/engine/Time.h"
 #include "platform/sdk/Nimbrel.h"
 #include "platform/services/GameServices.h"
+#include "runtime/GameVariable.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/Ticks.h"
 #include "services/NimbrelSDKController.h"
@@ -185,6 +186,9 @@ class ShellWorld : public ::testing::Test {
   // Until the start-up flow has opened the main menu.
   void BootToMainMenu(bool gameLoadingView = false) {
     Boot(gameLoadingView);
+    WaitForMainMenu();
+  }
+  void WaitForMainMenu() {
     for (int i = 0; i < 600 && timeline.Count("milestone main_menu_opened") == 0; ++i) Frames(1);
     ASSERT_EQ(timeline.Count("milestone main_menu_opened"), 1) << timeline.Dump();
     Frames(2);
@@ -231,6 +235,25 @@ class ShellWorld : public ::testing::Test {
     EventManager::Unsubscribe<EvLevelStarted>(this, &started);
     ASSERT_TRUE(there()) << timeline.Dump();
     Frames(10);
+  }
+  // From the main menu, choreographies skipped, to that chapter's map.
+  void SwitchToChapterMap(CaseId caseId = CaseId::TUT, int chapter = 0) {
+    EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
+    EventManager::Broadcast(EvSwitchChapter{caseId, static_cast<uint8_t>(chapter)});
+    WaitForChapterMap(caseId, chapter);
+  }
+  // Into the current level and straight back: a map entry that is neither a start-up nor a win.
+  void EnterMapAgain() {
+    int started = 0;
+    EventManager::Subscribe<EvLevelStarted>(this, &started, [&](const EvLevelStarted&) { ++started; });
+    EventManager::Broadcast(EvSwitchToGameMode{});
+    for (int i = 0; i < 3000 && started == 0; ++i) Frames(1);
+    EventManager::Unsubscribe<EvLevelStarted>(this, &started);
+    ASSERT_GT(started, 0) << timeline.Dump();
+    EventManager::Broadcast(EvSwitchToLocationSilently{});
+    for (int i = 0; i < 3000 && !MapIsUp(); ++i) Frames(1);
+    ASSERT_TRUE(MapIsUp()) << timeline.Dump();
+    Frames(30);
   }
 
   Timeline timeline;

@@ -4,34 +4,28 @@
 #include <string>
 #include <vector>
 
-#include "ShellWorld.h"
+#include "PresentedShellWorld.h"
 #include "app/Headless.h"
 #include "app/HeadlessPlay.h"
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/profile/ProfileEvents.h"
 #include "gameplay/story/StoryEvents.h"
 #include "platform/engine/Random.h"
-#include "platform/present/Presenter.h"
 
 namespace tc {
 namespace {
 
 // A new player plays the tutorial case's first levels the way the game ships, doing what each
 // tutorial step asks: which tutorials come, and where, from the first map entry on.
-class TutorialOrderTest : public testing::ShellWorld {
+class TutorialOrderTest : public testing::PresentedShellWorld {
  protected:
   void TearDown() override {
     EventManager::Unsubscribe<EvTutorialStepActivated>(this, this);
     EventManager::Unsubscribe<EvTutorialCompleted>(this, this);
     EventManager::Unsubscribe<EvSetupLevel>(this, this);
-    presenter_.reset();
     platform::Random::SetCurrent(previousRandom_);
-    ShellWorld::TearDown();
+    PresentedShellWorld::TearDown();
   }
-
-  // Holes and taps are placed on the laid-out screen.
-  platform::NullRenderer null_;
-  std::unique_ptr<platform::Presenter> presenter_;
 
   platform::Random random_{1};
   platform::Random* previousRandom_ = platform::Random::SetCurrent(&random_);
@@ -41,7 +35,7 @@ TEST_F(TutorialOrderTest, ANewPlayerMeetsEachTutorialOnceWhereItBelongsThroughTh
   ScopedGameConfig builtIn(GameConfigController::LoadBuiltIn());
   Boot();
   if (HasFatalFailure()) return;
-  presenter_ = std::make_unique<platform::Presenter>(*engine, &null_);
+  Present();  // holes and taps are placed on the laid-out screen
   // The tutorials are what this test is about.
   tutorialsAway.reset();
   std::vector<std::string> order;
