@@ -12,6 +12,7 @@
 
 #include "app/AppComponents.h"
 #include "app/ApplicationController.h"
+#include "app/HeadlessBoot.h"
 #include "app/HeadlessPlay.h"
 #include "app/HeadlessSocial.h"
 #include "app/HeadlessTutorial.h"
@@ -234,13 +235,6 @@ int RunHeadlessMap(const HeadlessMapOptions& options) {
   }
   platform::Random random(1);
   platform::Random* previousRandom = platform::Random::SetCurrent(&random);
-  static const char kKey = 0;
-  bool menuOpen = false;
-  bool levelStarted = false;
-  EventManager::Subscribe<EvMilestoneAchieved>(&kKey, &kKey, [&](const EvMilestoneAchieved& e) {
-    if (e.name == "main_menu_opened") menuOpen = true;
-  });
-  EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) { levelStarted = true; });
   const TutorialsAway away;
   int code = 1;
   {
@@ -255,23 +249,13 @@ int RunHeadlessMap(const HeadlessMapOptions& options) {
     } else if (platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
       // Long enough to load the chapter and, from a start in a level, to leave it.
       constexpr long kFrameLimit = 20000;
-      bool switched = false;
-      bool left = false;
+      ChapterMapEntry entry(*caseId, options.chapter);
       long onMap = -1;
       for (long frame = 1; frame <= kFrameLimit; ++frame) {
         engine.Frame(1.f / 60.f);
-        if (menuOpen && !switched) {
-          switched = true;
-          EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
-          EventManager::Broadcast(EvSwitchChapter{*caseId, static_cast<uint8_t>(options.chapter)});
-        }
-        if (levelStarted && !left) {
-          left = true;
-          EventManager::Broadcast(EvSwitchToLocationSilently{});
-        }
         // A new player's map opens with the chapter's story: read on through it.
         if (DialogView* dialog = onMap < 0 ? CurrentDialogView() : nullptr) dialog->OnDialogTap();
-        if (onMap < 0 && switched && MapIsUp()) {
+        if (onMap < 0 && entry.Step()) {
           onMap = 0;
           if (options.scroll) EventManager::Broadcast(EvSetLocationScroll{*options.scroll});
         }
@@ -291,8 +275,6 @@ int RunHeadlessMap(const HeadlessMapOptions& options) {
       }
     }
   }
-  EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
-  EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
   platform::Random::SetCurrent(previousRandom);
   return code;
 }

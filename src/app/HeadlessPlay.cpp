@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HeadlessBoot.h"
 #include "app/HeadlessTutorial.h"
 #include "events/EventManager.h"
 #include "gameplay/field/FieldRuleEvents.h"
@@ -179,7 +180,7 @@ void AnswerRateTheApp(const std::optional<int>& rate, KeptUrl& url) {
 int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
                const std::function<bool()>& picture) {
   static const char kKey = 0;
-  bool menuOpen = false;
+  const MainMenuWatch mainMenu;
   bool pressed = false;
   AutoPlayer autoplay(engine, options.failLevels);
   // A rating opens no mail client or browser here.
@@ -204,9 +205,6 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   }
   long pictureAt = -1;
   bool pictureTaken = false;
-  EventManager::Subscribe<EvMilestoneAchieved>(&kKey, &kKey, [&](const EvMilestoneAchieved& e) {
-    if (e.name == "main_menu_opened") menuOpen = true;
-  });
   EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) {
     // The level after the last one is only started: its line is not asked for.
     if (done < options.playLevels) autoplay.LevelStarted();
@@ -242,7 +240,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   long lineWait = 0;
   for (frame = 1; frame <= kFrameLimit; ++frame) {
     engine.Frame(1.f / 60.f);
-    if (menuOpen && !pressed) {
+    if (mainMenu.Open() && !pressed) {
       pressed = PressPlay();
       // Tiles take taps through the tutorial's holes only with their choreographies on.
       if (pressed && tapper) EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, false});
@@ -269,7 +267,6 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     SyncCurrentLevel current;
     print(EventManager::SyncBroadcast(current).levelId);
   }
-  EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
   EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
   EventManager::Unsubscribe<EvLevelCompleted>(&kKey, &kKey);
   EventManager::Unsubscribe<EvRewardForLevelReceived>(&kKey, &kKey);
@@ -287,13 +284,12 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
 int RunUntilMap(platform::Engine& engine, const HeadlessOptions& options,
                 const std::function<bool()>& picture) {
   static const char kKey = 0;
-  bool menuOpen = false;
+  const MainMenuWatch mainMenu;
   bool pressed = false;
   std::vector<std::string> milestones;
   std::string splash = "pending";
   std::string bonus = "pending";
   EventManager::Subscribe<EvMilestoneAchieved>(&kKey, &kKey, [&](const EvMilestoneAchieved& e) {
-    if (e.name == "main_menu_opened") menuOpen = true;
     if (e.name.rfind("splash_screen_", 0) == 0 || e.name.rfind("daily_bonus_", 0) == 0) {
       milestones.push_back(e.name);
     }
@@ -323,7 +319,7 @@ int RunUntilMap(platform::Engine& engine, const HeadlessOptions& options,
   bool done = false;
   for (frame = 1; frame <= options.frames && !done; ++frame) {
     engine.Frame(1.f / 60.f);
-    if (menuOpen && !pressed) pressed = PressPlay();
+    if (mainMenu.Open() && !pressed) pressed = PressPlay();
     AnswerWindows(answered, true);
     pictureServicePage();
     done = bonus != "pending" && std::find(milestones.begin(), milestones.end(),

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HeadlessBoot.h"
 #include "app/HeadlessPlay.h"
 #include "app/NimbrelSdkEvents.h"
 #include "app/RunContext.h"
@@ -50,20 +51,16 @@ class SocialPlayer {
  public:
   SocialPlayer(platform::Engine& engine, const HeadlessOptions& options)
       : engine_(engine), options_(options), autoplay_(engine, false) {
-    EventManager::Subscribe<EvMilestoneAchieved>(this, this, [this](const EvMilestoneAchieved& e) {
-      if (e.name == "main_menu_opened") menuOpen_ = true;
-    });
     EventManager::Subscribe<EvLevelStarted>(this, this, [this](const EvLevelStarted&) { autoplay_.LevelStarted(); });
     EventManager::Subscribe<EvRestartApplication>(this, this, [this](const EvRestartApplication&) {
       // The flow ends in the menu the restart comes back to.
       restarted = true;
-      menuOpen_ = false;
+      mainMenu_.Reset();
     });
     EventManager::Subscribe<EvFacebookRewardRecieved>(this, this,
                                                       [this](const EvFacebookRewardRecieved&) { reward = true; });
   }
   ~SocialPlayer() {
-    EventManager::Unsubscribe<EvMilestoneAchieved>(this, this);
     EventManager::Unsubscribe<EvLevelStarted>(this, this);
     EventManager::Unsubscribe<EvRestartApplication>(this, this);
     EventManager::Unsubscribe<EvFacebookRewardRecieved>(this, this);
@@ -74,7 +71,7 @@ class SocialPlayer {
     if (frame_ >= options_.frames) return false;
     ++frame_;
     engine_.Frame(1.f / 60.f);
-    if (menuOpen_ && !pressed_) pressed_ = PressPlay();
+    if (mainMenu_.Open() && !pressed_) pressed_ = PressPlay();
     AnswerWindows(answered_, true);
     return true;
   }
@@ -190,7 +187,7 @@ class SocialPlayer {
   std::vector<platform::WeakRef<Window>> answered_;
   long frame_ = 0;
   long loginFrame_ = 0;
-  bool menuOpen_ = false;
+  MainMenuWatch mainMenu_;
   bool pressed_ = false;
   const void* shown_ = nullptr;
   Panel panel_ = Panel::None;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "app/Headless.h"
+#include "app/HeadlessBoot.h"
 #include "app/RunContext.h"
 #include "app/ShellEvents.h"
 #include "events/EventManager.h"
@@ -56,14 +58,6 @@ std::optional<PointId> ParsePoint(const std::string& text) {
   return PointId{LevelId(*caseId, index), *type};
 }
 
-bool MapIsUp() {
-  SyncGameState state;
-  EventManager::SyncBroadcast(state);
-  SyncModeState input;
-  input.mode = Mode::PlayerInputLocked;
-  return state.isLocation && !EventManager::SyncBroadcast(input).enabled;
-}
-
 std::string JsonList(const std::vector<std::string>& items) {
   std::string out;
   for (const std::string& s : items) out += (out.empty() ? "\"" : ", \"") + s + "\"";
@@ -88,15 +82,9 @@ int RunHeadlessStory(const HeadlessStoryOptions& options) {
   platform::Random random(1);
   platform::Random* previousRandom = platform::Random::SetCurrent(&random);
   static const char kKey = 0;
-  bool menuOpen = false;
-  bool levelStarted = false;
   // On the way to the map the story keeps away, as it does for tools; the point is played here.
   bool holdStory = true;
   std::vector<std::string> promotions;
-  EventManager::Subscribe<EvMilestoneAchieved>(&kKey, &kKey, [&](const EvMilestoneAchieved& e) {
-    if (e.name == "main_menu_opened") menuOpen = true;
-  });
-  EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) { levelStarted = true; });
   EventManager::Subscribe<SyncEditorModeOptions>(&kKey, &kKey, [&](SyncEditorModeOptions& r) {
     if (holdStory) r.enabled = true;
   });
@@ -124,20 +112,10 @@ int RunHeadlessStory(const HeadlessStoryOptions& options) {
       std::fprintf(stderr, "tilecase: no chapter holds %s\n", ToString(point->levelId).c_str());
     } else if (platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
       constexpr long kFrameLimit = 30000;
-      bool switched = false;
-      bool left = false;
+      ChapterMapEntry entry(point->levelId.caseId, chapter);
       for (frame = 1; frame <= kFrameLimit; ++frame) {
         engine.Frame(1.f / 60.f);
-        if (menuOpen && !switched) {
-          switched = true;
-          EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
-          EventManager::Broadcast(EvSwitchChapter{point->levelId.caseId, static_cast<uint8_t>(chapter)});
-        }
-        if (levelStarted && !left) {
-          left = true;
-          EventManager::Broadcast(EvSwitchToLocationSilently{});
-        }
-        if (!started && switched && MapIsUp()) {
+        if (!started && entry.Step()) {
           SyncStoryStoryPointDesc request;
           request.id = point->levelId;
           request.type = point->type;
@@ -175,14 +153,7 @@ int RunHeadlessStory(const HeadlessStoryOptions& options) {
     }
     if (started) {
       code = 0;
-      if (!options.screenshot.empty()) {
-        auto renderer = platform::SdlRenderer::Offscreen(platform::Screen::outputWidth,
-                                                         platform::Screen::outputHeight);
-        presenter.SetRenderer(renderer.get());
-        presenter.DrawNow();
-        presenter.SetRenderer(nullptr);
-        if (!renderer || !renderer->SavePng(options.screenshot.string())) code = 1;
-      }
+      if (!options.screenshot.empty() && !WriteScreenshot(presenter, options.screenshot)) code = 1;
       if (options.play) {
         std::printf("%s\n", Format(R"({{"point": "{0}", "completed": {1}, "promotions": {2}, "frames": {3}}})",
                                    options.point, completed ? "true" : "false", JsonList(promotions), playedFrames)
@@ -194,8 +165,6 @@ int RunHeadlessStory(const HeadlessStoryOptions& options) {
     RetireScope scope;
     executor.Dispose();
   }
-  EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
-  EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
   EventManager::Unsubscribe<SyncEditorModeOptions>(&kKey, &kKey);
   EventManager::Unsubscribe<EvPromoteStoryLine>(&kKey, &kKey);
   platform::Random::SetCurrent(previousRandom);

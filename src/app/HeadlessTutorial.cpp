@@ -11,6 +11,7 @@
 
 #include "app/AppComponents.h"
 #include "app/Headless.h"
+#include "app/HeadlessBoot.h"
 #include "app/HeadlessPlay.h"
 #include "app/RunContext.h"
 #include "events/EventManager.h"
@@ -211,13 +212,10 @@ int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
   platform::Random random(1);
   platform::Random* previousRandom = platform::Random::SetCurrent(&random);
   static const char kKey = 0;
-  bool menuOpen = false;
+  const MainMenuWatch mainMenu;
   bool levelStarted = false;
   long levelStartFrame = 0;
   long frame = 0;
-  EventManager::Subscribe<EvMilestoneAchieved>(&kKey, &kKey, [&](const EvMilestoneAchieved& e) {
-    if (e.name == "main_menu_opened") menuOpen = true;
-  });
   int code = 1;
   {
     platform::Engine engine(options.dataDir);
@@ -240,7 +238,7 @@ int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
       std::vector<platform::WeakRef<Window>> answered;
       for (frame = 1; frame <= kFrameLimit; ++frame) {
         engine.Frame(1.f / 60.f);
-        if (menuOpen && !pressed) {
+        if (mainMenu.Open() && !pressed) {
           // The tutorials before this one count as shown: the case starts where it begins.
           for (const TutorialDesc* d : before) {
             for (int32_t i = 0; i < d->repeatsCount; ++i) EventManager::Broadcast(EvTutorialCompleted{d->id});
@@ -301,7 +299,6 @@ int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
     }
     EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
   }
-  EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
   platform::Random::SetCurrent(previousRandom);
   return code;
 }

@@ -9,6 +9,7 @@
 
 #include "app/Commands.h"
 #include "app/Headless.h"
+#include "app/HeadlessBoot.h"
 #include "app/ProfileCommands.h"
 #include "app/RunContext.h"
 #include "app/ShellEvents.h"
@@ -83,12 +84,6 @@ int RunOffersCommand(const OffersOptions& options, std::ostream& out, std::ostre
   platform::Random random(1);
   platform::Random* previousRandom = platform::Random::SetCurrent(&random);
   static const char kKey = 0;
-  bool menuOpen = false;
-  bool levelStarted = false;
-  EventManager::Subscribe<EvMilestoneAchieved>(&kKey, &kKey, [&](const EvMilestoneAchieved& e) {
-    if (e.name == "main_menu_opened") menuOpen = true;
-  });
-  EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) { levelStarted = true; });
   std::string purchase;  // the outcome of --buy
   EventManager::Subscribe<EvIapPurchased>(&kKey, &purchase, [&](const EvIapPurchased&) { purchase = "paid"; });
   EventManager::Subscribe<EvIapFailed>(&kKey, &purchase,
@@ -103,20 +98,10 @@ int RunOffersCommand(const OffersOptions& options, std::ostream& out, std::ostre
     };
     bool onMap = false;
     if (platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
-      bool switched = false;
-      bool left = false;
+      ChapterMapEntry entry(CaseId::KZQ, 0);
       for (long frame = 1; frame <= kFrameLimit && !onMap; ++frame) {
         engine.Frame(kFrame);
-        if (menuOpen && !switched) {
-          switched = true;
-          EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
-          EventManager::Broadcast(EvSwitchChapter{CaseId::KZQ, 0});
-        }
-        if (levelStarted && !left) {
-          left = true;
-          EventManager::Broadcast(EvSwitchToLocationSilently{});
-        }
-        onMap = switched && MapIsUp();
+        onMap = entry.Step();
       }
     }
     if (!onMap) {

@@ -10,6 +10,7 @@
 #include "app/AppComponents.h"
 #include "app/Commands.h"
 #include "app/Headless.h"
+#include "app/HeadlessBoot.h"
 #include "app/HeadlessPlay.h"
 #include "app/ProfileCommands.h"
 #include "app/RunContext.h"
@@ -130,14 +131,11 @@ int RunTrail(const TrailOptions& options) {
   platform::Random random(options.seed);
   platform::Random* previousRandom = platform::Random::SetCurrent(&random);
   static const char kKey = 0;
-  bool menuOpen = false;
+  const MainMenuWatch mainMenu;
   bool inLevel = false;
   int wins = 0;
   std::vector<ItemUnit> granted;
   std::vector<std::string> lines;
-  EventManager::Subscribe<EvMilestoneAchieved>(&kKey, &kKey, [&](const EvMilestoneAchieved& e) {
-    if (e.name == "main_menu_opened") menuOpen = true;
-  });
   EventManager::Subscribe<EvAddConsumable>(&kKey, &kKey, [&](const EvAddConsumable& e) {
     if (e.info.location == PlayerDataUpdateLocation::ChallengeTrails) granted.emplace_back(e.type, e.count);
   });
@@ -187,7 +185,7 @@ int RunTrail(const TrailOptions& options) {
           inLevel = false;
           EventManager::Broadcast(EvSwitchToLocationSilently{});
         }
-        if (menuOpen && !story) {
+        if (mainMenu.Open() && !story) {
           story = true;
           EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
           EventManager::Broadcast(EvLoadLastPlayedStoryScene{});
@@ -233,7 +231,6 @@ int RunTrail(const TrailOptions& options) {
     EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
     EventManager::Unsubscribe<EvLevelCompleted>(&kKey, &kKey);
   }
-  EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
   EventManager::Unsubscribe<EvAddConsumable>(&kKey, &kKey);
   platform::Random::SetCurrent(previousRandom);
   return code;

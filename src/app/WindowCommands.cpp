@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "app/AppComponents.h"
+#include "app/HeadlessBoot.h"
 #include "app/RunContext.h"
 #include "app/ServiceRuns.h"
 #include "app/ShowLevelChapter.h"
@@ -96,7 +97,6 @@ class ShowRun {
         level_(level) {}
   ~ShowRun() {
     session_.reset();
-    EventManager::Unsubscribe<EvMilestoneAchieved>(this, this);
     IServerTimeSource::SetCurrent(previousTime_);
     platform::Random::SetCurrent(previousRandom_);
   }
@@ -129,18 +129,14 @@ class ShowRun {
       error = "the level did not start";
       return false;
     }
-    bool menu = false;
-    EventManager::Subscribe<EvMilestoneAchieved>(this, this, [&menu](const EvMilestoneAchieved& ev) {
-      if (ev.name == "main_menu_opened") menu = true;
-    });
+    const MainMenuWatch menu;
     if (!platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
       error = "the application scene cannot be loaded";
       return false;
     }
-    for (long i = 0; i < kStartFrames && !menu; ++i) engine_.Frame(kFrame);
-    EventManager::Unsubscribe<EvMilestoneAchieved>(this, this);
-    if (!menu) error = "the main menu did not open";
-    return menu;
+    for (long i = 0; i < kStartFrames && !menu.Open(); ++i) engine_.Frame(kFrame);
+    if (!menu.Open()) error = "the main menu did not open";
+    return menu.Open();
   }
 
   WindowsManager* Manager() const {
