@@ -34,9 +34,12 @@ void ReadSite::Fail(std::string_view message) const {
 }
 
 const Json* Archive::Raw(std::string_view key) const {
-  if (!in_) return nullptr;
-  const auto it = in_->find(key);
-  return it == in_->end() ? nullptr : &*it;
+  if (!in_ || !in_->is_object()) return nullptr;
+  // The tree compares without making a string of the key.
+  const auto& fields = in_->get_ref<const Json::object_t&>();
+  if (fields.empty()) return nullptr;
+  const auto it = fields.find(key);
+  return it == fields.end() ? nullptr : &it->second;
 }
 
 void Archive::Fail(std::string_view key, std::string_view message) const {
@@ -69,7 +72,9 @@ void ReadEvent(const Json& j, BindableEventBase& event, const ReadSite& site) {
     if (bindings[i].method.empty()) a.Fail("method", "missing");
   }
   event.SetBindings(std::move(bindings));
-  if (site.resolver && site.object) site.resolver->Defer(event, *site.object, site.Where());
+  if (!event.Bindings().empty() && site.resolver && site.object) {
+    site.resolver->Defer(event, *site.object, site);
+  }
 }
 
 void WriteEvent(Json& j, const BindableEventBase& event) {

@@ -36,12 +36,15 @@ struct FieldPath {
   std::string ToString() const;
 };
 
+struct ReadSite;
+
 // Offered by object building while components read their settings: event bindings name
 // objects that exist only once the whole tree is built.
 class BindingResolver {
  public:
   virtual ~BindingResolver() = default;
-  virtual void Defer(BindableEventBase& event, GameObject& from, std::string where) = 0;
+  // `site` is where the event's bindings were read, for messages; it lives only for the call.
+  virtual void Defer(BindableEventBase& event, GameObject& from, const ReadSite& site) = 0;
 };
 
 // What a value being read knows about where it comes from.
@@ -158,10 +161,10 @@ class Archive {
   template <class T>
   Archive& Field(std::string_view key, T& value) {
     if (in_) {
-      const auto it = in_->find(key);
-      if (it == in_->end()) return *this;
+      const Json* found = Raw(key);
+      if (!found) return *this;
       const FieldPath p{site_.path, key};
-      ReadValue(*it, value, site_.Child(p));
+      ReadValue(*found, value, site_.Child(p));
     } else {
       WriteValue((*out_)[std::string(key)], value);
     }

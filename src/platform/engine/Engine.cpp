@@ -80,11 +80,16 @@ void Engine::KeepLoaded(std::string path, std::shared_ptr<const void> asset) {
 }
 
 bool Engine::DataExists(std::string_view path) const {
+  // Every template reference of every copy asks: a file once found is not looked for again
+  // (like a parsed template, it is taken to stay).
+  if (onDisk_.contains(path)) return true;
   if (!IsDataPath(path)) return false;
   if (memoryData_.contains(path)) return true;
   if (dataDir_.empty()) return false;
   std::error_code ec;
-  return std::filesystem::is_regular_file(dataDir_ / path, ec);
+  if (!std::filesystem::is_regular_file(dataDir_ / path, ec)) return false;
+  onDisk_.emplace(path);
+  return true;
 }
 
 std::optional<std::string> Engine::ReadData(std::string_view path, std::string* error) const {

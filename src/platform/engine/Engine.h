@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -183,6 +184,7 @@ class Engine {
   std::filesystem::path dataDir_;
   std::map<std::string, std::string, std::less<>> memoryData_;
   std::map<std::string, std::shared_ptr<const Template>, std::less<>> templates_;
+  mutable std::set<std::string, std::less<>> onDisk_;  // data directory files found
   std::map<std::string, std::shared_ptr<const void>, std::less<>> loaded_;
 
   std::vector<std::unique_ptr<detail::SceneData>> scenes_;  // loaded, in load order

@@ -140,23 +140,30 @@ void ParseObject(const Json& j, const ReadSite& site, ObjectDesc& out) {
 }
 
 // Event bindings name objects anywhere in the tree; they are resolved once it is complete.
+// Where each event sits in its file is text worth building only for a message: a resolver
+// that does not keep it throws Unplaced at the first bad binding, and the tree is built again
+// with one that does.
 class Resolver : public BindingResolver {
  public:
-  void Defer(BindableEventBase& event, GameObject& from, std::string where) override {
-    pending_.push_back({&event, &from, std::move(where)});
+  struct Unplaced {};
+
+  explicit Resolver(bool keepWhere) : keepWhere_(keepWhere) { pending_.reserve(32); }
+
+  void Defer(BindableEventBase& event, GameObject& from, const ReadSite& site) override {
+    pending_.push_back({&event, &from});
+    if (keepWhere_) where_.push_back(site.Where());
   }
 
   void ResolveAll(const std::vector<std::unique_ptr<GameObject>>& roots) {
-    for (const Pending& p : pending_) {
+    for (size_t k = 0; k < pending_.size(); ++k) {
+      const Pending& p = pending_[k];
       const auto& bindings = p.event->Bindings();
       for (size_t i = 0; i < bindings.size(); ++i) {
         const auto& b = bindings[i];
-        const std::string at = p.where + "[" + std::to_string(i) + "]";
         const GameObject* t = p.from->FindRelative(b.target, &roots);
-        if (!t) throw DataError(at + ".target: no object at \"" + b.target + "\"");
+        if (!t) Fail(k, i, "target", "no object at \"" + b.target + "\"");
         const ComponentType* type = ComponentRegistry::Instance().Find(b.component);
-        if (!type)
-          throw DataError(at + ".component: unknown component type \"" + b.component + "\"");
+        if (!type) Fail(k, i, "component", "unknown component type \"" + b.component + "\"");
         Component* target = nullptr;
         for (const auto& c : t->Components()) {
           if (type->IsInstance(*c)) {
@@ -164,18 +171,13 @@ class Resolver : public BindingResolver {
             break;
           }
         }
-        if (!target) {
-          throw DataError(at + ".component: no " + b.component + " on \"" + t->Name() + "\"");
-        }
+        if (!target) Fail(k, i, "component", "no " + b.component + " on \"" + t->Name() + "\"");
         const ComponentType::MethodEntry* m = type->FindMethod(b.method, p.event->ArgType());
         if (!m) m = type->FindMethod(b.method);
-        if (!m) {
-          throw DataError(at + ".method: " + b.component + " has no method \"" + b.method +
-                          "\" to bind");
-        }
+        if (!m) Fail(k, i, "method", b.component + " has no method \"" + b.method + "\" to bind");
         if (m->arg != typeid(void) && m->arg != p.event->ArgType()) {
-          throw DataError(at + ".method: " + b.component + "." + b.method +
-                          " takes another kind of value than this event gives");
+          Fail(k, i, "method",
+               b.component + "." + b.method + " takes another kind of value than this event gives");
         }
         p.event->BindMethod(*target, m->call);
       }
@@ -183,18 +185,36 @@ class Resolver : public BindingResolver {
   }
 
  private:
+  [[noreturn]] void Fail(size_t pending, size_t binding, std::string_view field,
+                         const std::string& message) const {
+    if (!keepWhere_) throw Unplaced{};
+    throw DataError(where_[pending] + "[" + std::to_string(binding) + "]." + std::string(field) +
+                    ": " + message);
+  }
+
   struct Pending {
     BindableEventBase* event;
     GameObject* from;
-    std::string where;
   };
+  bool keepWhere_;
   std::vector<Pending> pending_;
+  std::vector<std::string> where_;  // by pending, when kept
 };
 
 }  // namespace
 
 std::vector<std::unique_ptr<GameObject>> TemplateBuilder::Build(const Template& data) {
-  Resolver resolver;
+  try {
+    return Build(data, false);
+  } catch (const Resolver::Unplaced&) {
+    // The same data fails the same way, now with the place in the message.
+    return Build(data, true);
+  }
+}
+
+std::vector<std::unique_ptr<GameObject>> TemplateBuilder::Build(const Template& data,
+                                                                bool placeBindings) {
+  Resolver resolver(placeBindings);
   std::vector<std::unique_ptr<GameObject>> roots;
   roots.reserve(data.Roots().size());
   const bool scene = data.IsScene();

@@ -100,6 +100,8 @@ class TemplateBuilder {
   static GameObject* Instantiate(const Template& original, Transform* parent);
 
  private:
+  // `placeBindings`: keep where each event binding was read, for the message of a bad one.
+  static std::vector<std::unique_ptr<GameObject>> Build(const Template& data, bool placeBindings);
   static std::unique_ptr<GameObject> BuildObject(const ObjectDesc& d, const ReadSite& site,
                                                  BindingResolver& resolver);
 };
