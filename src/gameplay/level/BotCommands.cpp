@@ -246,8 +246,48 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// The workers of a run, each writing its share to its own pipe. A fork of a process this size
+// takes a while, so the workers fork one another, halving their range each time: the last
+// one starts after a handful of forks instead of one fork per worker. Every process waits
+// for the ones it forked; the exit status says whether all of them wrote their share.
+int WorkerTree(const BotCommands::Args& args, const std::vector<Entry>& entries,
+               const std::vector<int64_t>& weights, const std::vector<int>& writeEnds) {
+  const int32_t jobs = static_cast<int32_t>(writeEnds.size());
+  int32_t lo = 0;
+  int32_t hi = jobs;
+  std::vector<pid_t> children;
+  while (hi - lo > 1) {
+    const int32_t mid = lo + (hi - lo + 1) / 2;
+    const pid_t pid = ::fork();
+    // Without another process this one plays the whole range itself.
+    if (pid < 0) break;
+    if (pid == 0) {
+      lo = mid;
+      children.clear();
+    } else {
+      children.push_back(pid);
+      hi = mid;
+    }
+  }
+  for (int32_t w = 0; w < jobs; ++w) {
+    if (w < lo || w >= hi) ::close(writeEnds[static_cast<size_t>(w)]);
+  }
+  bool ok = true;
+  for (int32_t w = lo; w < hi; ++w) {
+    const std::string out = WorkerOutput(args, entries, WorkerSpans(weights, args.attempts, w, jobs));
+    ok = WriteAll(writeEnds[static_cast<size_t>(w)], out) && ok;
+    ::close(writeEnds[static_cast<size_t>(w)]);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return ok ? 0 : 1;
+}
+
 struct Worker {
-  pid_t pid = -1;
   int fd = -1;
   std::string text;
 };
@@ -402,32 +442,30 @@ bool BotCommands::Run(const Args& args, std::vector<LevelResult>& rows, std::str
       std::string ignored;
       RunAttempts(args, entries.front(), 0, 0, unused, none, ignored);
     }
-    for (int32_t w = 0; w < jobs; ++w) {
-      const std::vector<Span> spans = WorkerSpans(weights, args.attempts, w, jobs);
+    std::vector<int> writeEnds;
+    for (Worker& worker : workers) {
       int fds[2];
       if (::pipe(fds) != 0) {
         error = std::string("no pipe for a worker: ") + std::strerror(errno);
-        return false;
-      }
-      const pid_t pid = ::fork();
-      if (pid < 0) {
-        error = std::string("no worker process: ") + std::strerror(errno);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return false;
-      }
-      if (pid == 0) {
-        ::close(fds[0]);
-        for (const Worker& other : workers) {
-          if (other.fd >= 0) ::close(other.fd);
+        for (const Worker& w : workers) {
+          if (w.fd >= 0) ::close(w.fd);
         }
-        const bool written = WriteAll(fds[1], WorkerOutput(args, entries, spans));
-        ::close(fds[1]);
-        ::_exit(written ? 0 : 1);
+        for (int fd : writeEnds) ::close(fd);
+        return false;
       }
-      ::close(fds[1]);
-      workers[static_cast<size_t>(w)].pid = pid;
-      workers[static_cast<size_t>(w)].fd = fds[0];
+      worker.fd = fds[0];
+      writeEnds.push_back(fds[1]);
+    }
+    const pid_t tree = ::fork();
+    if (tree == 0) {
+      for (const Worker& w : workers) ::close(w.fd);
+      ::_exit(WorkerTree(args, entries, weights, writeEnds));
+    }
+    for (int fd : writeEnds) ::close(fd);
+    if (tree < 0) {
+      error = std::string("no worker process: ") + std::strerror(errno);
+      for (const Worker& w : workers) ::close(w.fd);
+      return false;
     }
     // Read every pipe as it fills, so no worker blocks on a full one.
     size_t open = workers.size();
@@ -456,13 +494,10 @@ bool BotCommands::Run(const Args& args, std::vector<LevelResult>& rows, std::str
         }
       }
     }
-    for (Worker& w : workers) {
-      int status = 0;
-      ::waitpid(w.pid, &status, 0);
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = "a worker process failed";
-      }
+    int status = 0;
+    while (::waitpid(tree, &status, 0) < 0 && errno == EINTR) {
     }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) error = "a worker process failed";
     if (!error.empty()) return false;
   }
 
