@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -152,17 +153,80 @@ LevelResult MergeRow(const BotCommands::Args& args, const Entry& entry, const Le
   return row;
 }
 
-// A worker: attempts [first, first + count) of every level, one JSON line per level.
-std::string WorkerOutput(const BotCommands::Args& args, const std::vector<Entry>& entries,
-                         int32_t first, int32_t count) {
-  std::string out;
+// A worker's share of the run: attempts [first, first + count) of one level.
+struct Span {
+  size_t level = 0;
+  int32_t first = 0;
+  int32_t count = 0;
+};
+
+// An attempt's cost grows with the tiles of its level, so each level weighs its tile count.
+std::vector<int64_t> LevelWeights(const std::vector<Entry>& entries) {
+  std::vector<int64_t> weights;
   for (const Entry& entry : entries) {
+    std::string ignored;
+    const auto level = ReadJson(entry.file, ignored);
+    const json* layout = level && level->is_object() && level->contains("layout")
+                             ? &(*level)["layout"]
+                             : nullptr;
+    weights.push_back(layout && layout->is_array() ? std::max<int64_t>(1, layout->size()) : 1);
+  }
+  return weights;
+}
+
+// Where worker `w` of `jobs` begins, as an index into every level's attempts laid end to end:
+// the first attempt whose cost starts at or after w / jobs of the whole cost.
+int64_t ShareBegin(const std::vector<int64_t>& weights, int32_t attempts, int32_t w,
+                   int32_t jobs) {
+  int64_t total = 0;
+  for (int64_t weight : weights) total += weight * attempts;
+  // Costs in units of 1 / jobs, so the bound is whole.
+  const int64_t bound = total * w;
+  int64_t before = 0;
+  for (size_t level = 0; level < weights.size(); ++level) {
+    const int64_t cost = weights[level] * attempts * jobs;
+    if (bound < before + cost) {
+      const int64_t step = weights[level] * jobs;
+      const int64_t k = (bound - before + step - 1) / step;
+      return static_cast<int64_t>(level) * attempts + k;
+    }
+    before += cost;
+  }
+  return static_cast<int64_t>(weights.size()) * attempts;
+}
+
+// Worker `w` of `jobs` takes one contiguous share of every level's attempts laid end to end,
+// so it sets up one or two levels rather than every level of the case, and the shares cost
+// alike.
+std::vector<Span> WorkerSpans(const std::vector<int64_t>& weights, int32_t attempts, int32_t w,
+                              int32_t jobs) {
+  const int64_t begin = ShareBegin(weights, attempts, w, jobs);
+  const int64_t end = ShareBegin(weights, attempts, w + 1, jobs);
+  std::vector<Span> spans;
+  for (int64_t at = begin; at < end;) {
+    const int64_t level = at / attempts;
+    const int64_t first = at % attempts;
+    const int64_t count = std::min<int64_t>(attempts - first, end - at);
+    spans.push_back({static_cast<size_t>(level), static_cast<int32_t>(first),
+                     static_cast<int32_t>(count)});
+    at += count;
+  }
+  return spans;
+}
+
+// One JSON line per span: the level's index, its figures and its attempts.
+std::string WorkerOutput(const BotCommands::Args& args, const std::vector<Entry>& entries,
+                         const std::vector<Span>& spans) {
+  std::string out;
+  for (const Span& span : spans) {
     LevelResult row;
     std::vector<BotAttempt> attempts;
     std::string error;
     json line;
-    if (BotCommands::RunAttempts(args, entry, first, count, row, attempts, error)) {
-      line = {{"level", LevelFigures(row)}, {"attempts", AttemptsJson(attempts)}};
+    if (BotCommands::RunAttempts(args, entries[span.level], span.first, span.count, row,
+                                 attempts, error)) {
+      line = {{"index", span.level}, {"level", LevelFigures(row)},
+              {"attempts", AttemptsJson(attempts)}};
     } else {
       line = {{"error", error}};
     }
@@ -182,8 +246,48 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// The workers of a run, each writing its share to its own pipe. A fork of a process this size
+// takes a while, so the workers fork one another, halving their range each time: the last
+// one starts after a handful of forks instead of one fork per worker. Every process waits
+// for the ones it forked; the exit status says whether all of them wrote their share.
+int WorkerTree(const BotCommands::Args& args, const std::vector<Entry>& entries,
+               const std::vector<int64_t>& weights, const std::vector<int>& writeEnds) {
+  const int32_t jobs = static_cast<int32_t>(writeEnds.size());
+  int32_t lo = 0;
+  int32_t hi = jobs;
+  std::vector<pid_t> children;
+  while (hi - lo > 1) {
+    const int32_t mid = lo + (hi - lo + 1) / 2;
+    const pid_t pid = ::fork();
+    // Without another process this one plays the whole range itself.
+    if (pid < 0) break;
+    if (pid == 0) {
+      lo = mid;
+      children.clear();
+    } else {
+      children.push_back(pid);
+      hi = mid;
+    }
+  }
+  for (int32_t w = 0; w < jobs; ++w) {
+    if (w < lo || w >= hi) ::close(writeEnds[static_cast<size_t>(w)]);
+  }
+  bool ok = true;
+  for (int32_t w = lo; w < hi; ++w) {
+    const std::string out = WorkerOutput(args, entries, WorkerSpans(weights, args.attempts, w, jobs));
+    ok = WriteAll(writeEnds[static_cast<size_t>(w)], out) && ok;
+    ::close(writeEnds[static_cast<size_t>(w)]);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return ok ? 0 : 1;
+}
+
 struct Worker {
-  pid_t pid = -1;
   int fd = -1;
   std::string text;
 };
@@ -320,12 +424,16 @@ bool BotCommands::Run(const Args& args, std::vector<LevelResult>& rows, std::str
   if (entries.empty()) return false;
   RegisterLevelComponents();
   int32_t jobs = args.jobs > 0 ? args.jobs : static_cast<int32_t>(std::thread::hardware_concurrency());
-  jobs = std::clamp(jobs, 1, std::max(1, args.attempts));
+  const int64_t total = int64_t{args.attempts} * static_cast<int64_t>(entries.size());
+  jobs = static_cast<int32_t>(std::clamp<int64_t>(jobs, 1, std::max<int64_t>(1, total)));
 
   std::vector<Worker> workers(static_cast<size_t>(jobs));
   if (jobs == 1) {
-    workers[0].text = WorkerOutput(args, entries, 0, args.attempts);
+    std::vector<Span> spans;
+    for (size_t i = 0; i < entries.size(); ++i) spans.push_back({i, 0, args.attempts});
+    workers[0].text = WorkerOutput(args, entries, spans);
   } else {
+    const std::vector<int64_t> weights = LevelWeights(entries);
     // The files every worker reads are parsed here once, before forking: the workers share
     // the parsed templates instead of each parsing them again.
     {
@@ -334,33 +442,30 @@ bool BotCommands::Run(const Args& args, std::vector<LevelResult>& rows, std::str
       std::string ignored;
       RunAttempts(args, entries.front(), 0, 0, unused, none, ignored);
     }
-    for (int32_t w = 0; w < jobs; ++w) {
-      const int32_t first = static_cast<int32_t>(int64_t{args.attempts} * w / jobs);
-      const int32_t last = static_cast<int32_t>(int64_t{args.attempts} * (w + 1) / jobs);
+    std::vector<int> writeEnds;
+    for (Worker& worker : workers) {
       int fds[2];
       if (::pipe(fds) != 0) {
         error = std::string("no pipe for a worker: ") + std::strerror(errno);
-        return false;
-      }
-      const pid_t pid = ::fork();
-      if (pid < 0) {
-        error = std::string("no worker process: ") + std::strerror(errno);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return false;
-      }
-      if (pid == 0) {
-        ::close(fds[0]);
-        for (const Worker& other : workers) {
-          if (other.fd >= 0) ::close(other.fd);
+        for (const Worker& w : workers) {
+          if (w.fd >= 0) ::close(w.fd);
         }
-        const bool written = WriteAll(fds[1], WorkerOutput(args, entries, first, last - first));
-        ::close(fds[1]);
-        ::_exit(written ? 0 : 1);
+        for (int fd : writeEnds) ::close(fd);
+        return false;
       }
-      ::close(fds[1]);
-      workers[static_cast<size_t>(w)].pid = pid;
-      workers[static_cast<size_t>(w)].fd = fds[0];
+      worker.fd = fds[0];
+      writeEnds.push_back(fds[1]);
+    }
+    const pid_t tree = ::fork();
+    if (tree == 0) {
+      for (const Worker& w : workers) ::close(w.fd);
+      ::_exit(WorkerTree(args, entries, weights, writeEnds));
+    }
+    for (int fd : writeEnds) ::close(fd);
+    if (tree < 0) {
+      error = std::string("no worker process: ") + std::strerror(errno);
+      for (const Worker& w : workers) ::close(w.fd);
+      return false;
     }
     // Read every pipe as it fills, so no worker blocks on a full one.
     size_t open = workers.size();
@@ -389,35 +494,22 @@ bool BotCommands::Run(const Args& args, std::vector<LevelResult>& rows, std::str
         }
       }
     }
-    for (Worker& w : workers) {
-      int status = 0;
-      ::waitpid(w.pid, &status, 0);
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = "a worker process failed";
-      }
+    int status = 0;
+    while (::waitpid(tree, &status, 0) < 0 && errno == EINTR) {
     }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) error = "a worker process failed";
     if (!error.empty()) return false;
   }
 
-  // Each worker's lines, one per level; the attempts join in worker order, which is attempt
-  // order.
-  std::vector<std::vector<std::string>> lines(workers.size());
-  for (size_t w = 0; w < workers.size(); ++w) {
+  // Each worker's lines, one per level it played; the attempts join in worker order, which
+  // is attempt order.
+  std::vector<std::optional<LevelResult>> levels(entries.size());
+  std::vector<std::vector<BotAttempt>> attempts(entries.size());
+  for (const Worker& worker : workers) {
     size_t begin = 0;
-    for (size_t end; (end = workers[w].text.find('\n', begin)) != std::string::npos; begin = end + 1) {
-      lines[w].push_back(workers[w].text.substr(begin, end - begin));
-    }
-    if (lines[w].size() != entries.size()) {
-      error = "a worker's results are incomplete";
-      return false;
-    }
-  }
-  for (size_t i = 0; i < entries.size(); ++i) {
-    LevelResult level;
-    std::vector<BotAttempt> attempts;
-    for (size_t w = 0; w < workers.size(); ++w) {
-      const json line = json::parse(lines[w][i], nullptr, false);
-      if (line.is_discarded()) {
+    for (size_t end; (end = worker.text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+      const json line = json::parse(worker.text.substr(begin, end - begin), nullptr, false);
+      if (line.is_discarded() || !line.is_object()) {
         error = "a worker's results cannot be read";
         return false;
       }
@@ -425,10 +517,21 @@ bool BotCommands::Run(const Args& args, std::vector<LevelResult>& rows, std::str
         error = line["error"].get<std::string>();
         return false;
       }
-      if (w == 0) ReadLevelFigures(line.at("level"), level);
-      ReadAttempts(line.at("attempts"), attempts);
+      const size_t index = line.at("index").get<size_t>();
+      if (index >= entries.size()) {
+        error = "a worker's results cannot be read";
+        return false;
+      }
+      if (!levels[index]) ReadLevelFigures(line.at("level"), levels[index].emplace());
+      ReadAttempts(line.at("attempts"), attempts[index]);
     }
-    rows.push_back(MergeRow(args, entries[i], level, attempts));
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!levels[i] || attempts[i].size() != static_cast<size_t>(args.attempts)) {
+      error = "a worker's results are incomplete";
+      return false;
+    }
+    rows.push_back(MergeRow(args, entries[i], *levels[i], attempts[i]));
   }
   return true;
 }
