@@ -29,6 +29,18 @@
 
 namespace tc {
 
+void RegisterTextComponents() {
+  auto& registry = platform::ComponentRegistry::Instance();
+  registry.Register<LocalizedText>("LocalizedText")
+      .Method<&LocalizedText::UpdateKey>("UpdateKey")
+      .Method<&LocalizedText::UpdateArgs>("UpdateArgs");
+  registry.Register<LocalizedTextEmbedded>("LocalizedTextEmbedded");
+  registry.Register<LimitedNumberProvider>("LimitedNumberProvider")
+      .Method<&LimitedNumberProvider::UpdateValue>("UpdateValue");
+  // Timer units and keyed formats read the same texts.
+  LocalizationWrapper::InstallTimerTexts();
+}
+
 void RegisterServicesComponents() {
   platform::ComponentRegistry::Instance().Register<NimbrelGDPRListener>("NimbrelGDPRListener");
   platform::ComponentRegistry::Instance().Register<NimbrelSDKController>("NimbrelSDKController");
@@ -49,12 +61,7 @@ void RegisterServicesComponents() {
   registry.Register<EngineAnalyticsController>("EngineAnalyticsController");
   registry.Register<NimbrelSplashScreenController>("NimbrelSplashScreenController");
   registry.Register<NimbrelDailyBonusController>("NimbrelDailyBonusController");
-  registry.Register<LocalizedText>("LocalizedText")
-      .Method<&LocalizedText::UpdateKey>("UpdateKey")
-      .Method<&LocalizedText::UpdateArgs>("UpdateArgs");
-  registry.Register<LocalizedTextEmbedded>("LocalizedTextEmbedded");
-  registry.Register<LimitedNumberProvider>("LimitedNumberProvider")
-      .Method<&LimitedNumberProvider::UpdateValue>("UpdateValue");
+  RegisterTextComponents();
   registry.Register<LocaleButton>("LocaleButton").Method<&LocaleButton::SetLocale>("SetLocale");
   RegisterWindow<SelectLocaleWindow>("SelectLocaleWindow");
   RegisterWindow<RateTheAppWindow>("RateTheAppWindow")
@@ -124,7 +131,6 @@ void RegisterServicesComponents() {
       .Method<&FBActions::FBInviteRequest>("FBInviteRequest");
   registry.Register<FBState>("FBState").Method<&FBState::Check>("Check");
   registry.Register<FBRewardView>("FBRewardView").Method<&FBRewardView::UpdateView>("UpdateView");
-  LocalizationWrapper::InstallTimerTexts();
 }
 
 }  // namespace tc

@@ -10,10 +10,12 @@
 namespace tc {
 
 // A text whose format lives with it: events bound in data hand it the arguments, and it writes
-// the formatted text into the text on its own object. Settings: "format" ("{0}").
+// the formatted text into the text on its own object. Settings: "format" ("{0}"), "key" (a text
+// of the player's language that stands in for the format when the texts hold it).
 class FormattedText : public platform::Component {
  public:
   std::string format = "{0}";
+  std::string key;
 
   void UpdateArgs(const std::vector<FormatArg>& args);
   void UpdateValue(float value) { UpdateArgs({FormatArg(value)}); }

@@ -17,11 +17,13 @@
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Time.h"
 #include "platform/present/Canvas.h"
+#include "platform/present/Renderers.h"
 #include "platform/sdk/Nimbrel.h"
 #include "platform/sdk/NimbrelStore.h"
 #include "platform/services/Translation.h"
 #include "runtime/TimerUtils.h"
 #include "services/Localization.h"
+#include "ui/FormattedText.h"
 
 namespace tc {
 namespace {
@@ -166,6 +168,31 @@ TEST_F(LocalizationTest, KeysWithSlashesAndArgumentsFromTheServicesTexts) {
   TimerUtils::SetTextLookup(nullptr);
 }
 
+TEST_F(LocalizationTest, KeyedFormatsAndMapLabelsShowThePlayersLanguage) {
+  LocalizationWrapper::InstallTimerTexts();
+  Nimbrel::Instance().RequestLocalization("de_DE", true);
+  GameObject* object = GameObject::Create("progress");
+  auto* label = object->AddComponent<platform::Text>();
+  auto* progress = object->AddComponent<FormattedText>();
+  progress->format = "Loading {0:P0}";
+  // The service's text replaces the format and keeps its specifiers; without a text of that key
+  // the format stays.
+  for (const auto& [key, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"ui_loading_progress", "Wird geladen\u2026 50%"}, {"no_such_key", "Loading 50%"},
+           {"", "Loading 50%"}}) {
+    progress->key = key;
+    progress->UpdateValue(0.5f);
+    EXPECT_EQ(label->GetText(), shown) << key;
+  }
+  TimerUtils::SetTextLookup(nullptr);
+  // A label in the world has no canvas text: the key goes into its text mesh.
+  GameObject* room = GameObject::Create("room");
+  auto* mesh = room->AddComponent<platform::TextMesh>();
+  room->AddComponent<LocalizedText>()->key = "ui_map_room_cellar";
+  Frames(1);
+  EXPECT_EQ(mesh->Text(), "Keller");
+}
+
 TEST_F(LocalizationTest, ABrokenPlaceholderKeepsTheTextAndLogsOncePerKey) {
   service.SetTexts("en_US", {{"broken", "Win {0} of {"}, {"far", "{0} of {7}"}, {"fine", "{0}!"}});
   const FormatArg one[] = {FormatArg(3)};
@@ -251,12 +278,13 @@ TEST_F(LocalizationTest, EmbeddedTranslationsAndTheCurrentLanguageFollowTheChoic
 // Every key the data names is in each complete locale's file.
 TEST(LocalizationDataTest, EveryKeyNamedInDataIsInEachCompleteLocale) {
   std::set<std::string> keys;
-  // The keys of text components and the language names of the settings.
+  // The keys of text components and keyed formats, and the language names of the settings.
   std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& j) {
     if (j.is_object()) {
       const auto type = j.find("type");
       const auto settings = j.find("settings");
-      if (type != j.end() && type->is_string() && *type == "LocalizedText" && settings != j.end() &&
+      if (type != j.end() && type->is_string() &&
+          (*type == "LocalizedText" || *type == "FormattedText") && settings != j.end() &&
           settings->contains("key")) {
         std::string key = settings->at("key");
         std::replace(key.begin(), key.end(), '/', '_');

@@ -398,8 +398,8 @@ TEST_F(WindowsTest, TheDownloadConfirmationShowsItsSizeAndItsButtonsOnlyCallBack
   std::ostringstream text;
   text << file.rdbuf();
   engine.PutData(path, text.str());
-  // The shared panel and buttons it is drawn from, and their tap sound.
-  std::vector<std::string> shared = {"audio/sfx/tap.wav"};
+  // The shared panel and buttons it is drawn from, their tap sound, and its message's text.
+  std::vector<std::string> shared = {"audio/sfx/tap.wav", "texts/en_US.json"};
   for (const auto& part :
        std::filesystem::directory_iterator(std::string(TC_DATA_DIR) + "/templates/parts")) {
     shared.push_back("templates/parts/" + part.path().filename().string());

@@ -18,7 +18,9 @@
 #include "platform/present/Presenter.h"
 #include "platform/present/Screen.h"
 #include "platform/present/SdlRenderer.h"
+#include "platform/sdk/Nimbrel.h"
 #include "runtime/Ticks.h"
+#include "services/Localization.h"
 #include "ui/Window.h"
 #include "ui/WindowsManager.h"
 
@@ -43,6 +45,12 @@ class RunContext {
   platform::Random random_;
   platform::Random* previous_;
 };
+
+// No SDK controller runs beside a lone level: the HUD's texts are asked for in the player's
+// language as it would ask for them, once the engine can read them.
+void RequestPlayerTexts() {
+  platform::Nimbrel::Instance().RequestLocalization(LocalizationWrapper::GetAppLocale(), true);
+}
 
 LevelSession::Options SessionOptions(const LevelArgs& args, bool skip) {
   LevelSession::Options options;
@@ -73,6 +81,7 @@ int PlayHeadless(const LevelArgs& args, const std::filesystem::path& dataDir, st
   const bool picture = !args.screenshot.empty();
   const long frames = args.frames.value_or(picture ? 300 : 200000);
   platform::Engine engine(dataDir);
+  RequestPlayerTexts();
   platform::Presenter presenter(engine, nullptr);
   LevelSession session(SessionOptions(args, !picture));
   std::optional<PowerUpScript> powerUps;
@@ -157,6 +166,7 @@ int PlayWithWindows(const LevelArgs& args, const std::filesystem::path& dataDir,
                     std::ostream& out, std::ostream& err) {
   RunContext context(args.seed);
   platform::Engine engine(dataDir);
+  RequestPlayerTexts();
   platform::Presenter presenter(engine, nullptr);
   std::string error;
   const auto defaults = DefaultButtons(engine, error);
@@ -284,6 +294,7 @@ int PlayInWindow(const LevelArgs& args, const std::filesystem::path& dataDir, st
   }
   platform::SteadyTimeSource clock;
   platform::Engine engine(dataDir);
+  RequestPlayerTexts();
   engine.SetTimeSource(&clock);
   platform::Presenter presenter(engine, &window->Renderer());
   LevelSession session(SessionOptions(args, false));

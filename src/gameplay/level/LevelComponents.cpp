@@ -26,6 +26,7 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "runtime/RuntimeComponents.h"
 #include "runtime/ValueJson.h"
+#include "services/ServicesComponents.h"
 #include "ui/UiComponents.h"
 #include "ui/windows/PowerUpHudButton.h"
 
@@ -76,6 +77,8 @@ void RegisterLevelComponents() {
   RegisterUiComponents();
   RegisterFieldComponents();
   RegisterStoryComponents();
+  // The HUD's labels are in the player's language.
+  RegisterTextComponents();
   LevelLink::ListenForLevelEnd<EvLevelCompleted, &LevelFailed>();
   LevelLink::SetConfigReader([] {
     const GameConfig& game = GameConfigController::Current().GetConfig();

@@ -115,7 +115,12 @@ void TextTemplate::Serialize(platform::Archive& a) { a.Field("onText", onText); 
 
 void TextTemplate::SetTextValue(const std::string& text) {
   last_ = text;
-  if (auto* label = GetComponent<platform::Text>()) label->SetText(text);
+  // The canvas text first; a map label in the world is a text mesh.
+  if (auto* label = GetComponent<platform::Text>()) {
+    label->SetText(text);
+  } else if (auto* mesh = GetComponent<platform::TextMesh>()) {
+    mesh->SetText(text);
+  }
   onText.Invoke(text);
 }
 

@@ -87,7 +87,8 @@ class ScoreEffect : public platform::Component {
   float age_ = 0.f;
 };
 
-// A text output: writes into the Text of its object and raises `onText` with it.
+// A text output: writes into the Text of its object (or its TextMesh when it has no Text) and
+// raises `onText` with it.
 class TextTemplate : public platform::Component {
  public:
   StringEvent onText;
