@@ -170,7 +170,7 @@ TEST_F(CaseMapTest, TheMapsTopBarsComeBackWithTheTopAndHoldNoFlow) {
   WaitForChapterMap(CaseId::TUT, 0);
   if (HasFatalFailure()) return;
   for (int i = 0; i < 900 && Locked(Mode::PlayerInputLocked); ++i) Frames(1);
-  const std::string barsPath = "LocationHUD/Bars";
+  const std::string barsPath = "LocationHUD/Bars/LocationHUDTop";
   platform::GameObject* barsObject = platform::GameObject::Find(barsPath);
   ASSERT_NE(barsObject, nullptr);
   auto* bars = barsObject->GetComponent<UIVisibilityController>();
