@@ -9,6 +9,10 @@
 #include "gameplay/story/Pin.h"
 #include "platform/engine/Camera.h"
 #include "platform/present/Widgets.h"
+#include "runtime/CmdInvokeAction.h"
+#include "runtime/Executor.h"
+#include "ui/CmdWindow.h"
+#include "ui/UIVisibilityController.h"
 #include "ui/Window.h"
 #include "ui/windows/LevelWindows.h"
 
@@ -155,6 +159,44 @@ TEST_F(CaseMapTest, ALaterWinOnlyRefreshesItsPin) {
   EventManager::Unsubscribe<EvUpdatePin>(this, &updated);
   EventManager::Unsubscribe<EvPinTouched>(this, &touched);
   EventManager::Unsubscribe<EvPreLevelWindowOpened>(this, &preLevel);
+}
+
+// The map's top shows the shared lives, keys and coins bars, and at real pace a flow that hides
+// the top and shows it again goes on once the bars are back: the bars hear every wish.
+TEST_F(CaseMapTest, TheMapsTopBarsComeBackWithTheTopAndHoldNoFlow) {
+  BootToMainMenu();
+  if (HasFatalFailure()) return;
+  EventManager::Broadcast(EvSwitchChapter{CaseId::TUT, 0});
+  WaitForChapterMap(CaseId::TUT, 0);
+  if (HasFatalFailure()) return;
+  for (int i = 0; i < 900 && Locked(Mode::PlayerInputLocked); ++i) Frames(1);
+  const std::string barsPath = "LocationHUD/Bars/LocationHUDTop";
+  platform::GameObject* barsObject = platform::GameObject::Find(barsPath);
+  ASSERT_NE(barsObject, nullptr);
+  auto* bars = barsObject->GetComponent<UIVisibilityController>();
+  ASSERT_NE(bars, nullptr);
+  auto count = [&](const char* bar) {
+    platform::GameObject* o = platform::GameObject::Find(barsPath + "/" + bar + "/Count");
+    auto* text = o ? o->GetComponent<platform::Text>() : nullptr;
+    return text ? text->GetText() : "<no text>";
+  };
+  for (int i = 0; i < 120 && bars->Hidden(); ++i) Frames(1);
+  EXPECT_FALSE(bars->Hidden()) << "the bars show on the map";
+  EXPECT_EQ(count("HeartsBar"), "5");
+  EXPECT_EQ(count("KeysBar"), "0");
+  const std::string coins = count("CoinsBar");
+
+  Executor flow("top hidden and back");
+  bool back = false;
+  flow.AddCommand(CmdToggleUI::HideUIWithAnimation(UIGroup::LocationHUDTop));
+  flow.AddCommand(CmdToggleUI::ShowUIWithAnimation(UIGroup::LocationHUDTop));
+  flow.AddCommand(std::make_unique<CmdInvokeAction<>>([&] { back = true; }));
+  for (int i = 0; i < 240 && !back; ++i) Frames(1);
+  EXPECT_TRUE(back) << "the show waited on bars that missed it";
+  EXPECT_FALSE(bars->Hidden());
+  EXPECT_EQ(bars->Visibility(), 1.f);
+  EXPECT_EQ(count("CoinsBar"), coins);
+  flow.Dispose();
 }
 
 }  // namespace

@@ -373,6 +373,9 @@ platform::Vector3 PinsGridAllocator::PlaceOf(int32_t i, int32_t perColumn, float
 void PinsGridAllocator::Awake() {
   SyncLevelsCount count;
   EventManager::SyncBroadcast(count);
+  // Level ids count across the case: a later chapter's pins start at its first level.
+  const SyncCurrentChapter chapter = CurrentChapter();
+  const int32_t first = chapter.success ? chapter.minLevelIndex : 0;
   platform::GameObject* container = pinsContainer.Resolve(*this);
   platform::Transform* parent = container ? &container->GetTransform() : &GetTransform();
   for (int32_t i = 0; i < count.levelsCount; ++i) {
@@ -383,7 +386,7 @@ void PinsGridAllocator::Awake() {
       return;
     }
     made->GetTransform().SetLocalPosition(PlaceOf(i, pinsInColumnCount, horizontalStep, verticalStep));
-    pin->levelIndex = i;
+    pin->levelIndex = first + i;
     pin->type = PinType::Level;
   }
 }

@@ -200,7 +200,8 @@ class PinsController : public platform::Component {
   void OnSyncPinSettings(SyncPinSettings& request);
 };
 
-// One level pin per level of the chapter, column by column from the top.
+// One level pin per level of the chapter, column by column from the top, numbered from the
+// chapter's first level.
 class PinsGridAllocator : public platform::Component {
  public:
   platform::ObjectRef pinsContainer;

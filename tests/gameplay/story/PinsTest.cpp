@@ -110,6 +110,40 @@ TEST_F(PinsTest, GridPinsFillColumnsFromTheTop) {
   EXPECT_EQ(grid->GetTransform().GetChild(5).GetGameObject().GetComponent<Pin>()->levelIndex, 5);
 }
 
+TEST_F(PinsTest, GridPinsNameTheLevelsOfTheirOwnChapter) {
+  // Level ids count across the case, so a second chapter's grid starts past the first's levels.
+  struct Case {
+    const char* what;
+    int32_t chapter;
+    int32_t first;
+    int32_t count;
+  };
+  const Case cases[] = {{"first chapter", 0, 0, 3}, {"second chapter", 1, 16, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chapterIndex = c.chapter;
+    minLevel = c.first;
+    maxLevel = c.first + c.count - 1;
+    Chapter* chapter = TutorialChapter(c.count);
+    chapter->startLevelIndex = c.first;
+    for (int32_t i = 0; i < c.count; ++i) stats[c.first + i] = {1, 1, false, false};
+    ShippedPinTemplates();
+    platform::GameObject* grid = platform::GameObject::Create("Grid");
+    Add<PinsGridAllocator>(*grid, [](PinsGridAllocator& g) { g.pinTemplate = platform::TemplateRef("map/pin"); });
+    Frames(2);
+    ASSERT_EQ(grid->GetTransform().ChildCount(), c.count);
+    for (int32_t i = 0; i < c.count; ++i) {
+      Pin* pin = grid->GetTransform().GetChild(i).GetGameObject().GetComponent<Pin>();
+      EXPECT_EQ(pin->levelIndex, c.first + i);
+      ASSERT_NE(View(pin), nullptr);
+      EXPECT_EQ(Number(pin), std::to_string(c.first + i + 1));
+    }
+    platform::Destroy(grid);
+    platform::Destroy(&chapter->GetGameObject());
+    Frames(1);
+  }
+}
+
 TEST_F(PinsTest, LockedToIdlePlaysTheUnlockOnce) {
   TutorialChapter(2);
   stats[1] = {0, 0, true, false};

@@ -95,8 +95,8 @@ class StoryWorld : public LevelWorld {
     return o;
   }
 
-  // A pin placeholder under the shipped pin templates.
-  Pin* PlacePin(PinType type, int32_t levelIndex, float x) {
+  // The shipped pin templates, for placeholders and grids.
+  PinsController* ShippedPinTemplates() {
     if (!pinsController) {
       pinsController = Add<PinsController>(*platform::GameObject::Create("Pins"), [](PinsController& p) {
         p.pinsSettings.levelPin3Stars = platform::TemplateRef("map/level_pin_3");
@@ -105,6 +105,12 @@ class StoryWorld : public LevelWorld {
         p.pinsSettings.nextCasePin = platform::TemplateRef("map/next_case_pin");
       });
     }
+    return pinsController;
+  }
+
+  // A pin placeholder under the shipped pin templates.
+  Pin* PlacePin(PinType type, int32_t levelIndex, float x) {
+    ShippedPinTemplates();
     platform::GameObject* o = platform::GameObject::Create("Pin" + std::to_string(levelIndex));
     o->GetTransform().SetPosition({x, 0.f, 0.f});
     return Add<Pin>(*o, [&](Pin& p) {
