@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ShowLevelChapter.h"
 #include "app/ShowSocial.h"
 #include "events/EventManager.h"
 #include "platform/engine/Engine.h"
@@ -61,6 +62,16 @@ int RunLeaderboard(platform::Engine& engine, const LevelId& level, long frameLim
     std::string error;
     connected = ConnectForPicture([&engine] { engine.Frame(kFrame); }, error);
     if (!connected) std::fprintf(stderr, "tilecase: no friends' rows: %s\n", error.c_str());
+  }
+  // The fake players' scores follow the level's star thresholds, which come with its chapter.
+  nlohmann::json chapterContext = {{"levelId", {{"caseId", static_cast<int32_t>(level.caseId)}, {"index", level.index}}}};
+  int32_t firstLevel = 0;
+  std::string chapterError;
+  if (LoadChapterForLevelWindow(chapterContext, firstLevel, chapterError)) {
+    engine.Frame(kFrame);
+    NumberLoadedChapter(firstLevel);
+  } else {
+    std::fprintf(stderr, "tilecase: %s\n", chapterError.c_str());
   }
   SyncLeaderboardForLevel r;
   r.levelId = level;
