@@ -157,8 +157,9 @@ int RunHeadless(const HeadlessOptions& options) {
       if (!options.screenshot.empty()) {
         picture = [&] { return WriteScreenshot(presenter, options.screenshot); };
       }
+      // A run in memory may log in; a profile's own login is left as it is.
       code = RunLeaderboard(engine, *ParseLevelIdText(options.leaderboardLevel),
-                            options.frames > 0 ? options.frames : 7200, picture);
+                            options.frames > 0 ? options.frames : 7200, options.profileDir.empty(), picture);
     } else if (options.playLevels > 0) {
       std::function<bool()> picture;
       if (!options.screenshot.empty()) {

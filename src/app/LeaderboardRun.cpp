@@ -1,9 +1,12 @@
 #include "app/LeaderboardRun.h"
 
 #include <cstdio>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "app/ShowLevelChapter.h"
+#include "app/ShowSocial.h"
 #include "events/EventManager.h"
 #include "platform/engine/Engine.h"
 #include "runtime/EnumUtils.h"
@@ -28,7 +31,7 @@ std::optional<LevelId> ParseLevelIdText(const std::string& text) {
   return LevelId(*caseId, index);
 }
 
-int RunLeaderboard(platform::Engine& engine, const LevelId& level, long frameLimit,
+int RunLeaderboard(platform::Engine& engine, const LevelId& level, long frameLimit, bool logIn,
                    const std::function<bool()>& picture) {
   constexpr float kFrame = 1.f / 60.f;
   bool updated = false;
@@ -50,6 +53,26 @@ int RunLeaderboard(platform::Engine& engine, const LevelId& level, long frameLim
     std::fprintf(stderr, "tilecase: the publishing service did not open within %ld frames\n", frameLimit);
     return 1;
   }
+  SyncNimbrelLoginStatus status;
+  const bool guest = EventManager::SyncBroadcast(status).status != NimbrelLoginStatus::Social;
+  bool connected = false;
+  if (logIn && guest) {
+    // Friends' rows need a login: a throwaway run logs in the network's account, as the picture
+    // of a window with friends does. Without one (offline, a refused login) the rows stay a guest's.
+    std::string error;
+    connected = ConnectForPicture([&engine] { engine.Frame(kFrame); }, error);
+    if (!connected) std::fprintf(stderr, "tilecase: no friends' rows: %s\n", error.c_str());
+  }
+  // The fake players' scores follow the level's star thresholds, which come with its chapter.
+  nlohmann::json chapterContext = {{"levelId", {{"caseId", static_cast<int32_t>(level.caseId)}, {"index", level.index}}}};
+  int32_t firstLevel = 0;
+  std::string chapterError;
+  if (LoadChapterForLevelWindow(chapterContext, "levelId", firstLevel, chapterError)) {
+    engine.Frame(kFrame);
+    NumberLoadedChapter(firstLevel);
+  } else {
+    std::fprintf(stderr, "tilecase: %s\n", chapterError.c_str());
+  }
   SyncLeaderboardForLevel r;
   r.levelId = level;
   EventManager::SyncBroadcast(r);
@@ -67,7 +90,9 @@ int RunLeaderboard(platform::Engine& engine, const LevelId& level, long frameLim
   line["isPlaceGrowUp"] = places.isPlaceGrowUp;
   std::printf("%s\n", line.dump().c_str());
   std::fflush(stdout);
-  return picture && !picture() ? 1 : 0;
+  const int code = picture && !picture() ? 1 : 0;
+  if (connected) DisconnectAfterPicture([&engine] { engine.Frame(kFrame); });
+  return code;
 }
 
 }  // namespace tc

@@ -17,7 +17,8 @@ std::optional<LevelId> ParseLevelIdText(const std::string& text);
 
 // Starts the services, waits for friends' scores and prints the level's friends leaderboard as
 // one JSON line: {"rows": [...], "newScore", "isNewHiscore", "isPlaceGrowUp"}; the exit code.
-int RunLeaderboard(platform::Engine& engine, const LevelId& level, long frameLimit,
+// With `logIn` a guest is first logged in with the social network, so that friends' rows come.
+int RunLeaderboard(platform::Engine& engine, const LevelId& level, long frameLimit, bool logIn,
                    const std::function<bool()>& picture);
 
 }  // namespace tc

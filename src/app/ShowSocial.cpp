@@ -30,14 +30,14 @@ bool AnyWindowOpen() {
   return false;
 }
 
+}  // namespace
+
 bool AnyAvatarWaiting() {
   for (const AvatarLoader* loader : platform::FindObjectsOfType<AvatarLoader>()) {
     if (loader->IsWaiting()) return true;
   }
   return false;
 }
-
-}  // namespace
 
 bool ShowsFriends(WindowID id) {
   return id == WindowID::Inbox || id == WindowID::PreLevel || id == WindowID::LevelResults;

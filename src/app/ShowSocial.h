@@ -15,6 +15,9 @@ bool ShowsFriends(WindowID id);
 // login does not end in the social state.
 bool ConnectForPicture(const std::function<void()>& frame, std::string& error);
 
+// True while a row's or window's picture is still coming.
+bool AnyAvatarWaiting();
+
 // Frames until every row's picture has come from the picture server (or failed).
 void WaitForAvatars(const std::function<void()>& frame);
 

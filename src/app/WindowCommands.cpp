@@ -26,9 +26,11 @@
 #include "platform/present/SdlRenderer.h"
 #include "platform/present/Widgets.h"
 #include "platform/services/GameServices.h"
+#include "platform/social/LocalSocialDialog.h"
 #include "runtime/LevelStateEvents.h"
 #include "runtime/Ticks.h"
 #include "app/ServiceOptions.h"
+#include "services/AvatarLoading.h"
 #include "services/IAPHandler.h"
 #include "services/NimbrelSdkServices.h"
 #include "services/TrackingEvents.h"
@@ -237,6 +239,15 @@ void Describe(platform::GameObject& root, Line& texts, Line& buttons, Line& prob
       }
     }
   }
+}
+
+// Pictures downloaded for the window's rows and avatars (the default busts are not counted).
+int64_t PhotosShown(platform::GameObject& root) {
+  int64_t photos = 0;
+  for (const AvatarLoader* loader : root.GetComponentsInChildren<AvatarLoader>()) {
+    if (loader->GetGameObject().ActiveInHierarchy() && loader->ShowsPhoto()) ++photos;
+  }
+  return photos;
 }
 
 WindowID ParseWindowName(const std::string& name) {
@@ -491,7 +502,7 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   }
   if (options.back) run.Back();
   run.Frames(options.frames);
-  if (friends) WaitForAvatars([&run] { run.Frames(1); });
+  if (friends || AnyAvatarWaiting()) WaitForAvatars([&run] { run.Frames(1); });
   line["opened"] = opened;
   line["frames"] = frames;
   line["stack"] = StackOf(manager);
@@ -504,6 +515,17 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   line["buttons"] = buttons;
   line["problems"] = problems;
   if (!grants.empty()) AddBalances(line, purchases, service, run.InLevel());
+  if (Window* w = ref.Get(); w && (friends || !w->GetGameObject().GetComponentsInChildren<AvatarLoader>().empty())) {
+    line["photos"] = PhotosShown(w->GetGameObject());
+  }
+  // The social network's own page over the game (a tap that asked friends), unanswered.
+  if (const auto* page = platform::FindObjectOfType<platform::LocalSocialDialog>()) {
+    Line pageTexts = Line::array();
+    for (platform::Text* text : page->GetGameObject().GetComponentsInChildren<platform::Text>()) {
+      if (text->IsActiveAndEnabled() && !text->GetText().empty()) pageTexts.push_back(text->GetText());
+    }
+    line["socialDialog"] = pageTexts;
+  }
   int code = 0;
   if (!screenshot.empty() && !run.Screenshot(screenshot)) code = 1;
   if (friends) DisconnectAfterPicture([&run] { run.Frames(1); });
@@ -574,6 +596,8 @@ int WindowCommands::Show(const WindowShowOptions& options, const std::filesystem
     err << "tilecase: " << context.Error() << '\n';
     return 1;
   }
+  // A picture shows the social network's dialog page as a person meets it, still unanswered.
+  context.Social().SetPersonAnswers(true);
   try {
     if (options.show.empty()) return TapLevel(options, out, context.Service(), dataDir);
     if (options.screenshot.empty()) throw UsageError{"--show needs --screenshot"};

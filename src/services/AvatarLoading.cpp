@@ -17,6 +17,9 @@ bool IsNumericId(const std::string& id) {
   return !id.empty() && id.size() <= 32 && std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Downloaded pictures are sprites of their own; the default busts are atlas glyphs.
+bool IsPhoto(const std::string& sprite) { return sprite.rfind("avatar/", 0) == 0; }
+
 }  // namespace
 
 // ---- pending-load event ----
@@ -222,12 +225,17 @@ void AvatarLoader::Awake() {
 
 void AvatarLoader::OnDestroy() { CleanOldLoadingAwait(); }
 
+bool AvatarLoader::ShowsPhoto() const {
+  const auto* img = Target();
+  return img && IsPhoto(img->Sprite());
+}
+
 void AvatarLoader::Show(const std::string& sprite) {
   auto* img = Target();
   if (!img) return;
   if (!bustTint_) bustTint_ = img->color;
   // Photos show in their own colours; the glyph busts keep the image's tint.
-  const bool photo = sprite.rfind("avatar/", 0) == 0;
+  const bool photo = IsPhoto(sprite);
   img->SetColor(photo ? platform::Color::White() : *bustTint_);
   img->SetSprite(sprite);
 }

@@ -127,6 +127,8 @@ class AvatarLoader : public platform::Component {
 
   const std::optional<std::string>& UserId() const { return userId_; }
   bool IsWaiting() const { return onLoadedOrNull_ != nullptr; }
+  // True when the image shows a downloaded picture, not a default bust.
+  bool ShowsPhoto() const;
   void Serialize(platform::Archive& a) override;
 
  protected:

@@ -328,11 +328,13 @@ std::vector<FBAppRequest> FBController::ParseMyAppRequests(const json& body,
           AddName(senderId, senderName);
           if (request.requestDataisValid) {
             if (request.IsLifeRequest()) {
+              // A friend's repeat ask is deleted at once: listed, its answer would fail to
+              // delete it again and take the whole batch down with it.
               if (std::find(askedOnce.begin(), askedOnce.end(), senderId) != askedOnce.end()) {
                 toDelete.push_back(postId);
-              } else {
-                askedOnce.push_back(senderId);
+                continue;
               }
+              askedOnce.push_back(senderId);
             }
             result.push_back(std::move(request));
             continue;

@@ -31,7 +31,17 @@ void InboxElement::Serialize(platform::Archive& a) {
   a.Field("switchOnGiftType", switchOnGiftType)
       .Field("disabledStateEv", disabledStateEv)
       .Field("updateTextArgs", updateTextArgs)
-      .Field("avatarImage", avatarImage);
+      .Field("avatarImage", avatarImage)
+      .Field("updateTextKey", updateTextKey)
+      .Field("giftTextKey", giftTextKey)
+      .Field("requestTextKey", requestTextKey)
+      .Field("friendTextKey", friendTextKey);
+}
+
+const std::string& InboxElement::TextKey() const {
+  if (requestOrNull_->IsGift()) return giftTextKey;
+  // A friend entry is no request received: it has no post on the network.
+  return requestOrNull_->postId.empty() ? friendTextKey : requestTextKey;
 }
 
 void InboxElement::Refresh(int, const InboxRow& request) {
@@ -49,6 +59,7 @@ void InboxElement::Refresh() {
   if (!requestOrNull_) return;
   disabledStateEv.Invoke(requestOrNull_->selectedToDelete);
   switchOnGiftType.Invoke(requestOrNull_->IsGift());
+  if (const std::string& key = TextKey(); !key.empty()) updateTextKey.Invoke(key);
   updateTextArgs.Invoke({FormatArg(requestOrNull_->userName)});
 }
 

@@ -23,6 +23,13 @@ class InboxElement : public IListOptimisedElement<InboxRow> {
   BoolEvent disabledStateEv;
   ObjectsArrayEvent updateTextArgs;
   platform::ObjectRef avatarImage;
+  // The row's one text says what its button does: take a gift, answer a request, or send a
+  // friend a life. Raised with the key of the row's kind before its arguments; an empty key
+  // leaves the text's own.
+  StringEvent updateTextKey;
+  std::string giftTextKey;
+  std::string requestTextKey;
+  std::string friendTextKey;
 
   const InboxRow& data() const override { return requestOrNull_; }
   bool Up() const override { return up_; }
@@ -35,6 +42,8 @@ class InboxElement : public IListOptimisedElement<InboxRow> {
   void Serialize(platform::Archive& a) override;
 
  private:
+  const std::string& TextKey() const;
+
   InboxRow requestOrNull_;
   bool up_ = false;
 };

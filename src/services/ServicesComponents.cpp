@@ -1,5 +1,8 @@
 #include "services/ServicesComponents.h"
 
+#include <optional>
+#include <string>
+
 #include "platform/engine/ComponentRegistry.h"
 #include "services/AdManager.h"
 #include "services/AppleSignInManager.h"
@@ -101,20 +104,41 @@ void RegisterServicesComponents() {
       .Method<&NimbrelLoginWindow::OnKeepLocalProfile>("OnKeepLocalProfile")
       .Method<&NimbrelLoginWindow::OnRelogin>("OnRelogin")
       .Method<&NimbrelLoginWindow::OnReloginLogout>("OnReloginLogout");
-  // Headless pictures name the panel to show.
+  // Headless pictures name the panel to show, as a name or as {"panel", "socialId"}: the
+  // question about the server's profile shows that account's picture.
   WindowContexts::Register("NimbrelLoginWindow", "panel name",
                            [](Window& window, const platform::Json& json, std::string& error) {
                              auto* login = dynamic_cast<NimbrelLoginWindow*>(&window);
                              if (!login) return true;
-                             const auto panel = json.is_string()
-                                                    ? NimbrelLoginWindow::PanelNamed(json.get<std::string>())
+                             const platform::Json* name = &json;
+                             std::optional<std::string> socialId;
+                             if (json.is_object()) {
+                               const auto panelIt = json.find("panel");
+                               const auto idIt = json.find("socialId");
+                               name = panelIt != json.end() ? &*panelIt : nullptr;
+                               if (idIt != json.end()) {
+                                 if (!idIt->is_string()) {
+                                   error = "socialId is not a text: " + idIt->dump();
+                                   return false;
+                                 }
+                                 socialId = idIt->get<std::string>();
+                               }
+                             }
+                             const auto panel = name && name->is_string()
+                                                    ? NimbrelLoginWindow::PanelNamed(name->get<std::string>())
                                                     : NimbrelLoginWindow::Panel::None;
                              if (panel == NimbrelLoginWindow::Panel::None) {
-                               error = "no panel named " + json.dump();
+                               error = "no panel named " + (name ? name->dump() : std::string("(none)"));
+                               return false;
+                             }
+                             if (socialId && panel != NimbrelLoginWindow::Panel::sureWantToLoseLocalProfileState) {
+                               error = "only the sureWantToLoseLocalProfileState panel shows a socialId's picture";
                                return false;
                              }
                              if (panel == NimbrelLoginWindow::Panel::awaitState) {
                                login->SetAwaitState();
+                             } else if (socialId) {
+                               login->ShowRemoteStateSelectionConfirmation(std::move(socialId), nullptr);
                              } else {
                                login->ShowState(panel);
                              }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "app/AppComponents.h"
 #include "events/EventManager.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/profile/ProfileEvents.h"
@@ -11,6 +14,7 @@
 #include "platform/present/Canvas.h"
 #include "runtime/GlobalTimer.h"
 #include "services/InboxWindow.h"
+#include "services/Localization.h"
 #include "services/TrackingEvents.h"
 
 namespace tc {
@@ -225,6 +229,45 @@ TEST_F(InboxTest, InboxStateReportsReadinessRequestsAndGifts) {
   state->haveGifts.AddListener([&](const bool& v) { seen.push_back(std::string("gifts ") + (v ? "1" : "0")); });
   o->SetActive(true);
   EXPECT_EQ(seen, (std::vector<std::string>{"ready 1", "requests 1", "gifts 1"}));
+}
+
+// The shipped row: one text shows, and it says what the row's button does.
+TEST(InboxRowTest, EachRowKindShowsOneTextWithItsOwnWording) {
+  EventManager::CleanUp();
+  RegisterAppComponents();
+  platform::Engine engine{TC_DATA_DIR};
+  struct Case {
+    const char* name;
+    FBAppRequest request;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"a gift", FBAppRequest("2", "Two", "p1", "lifeGift", 1), "inbox_row_gift"},
+      {"a request", FBAppRequest("2", "Two", "p2", "lifeRequest", 1), "inbox_row_request"},
+      {"a friend", FBAppRequest("2", "Two", "", "lifeRequest", 0), "inbox_row_friend"},
+  };
+  GameObject* o = platform::Instantiate(platform::TemplateRef("services/InboxRow").Get(), nullptr);
+  ASSERT_NE(o, nullptr);
+  auto* row = o->GetComponent<InboxElement>();
+  ASSERT_NE(row, nullptr);
+  // One row view shows every kind in turn, as a recycled row does.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    row->Refresh(0, std::make_shared<FBAppRequest>(c.request));
+    std::vector<std::string> shown;
+    for (const LocalizedText* t : o->GetComponentsInChildren<LocalizedText>()) {
+      shown.push_back(t->key + (t->args.size() == 1 ? "(" + t->args[0].AsString() + ")" : ""));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{std::string(c.key) + "(Two)"}));
+    for (const char* language : {"en_US", "fr_FR", "de_DE"}) {
+      std::ifstream in(std::string(TC_DATA_DIR) + "/texts/" + language + ".json");
+      const auto texts = nlohmann::json::parse(in);
+      EXPECT_NE(texts.value(c.key, "").find("{0}"), std::string::npos) << language << " names the friend";
+    }
+  }
+  platform::Destroy(o);
+  engine.Frame(0.016f);
+  EventManager::CleanUp();
 }
 
 }  // namespace

@@ -60,8 +60,8 @@ TEST_F(AppRequestsTest, EachElementIsReadAloneAndOnlyFriendsGiftsAreListed) {
     std::vector<std::string> deleted;
   };
   const Case cases[] = {
-      {"a second life request of one friend", Element("x", "2", Data("lifeRequest", 2)),
-       {"a", "x", "b"}, {"x"}},
+      {"a second life request of one friend: deleted, not listed", Element("x", "2", Data("lifeRequest", 2)),
+       {"a", "b"}, {"x"}},
       {"no ts", Element("x", "2", R"({"id": "lifeGift"})"), {"a", "b"}, {"x"}},
       {"ts a string", Element("x", "2", R"({"id": "lifeGift", "ts": "5"})"), {"a", "b"}, {"x"}},
       {"data not JSON", Element("x", "2", "{oops"), {"a", "b"}, {"x"}},
