@@ -387,4 +387,9 @@ void CanvasLayout::Draw(DrawSink& sink) {
   }
 }
 
+void SetTextAt(Transform& root, std::string_view path, std::string text) {
+  Transform* t = root.Find(path);
+  if (Text* label = t ? t->GetGameObject().GetComponent<Text>() : nullptr) label->SetText(std::move(text));
+}
+
 }  // namespace tc::platform

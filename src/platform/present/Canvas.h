@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/Color.h"
@@ -215,6 +216,9 @@ class Text : public Graphic {
 
   TextBlock text_;
 };
+
+// Sets the text of the Text at `path` below `root`; nothing when there is none.
+void SetTextAt(Transform& root, std::string_view path, std::string text);
 
 // Draws the graphic of its object a second time, offset and coloured, underneath: a drop
 // shadow for texts and panels.

@@ -7,24 +7,15 @@
 
 namespace tc::platform {
 
-namespace {
-
-void SetChildText(Transform& root, const char* path, const std::string& text) {
-  Transform* t = root.Find(path);
-  if (Text* label = t ? t->GetGameObject().GetComponent<Text>() : nullptr) label->SetText(text);
-}
-
-}  // namespace
-
 void LocalServiceScreen::Awake() { SetShown(false); }
 
 void LocalServiceScreen::Show(const std::string& title, const std::string& message,
                               const std::string& action, const std::string& close) {
   Transform& root = GetTransform();
-  SetChildText(root, "Page/Panel/Title", title);
-  SetChildText(root, "Page/Panel/Message", message);
-  SetChildText(root, "Page/Panel/Action/Label", action);
-  SetChildText(root, "Page/Panel/Close/Label", close);
+  SetTextAt(root, "Page/Panel/Title", title);
+  SetTextAt(root, "Page/Panel/Message", message);
+  SetTextAt(root, "Page/Panel/Action/Label", action);
+  SetTextAt(root, "Page/Panel/Close/Label", close);
   if (Transform* t = root.Find("Page/Panel/Action")) t->GetGameObject().SetActive(!action.empty());
 }
 

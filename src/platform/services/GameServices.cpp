@@ -24,11 +24,7 @@ constexpr const char* kNoticeTemplate = "services/AchievementNotice";
 constexpr const char* kOverlayTemplate = "services/AchievementsOverlay";
 
 void SetChildText(const WeakRef<GameObject>& ref, std::string_view path, std::string text) {
-  GameObject* root = ref.Get();
-  if (!root) return;
-  Transform* child = root->GetTransform().Find(path);
-  if (!child) return;
-  if (Text* t = child->GetGameObject().GetComponent<Text>()) t->SetText(std::move(text));
+  if (GameObject* root = ref.Get()) SetTextAt(root->GetTransform(), path, std::move(text));
 }
 
 }  // namespace

@@ -8,16 +8,11 @@ namespace tc::platform {
 
 void LocalSocialDialog::Show(const std::string& title, const std::string& message,
                              const std::vector<std::string>& lines) {
-  const auto set = [this](std::string_view path, const std::string& value) {
-    Transform* t = GetTransform().Find(path);
-    Text* text = t ? t->GetGameObject().GetComponent<Text>() : nullptr;
-    if (text) text->SetText(value);
-  };
   std::string list;
   for (const std::string& line : lines) list += (list.empty() ? "" : "\n") + line;
-  set("Sheet/Title", title);
-  set("Sheet/Message", message);
-  set("Sheet/Recipients", list);
+  SetTextAt(GetTransform(), "Sheet/Title", title);
+  SetTextAt(GetTransform(), "Sheet/Message", message);
+  SetTextAt(GetTransform(), "Sheet/Recipients", list);
 }
 
 void LocalSocialDialog::Answer(bool send) {

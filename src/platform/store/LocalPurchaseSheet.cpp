@@ -7,13 +7,8 @@
 namespace tc::platform {
 
 void LocalPurchaseSheet::Show(const std::string& product, const std::string& price) {
-  const auto set = [this](std::string_view path, const std::string& value) {
-    Transform* t = GetTransform().Find(path);
-    Text* text = t ? t->GetGameObject().GetComponent<Text>() : nullptr;
-    if (text) text->SetText(value);
-  };
-  set("Sheet/Product", product);
-  set("Sheet/Price", price);
+  SetTextAt(GetTransform(), "Sheet/Product", product);
+  SetTextAt(GetTransform(), "Sheet/Price", price);
 }
 
 void LocalPurchaseSheet::Answer(bool buy) {
