@@ -1,17 +1,21 @@
 #include "gameplay/level/BotCommands.h"
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <utility>
 #include <ostream>
 #include <thread>
 
@@ -153,13 +157,6 @@ LevelResult MergeRow(const BotCommands::Args& args, const Entry& entry, const Le
   return row;
 }
 
-// A worker's share of the run: attempts [first, first + count) of one level.
-struct Span {
-  size_t level = 0;
-  int32_t first = 0;
-  int32_t count = 0;
-};
-
 // An attempt's cost grows with the tiles of its level, so each level weighs its tile count.
 std::vector<int64_t> LevelWeights(const std::vector<Entry>& entries) {
   std::vector<int64_t> weights;
@@ -195,42 +192,124 @@ int64_t ShareBegin(const std::vector<int64_t>& weights, int32_t attempts, int32_
   return static_cast<int64_t>(weights.size()) * attempts;
 }
 
-// Worker `w` of `jobs` takes one contiguous share of every level's attempts laid end to end,
-// so it sets up one or two levels rather than every level of the case, and the shares cost
-// alike.
-std::vector<Span> WorkerSpans(const std::vector<int64_t>& weights, int32_t attempts, int32_t w,
-                              int32_t jobs) {
-  const int64_t begin = ShareBegin(weights, attempts, w, jobs);
-  const int64_t end = ShareBegin(weights, attempts, w + 1, jobs);
-  std::vector<Span> spans;
-  for (int64_t at = begin; at < end;) {
-    const int64_t level = at / attempts;
-    const int64_t first = at % attempts;
-    const int64_t count = std::min<int64_t>(attempts - first, end - at);
-    spans.push_back({static_cast<size_t>(level), static_cast<int32_t>(first),
-                     static_cast<int32_t>(count)});
-    at += count;
+// What the workers of a run share: per level, the next attempt nobody has taken yet and how
+// many workers play it now. It sits in memory shared by every worker, so whoever is free
+// takes the next attempt, and a worker that started late or runs on a busy core does less.
+class AttemptPool {
+ public:
+  // `shared`: in memory that forked workers share; Ready() says whether there was any.
+  AttemptPool(size_t levels, int32_t attempts, bool shared) : levels_(levels), attempts_(attempts) {
+    const size_t count = levels * 2;
+    void* memory = nullptr;
+    if (shared) {
+      const size_t bytes = sizeof(std::atomic<int32_t>) * count;
+      memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+      if (memory == MAP_FAILED) return;
+      bytes_ = bytes;
+    } else {
+      local_ = std::make_unique<std::atomic<int32_t>[]>(count);
+      memory = local_.get();
+    }
+    counters_ = static_cast<std::atomic<int32_t>*>(memory);
+    for (size_t i = 0; i < count; ++i) new (&counters_[i]) std::atomic<int32_t>(0);
   }
-  return spans;
+  bool Ready() const { return counters_ != nullptr; }
+  ~AttemptPool() {
+    if (bytes_ > 0) ::munmap(counters_, bytes_);
+  }
+  AttemptPool(const AttemptPool&) = delete;
+  AttemptPool& operator=(const AttemptPool&) = delete;
+
+  std::optional<int32_t> Take(size_t level) {
+    if (Next(level).load() >= attempts_) return std::nullopt;
+    const int32_t at = Next(level).fetch_add(1);
+    if (at >= attempts_) return std::nullopt;
+    return at;
+  }
+  int32_t Left(size_t level) const { return std::max(0, attempts_ - Next(level).load()); }
+  std::atomic<int32_t>& Players(size_t level) { return counters_[levels_ + level]; }
+
+ private:
+  std::atomic<int32_t>& Next(size_t level) const { return counters_[level]; }
+
+  size_t levels_;
+  int32_t attempts_;
+  std::atomic<int32_t>* counters_ = nullptr;
+  size_t bytes_ = 0;
+  std::unique_ptr<std::atomic<int32_t>[]> local_;
+};
+
+// Joining a level costs a set-up worth several of its attempts: a worker joins one that
+// others already play only while each of them still has that many left.
+constexpr int32_t kAttemptsWorthASetUp = 4;
+
+// The level a free worker plays next: one nobody plays yet, else the one with the most work
+// left per player; none when the rest is better left to those who play it.
+std::optional<size_t> NextLevel(AttemptPool& pool, const std::vector<int64_t>& weights) {
+  std::optional<size_t> best;
+  double bestWork = 0;
+  for (size_t level = 0; level < weights.size(); ++level) {
+    const int32_t left = pool.Left(level);
+    if (left == 0) continue;
+    const int32_t players = pool.Players(level).load();
+    if (players == 0) return level;
+    if (left < kAttemptsWorthASetUp * (players + 1)) continue;
+    const double work = static_cast<double>(left) * static_cast<double>(weights[level]) /
+                        static_cast<double>(players + 1);
+    if (!best || work > bestWork) {
+      best = level;
+      bestWork = work;
+    }
+  }
+  return best;
 }
 
-// One JSON line per span: the level's index, its figures and its attempts.
+// One JSON line for the attempts of one level a worker played: the level's index and
+// figures, the attempts and which attempt each is. `first` is the attempt already taken.
+std::string PlayLevel(const BotCommands::Args& args, const Entry& entry, size_t level,
+                      AttemptPool& pool, std::optional<int32_t> first, bool& ok) {
+  pool.Players(level).fetch_add(1);
+  LevelResult row;
+  std::vector<BotAttempt> attempts;
+  std::vector<int32_t> indices;
+  std::string error;
+  ok = BotCommands::RunAttempts(
+      args, entry,
+      [&]() -> std::optional<int32_t> {
+        if (first) return std::exchange(first, std::nullopt);
+        return pool.Take(level);
+      },
+      row, attempts, indices, error);
+  pool.Players(level).fetch_sub(1);
+  const json line = ok ? json{{"index", level},
+                              {"level", LevelFigures(row)},
+                              {"attempts", AttemptsJson(attempts)},
+                              {"at", indices}}
+                       : json{{"error", error}};
+  return line.dump() + "\n";
+}
+
+// A worker's part of the run, from `level` on until nothing is left for it.
 std::string WorkerOutput(const BotCommands::Args& args, const std::vector<Entry>& entries,
-                         const std::vector<Span>& spans) {
+                         const std::vector<int64_t>& weights, AttemptPool& pool,
+                         std::optional<size_t> level) {
   std::string out;
-  for (const Span& span : spans) {
-    LevelResult row;
-    std::vector<BotAttempt> attempts;
-    std::string error;
-    json line;
-    if (BotCommands::RunAttempts(args, entries[span.level], span.first, span.count, row,
-                                 attempts, error)) {
-      line = {{"index", span.level}, {"level", LevelFigures(row)},
-              {"attempts", AttemptsJson(attempts)}};
-    } else {
-      line = {{"error", error}};
+  for (bool ok = true; ok && level; level = NextLevel(pool, weights)) {
+    if (const auto first = pool.Take(*level)) {
+      out += PlayLevel(args, entries[*level], *level, pool, first, ok);
     }
-    out += line.dump() + "\n";
+  }
+  return out;
+}
+
+// A lone worker plays every level in order, even one without attempts: its row still shows
+// the level's figures.
+std::string LoneWorkerOutput(const BotCommands::Args& args, const std::vector<Entry>& entries,
+                             AttemptPool& pool) {
+  std::string out;
+  bool ok = true;
+  for (size_t level = 0; ok && level < entries.size(); ++level) {
+    out += PlayLevel(args, entries[level], level, pool, std::nullopt, ok);
   }
   return out;
 }
@@ -246,12 +325,15 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-// The workers of a run, each writing its share to its own pipe. A fork of a process this size
-// takes a while, so the workers fork one another, halving their range each time: the last
-// one starts after a handful of forks instead of one fork per worker. Every process waits
-// for the ones it forked; the exit status says whether all of them wrote their share.
+// The workers of a run, each writing what it played to its own pipe. A fork of a process
+// this size takes a while, so the workers fork one another, halving their range each time:
+// the last one starts after a handful of forks instead of one fork per worker. Each starts on
+// the level its weighed share of the run begins in, so the first set-ups spread over the
+// levels. Every process waits for the ones it forked; the exit status says whether all of
+// them wrote what they played.
 int WorkerTree(const BotCommands::Args& args, const std::vector<Entry>& entries,
-               const std::vector<int64_t>& weights, const std::vector<int>& writeEnds) {
+               const std::vector<int64_t>& weights, AttemptPool& pool,
+               const std::vector<int>& writeEnds) {
   const int32_t jobs = static_cast<int32_t>(writeEnds.size());
   int32_t lo = 0;
   int32_t hi = jobs;
@@ -259,7 +341,7 @@ int WorkerTree(const BotCommands::Args& args, const std::vector<Entry>& entries,
   while (hi - lo > 1) {
     const int32_t mid = lo + (hi - lo + 1) / 2;
     const pid_t pid = ::fork();
-    // Without another process this one plays the whole range itself.
+    // Without another process this one plays on for the whole range.
     if (pid < 0) break;
     if (pid == 0) {
       lo = mid;
@@ -270,14 +352,14 @@ int WorkerTree(const BotCommands::Args& args, const std::vector<Entry>& entries,
     }
   }
   for (int32_t w = 0; w < jobs; ++w) {
-    if (w < lo || w >= hi) ::close(writeEnds[static_cast<size_t>(w)]);
+    if (w != lo) ::close(writeEnds[static_cast<size_t>(w)]);
   }
-  bool ok = true;
-  for (int32_t w = lo; w < hi; ++w) {
-    const std::string out = WorkerOutput(args, entries, WorkerSpans(weights, args.attempts, w, jobs));
-    ok = WriteAll(writeEnds[static_cast<size_t>(w)], out) && ok;
-    ::close(writeEnds[static_cast<size_t>(w)]);
-  }
+  const size_t start = static_cast<size_t>(
+      std::min<int64_t>(ShareBegin(weights, args.attempts, lo, jobs) / std::max(1, args.attempts),
+                        static_cast<int64_t>(entries.size()) - 1));
+  const std::string out = WorkerOutput(args, entries, weights, pool, start);
+  bool ok = WriteAll(writeEnds[static_cast<size_t>(lo)], out);
+  ::close(writeEnds[static_cast<size_t>(lo)]);
   for (const pid_t child : children) {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -356,27 +438,43 @@ std::vector<Entry> BotCommands::Levels(const Args& args, std::string& error) {
   return entries;
 }
 
-bool BotCommands::RunAttempts(const Args& args, const Entry& entry, int32_t first, int32_t count,
+bool BotCommands::RunAttempts(const Args& args, const Entry& entry, const Claim& claim,
                               LevelResult& row, std::vector<BotAttempt>& attempts,
-                              std::string& error) {
+                              std::vector<int32_t>& indices, std::string& error) {
   // A throwaway profile: preferences in memory, no record, the player's files never opened.
   platform::ScopedMemoryPreferences prefs;
   platform::Random random(AttemptSeed(args.seed, entry.id, -1));
   platform::Random* previousRandom = platform::Random::SetCurrent(&random);
   const float foundStep = platform::Time::fixedDeltaTime;
   bool ok = false;
+  indices.clear();
+  if (const auto first = claim()) indices.push_back(*first);
   {
     platform::Engine engine(args.dataDir);
     LevelSession::Options options;
     options.levelFile = entry.file;
     LevelSession session(options);
-    // The deal of each set-up after the first is that attempt's own.
+    BotSettings* settings = nullptr;
+    // Set-up 0 is the opening start; set-up k plays the k-th attempt handed out, and the one
+    // after the last attempt is the run's closing start. The bot reads its count again before
+    // each attempt, so the next one is asked for while this one plays: a level whose attempts
+    // are shared by several workers is played to the end by whoever is free.
     static const char kKey = 0;
-    int setups = 0;
+    size_t setups = 0;
     bool started = false;
     EventManager::Subscribe<EvSetupLevel>(&kKey, &kKey, [&](const EvSetupLevel&) {
-      random.Seed(AttemptSeed(args.seed, entry.id, setups == 0 ? -1 : first + setups - 1));
-      ++setups;
+      const size_t k = setups++;
+      if (k == 0 || k > indices.size()) {
+        random.Seed(AttemptSeed(args.seed, entry.id, k == 0 ? -1 : -2));
+        return;
+      }
+      random.Seed(AttemptSeed(args.seed, entry.id, indices[k - 1]));
+      if (k == indices.size() && settings) {
+        if (const auto next = claim()) {
+          indices.push_back(*next);
+          settings->numberOfAttempts = static_cast<int32_t>(indices.size());
+        }
+      }
     });
     EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey,
                                             [&](const EvLevelStarted&) { started = true; });
@@ -384,7 +482,8 @@ bool BotCommands::RunAttempts(const Args& args, const Entry& entry, int32_t firs
     if (session.Load(error)) {
       platform::GameObject* object = platform::GameObject::Create("LevelBot");
       engine.DontDestroyOnLoad(object);
-      SetUp(*object->AddComponent<BotSettings>(), args, count);
+      settings = object->AddComponent<BotSettings>();
+      SetUp(*settings, args, static_cast<int32_t>(indices.size()));
       bot = object->AddComponent<LevelBot>();
       // A fast run skips the animations of its very first start too: the bot would skip them
       // from its first step on, and a worker pays this start for every level.
@@ -392,12 +491,12 @@ bool BotCommands::RunAttempts(const Args& args, const Entry& entry, int32_t firs
         EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
       }
       session.Start();
-      const long limit = kStepsPerAttempt * (count + 2);
+      const auto limit = [&] { return kStepsPerAttempt * static_cast<long>(indices.size() + 2); };
       long steps = 0;
-      for (; !started && steps < limit; ++steps) engine.Frame(FrameSeconds());
+      for (; !started && steps < limit(); ++steps) engine.Frame(FrameSeconds());
       if (started) {
         bot->RunForLevel();
-        for (; bot->IsRunning() && steps < limit; ++steps) engine.Frame(FrameSeconds());
+        for (; bot->IsRunning() && steps < limit(); ++steps) engine.Frame(FrameSeconds());
       }
       if (!started) {
         error = ToString(entry.id) + " never started";
@@ -405,6 +504,10 @@ bool BotCommands::RunAttempts(const Args& args, const Entry& entry, int32_t firs
         error = ToString(entry.id) + ": the run did not end";
       } else if (bot->levelResults.empty()) {
         error = ToString(entry.id) + ": the run stored no row";
+      } else if (bot->Attempts().size() != indices.size()) {
+        error = ToString(entry.id) + ": the run played " +
+                std::to_string(bot->Attempts().size()) + " attempts of " +
+                std::to_string(indices.size());
       } else {
         row = bot->levelResults.back();
         attempts = bot->Attempts();
@@ -419,6 +522,20 @@ bool BotCommands::RunAttempts(const Args& args, const Entry& entry, int32_t firs
   return ok;
 }
 
+bool BotCommands::RunAttempts(const Args& args, const Entry& entry, int32_t first, int32_t count,
+                              LevelResult& row, std::vector<BotAttempt>& attempts,
+                              std::string& error) {
+  int32_t next = first;
+  std::vector<int32_t> indices;
+  return RunAttempts(
+      args, entry,
+      [&]() -> std::optional<int32_t> {
+        if (next >= first + count) return std::nullopt;
+        return next++;
+      },
+      row, attempts, indices, error);
+}
+
 bool BotCommands::Run(const Args& args, std::vector<LevelResult>& rows, std::string& error) {
   const std::vector<Entry> entries = Levels(args, error);
   if (entries.empty()) return false;
@@ -428,10 +545,13 @@ bool BotCommands::Run(const Args& args, std::vector<LevelResult>& rows, std::str
   jobs = static_cast<int32_t>(std::clamp<int64_t>(jobs, 1, std::max<int64_t>(1, total)));
 
   std::vector<Worker> workers(static_cast<size_t>(jobs));
+  AttemptPool pool(entries.size(), args.attempts, jobs > 1);
+  if (!pool.Ready()) {
+    error = std::string("no shared memory for the workers: ") + std::strerror(errno);
+    return false;
+  }
   if (jobs == 1) {
-    std::vector<Span> spans;
-    for (size_t i = 0; i < entries.size(); ++i) spans.push_back({i, 0, args.attempts});
-    workers[0].text = WorkerOutput(args, entries, spans);
+    workers[0].text = LoneWorkerOutput(args, entries, pool);
   } else {
     const std::vector<int64_t> weights = LevelWeights(entries);
     // The files every worker reads are parsed here once, before forking: the workers share
@@ -459,7 +579,7 @@ bool BotCommands::Run(const Args& args, std::vector<LevelResult>& rows, std::str
     const pid_t tree = ::fork();
     if (tree == 0) {
       for (const Worker& w : workers) ::close(w.fd);
-      ::_exit(WorkerTree(args, entries, weights, writeEnds));
+      ::_exit(WorkerTree(args, entries, weights, pool, writeEnds));
     }
     for (int fd : writeEnds) ::close(fd);
     if (tree < 0) {
@@ -501,10 +621,11 @@ bool BotCommands::Run(const Args& args, std::vector<LevelResult>& rows, std::str
     if (!error.empty()) return false;
   }
 
-  // Each worker's lines, one per level it played; the attempts join in worker order, which
-  // is attempt order.
+  // Each worker's lines, one per level it played; every attempt goes to its place, so the
+  // rows read the attempts in attempt order whoever played them.
   std::vector<std::optional<LevelResult>> levels(entries.size());
-  std::vector<std::vector<BotAttempt>> attempts(entries.size());
+  std::vector<std::vector<std::optional<BotAttempt>>> attempts(
+      entries.size(), std::vector<std::optional<BotAttempt>>(static_cast<size_t>(args.attempts)));
   for (const Worker& worker : workers) {
     size_t begin = 0;
     for (size_t end; (end = worker.text.find('\n', begin)) != std::string::npos; begin = end + 1) {
@@ -518,20 +639,33 @@ bool BotCommands::Run(const Args& args, std::vector<LevelResult>& rows, std::str
         return false;
       }
       const size_t index = line.at("index").get<size_t>();
-      if (index >= entries.size()) {
+      std::vector<BotAttempt> played;
+      ReadAttempts(line.at("attempts"), played);
+      const auto at = line.at("at").get<std::vector<int32_t>>();
+      if (index >= entries.size() || at.size() != played.size()) {
         error = "a worker's results cannot be read";
         return false;
       }
       if (!levels[index]) ReadLevelFigures(line.at("level"), levels[index].emplace());
-      ReadAttempts(line.at("attempts"), attempts[index]);
+      for (size_t k = 0; k < at.size(); ++k) {
+        if (at[k] < 0 || at[k] >= args.attempts || attempts[index][static_cast<size_t>(at[k])]) {
+          error = "a worker's results cannot be read";
+          return false;
+        }
+        attempts[index][static_cast<size_t>(at[k])] = played[k];
+      }
     }
   }
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!levels[i] || attempts[i].size() != static_cast<size_t>(args.attempts)) {
+    std::vector<BotAttempt> ordered;
+    for (const auto& a : attempts[i]) {
+      if (a) ordered.push_back(*a);
+    }
+    if (!levels[i] || ordered.size() != static_cast<size_t>(args.attempts)) {
       error = "a worker's results are incomplete";
       return false;
     }
-    rows.push_back(MergeRow(args, entries[i], *levels[i], attempts[i]));
+    rows.push_back(MergeRow(args, entries[i], *levels[i], ordered));
   }
   return true;
 }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,13 @@ class BotCommands {
   // The rows of every level, split over the worker processes the arguments ask for; the
   // rows do not depend on that split.
   static bool Run(const Args& args, std::vector<LevelResult>& rows, std::string& error);
+  // Hands out the index of the next attempt to play, or nothing when none is left.
+  using Claim = std::function<std::optional<int32_t>()>;
+  // Attempts of one level in this process, as many as `claim` hands out, each dealt from its
+  // own index; `indices` says which attempt each entry of `attempts` is.
+  static bool RunAttempts(const Args& args, const Entry& entry, const Claim& claim,
+                          LevelResult& row, std::vector<BotAttempt>& attempts,
+                          std::vector<int32_t>& indices, std::string& error);
   // Attempts [first, first + count) of one level in this process.
   static bool RunAttempts(const Args& args, const Entry& entry, int32_t first, int32_t count,
                           LevelResult& row, std::vector<BotAttempt>& attempts,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "gameplay/field/FieldRuleEvents.h"
 #include "gameplay/level/BotCommands.h"
 #include "gameplay/level/LevelBot.h"
+#include "gameplay/level/LevelComponents.h"
 #include "gameplay/level/LevelSession.h"
 #include "gameplay/profile/ProfileComponents.h"
 #include "platform/engine/Clipboard.h"
@@ -200,6 +203,51 @@ TEST(BotCommand, TheTableIsTheSameForEveryNumberOfWorkers) {
   }
   EXPECT_EQ(tables[0], tables[1]);
   EXPECT_EQ(tables[0], tables[2]);
+}
+
+// Workers take attempts as they come free, so one worker may play attempts 4, 1 and 5 of a
+// level: each must play exactly as in a run of every attempt in order.
+TEST(BotCommand, AnAttemptPlaysAlikeInWhicheverOrderItIsTaken) {
+  RegisterProfileComponents();
+  RegisterLevelComponents();
+  BotCommands::Args args;
+  args.caseName = "TUT";
+  args.levels = {"TUT-003"};
+  args.attempts = 6;
+  args.seed = 9;
+  args.dataDir = TC_DATA_DIR;
+  std::string error;
+  const std::vector<BotCommands::Entry> entries = BotCommands::Levels(args, error);
+  ASSERT_EQ(entries.size(), 1u) << error;
+  LevelResult row;
+  std::vector<BotAttempt> inOrder;
+  ASSERT_TRUE(BotCommands::RunAttempts(args, entries[0], 0, 6, row, inOrder, error)) << error;
+  ASSERT_EQ(inOrder.size(), 6u);
+
+  std::vector<int32_t> handedOut = {4, 1, 5};
+  size_t next = 0;
+  std::vector<BotAttempt> taken;
+  std::vector<int32_t> indices;
+  ASSERT_TRUE(BotCommands::RunAttempts(
+      args, entries[0],
+      [&]() -> std::optional<int32_t> {
+        if (next == handedOut.size()) return std::nullopt;
+        return handedOut[next++];
+      },
+      row, taken, indices, error))
+      << error;
+  EXPECT_EQ(indices, handedOut);
+  ASSERT_EQ(taken.size(), handedOut.size());
+  const auto same = [](const BotAttempt& a, const BotAttempt& b) {
+    return a.won == b.won && a.outOfTime == b.outOfTime && a.outOfMoves == b.outOfMoves &&
+           a.timeSpendInSec == b.timeSpendInSec && a.score == b.score;
+  };
+  for (size_t k = 0; k < taken.size(); ++k) {
+    EXPECT_TRUE(same(taken[k], inOrder[static_cast<size_t>(handedOut[k])])) << "attempt " << k;
+  }
+  // The seed plays both outcomes, so a wrong deal would show.
+  EXPECT_TRUE(std::any_of(inOrder.begin(), inOrder.end(), [](const BotAttempt& a) { return a.won; }));
+  EXPECT_TRUE(std::any_of(inOrder.begin(), inOrder.end(), [](const BotAttempt& a) { return !a.won; }));
 }
 
 TEST(BotCommand, UnknownCasesAndLevelsAreRefused) {
