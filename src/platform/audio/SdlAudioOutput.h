@@ -56,6 +56,7 @@ class SdlAudioOutput : public IAudioOutput {
 
 // The device's output when there is one; otherwise a silent one, and an information line
 // saying why (an error when SDL_mixer cannot be loaded). The game starts either way.
-std::unique_ptr<IAudioOutput> OpenAudioOutputOrSilence(const std::string& mixerSoname = kMixerSoname);
+std::unique_ptr<IAudioOutput> OpenAudioOutputOrSilence(
+    const std::string& mixerSoname = kMixerSoname);
 
 }  // namespace tc::platform

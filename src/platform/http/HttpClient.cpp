@@ -84,7 +84,8 @@ std::shared_ptr<HttpRequest> HttpClient::Get(std::string url, HttpOptions option
     // Answered at once, as a request nobody could send.
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      finished_.push_back(Finished{request, true, 0, {}, "HTTP is unavailable (" + unavailable_ + ")"});
+      finished_.push_back(
+          Finished{request, true, 0, {}, "HTTP is unavailable (" + unavailable_ + ")"});
     }
     answered_.notify_all();
     return request;
