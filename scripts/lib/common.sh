@@ -2,7 +2,8 @@
 
 TC_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
-# What every build needs: compiler, build tools, libraries and fonts.
+# What every build needs: compiler, build tools, libraries and fonts. The game opens SDL_mixer
+# and libcurl itself on first use (libsdl2-mixer-2.0-0, libcurl4): the -dev packages bring them.
 TC_BUILD_PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -7,10 +7,43 @@
 #include <cmath>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/SharedLibrary.h"
 
 namespace tc::platform {
 
+// The SDL_mixer functions the output calls, named as in SDL_mixer.h without the prefix.
+struct MixerApi {
+  decltype(&Mix_OpenAudio) OpenAudio = nullptr;
+  decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+  decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
+  decltype(&Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+  decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+  decltype(&Mix_PlayChannel) PlayChannel = nullptr;
+  decltype(&Mix_Volume) Volume = nullptr;
+  decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+  decltype(&Mix_ExpireChannel) ExpireChannel = nullptr;
+  decltype(&Mix_Playing) Playing = nullptr;
+};
+
 namespace {
+
+void BindMixer(SharedLibrary& library, MixerApi& api) {
+  library.Bind("Mix_OpenAudio", api.OpenAudio);
+  library.Bind("Mix_CloseAudio", api.CloseAudio);
+  library.Bind("Mix_AllocateChannels", api.AllocateChannels);
+  library.Bind("Mix_LoadWAV_RW", api.LoadWAV_RW);
+  library.Bind("Mix_FreeChunk", api.FreeChunk);
+  library.Bind("Mix_PlayChannel", api.PlayChannel);
+  library.Bind("Mix_Volume", api.Volume);
+  library.Bind("Mix_HaltChannel", api.HaltChannel);
+  library.Bind("Mix_ExpireChannel", api.ExpireChannel);
+  library.Bind("Mix_Playing", api.Playing);
+}
+
+const MixerApi* LoadMixer(const std::string& soname, std::string* error) {
+  return LoadLibraryApi<MixerApi>(soname, "SDL_mixer cannot be loaded: the game runs silent",
+                                  &BindMixer, error);
+}
 
 constexpr int kChannels = 32;
 
@@ -26,25 +59,28 @@ int MixVolume(float volume) {
 
 }  // namespace
 
-std::unique_ptr<SdlAudioOutput> SdlAudioOutput::Open(std::string* error) {
+std::unique_ptr<SdlAudioOutput> SdlAudioOutput::Open(std::string* error,
+                                                     const std::string& mixerSoname) {
+  const MixerApi* mix = LoadMixer(mixerSoname, error);
+  if (!mix) return nullptr;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (error) *error = SDL_GetError();
     return nullptr;
   }
-  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-    if (error) *error = Mix_GetError();
+  if (mix->OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+    if (error) *error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput());
-  output->channels_.resize(static_cast<size_t>(Mix_AllocateChannels(kChannels)));
+  std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput(*mix));
+  output->channels_.resize(static_cast<size_t>(mix->AllocateChannels(kChannels)));
   return output;
 }
 
 SdlAudioOutput::~SdlAudioOutput() {
-  Mix_HaltChannel(-1);
-  for (auto& [id, loaded] : chunks_) Mix_FreeChunk(loaded.chunk);
-  Mix_CloseAudio();
+  mix_.HaltChannel(-1);
+  for (auto& [id, loaded] : chunks_) mix_.FreeChunk(loaded.chunk);
+  mix_.CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -52,9 +88,9 @@ Mix_Chunk* SdlAudioOutput::ChunkOf(const AudioClip& clip) {
   if (const auto it = chunks_.find(clip.Id()); it != chunks_.end()) return it->second.chunk;
   const std::string& bytes = clip.Bytes();
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+  Mix_Chunk* chunk = rw ? mix_.LoadWAV_RW(rw, 1) : nullptr;
   if (!chunk) {
-    Log::Error(clip.Name() + ": cannot be played (" + Mix_GetError() + ")");
+    Log::Error(clip.Name() + ": cannot be played (" + SDL_GetError() + ")");
     return nullptr;
   }
   chunks_[clip.Id()] = Loaded{clip, chunk};
@@ -74,9 +110,9 @@ IAudioOutput::Voice SdlAudioOutput::Play(const AudioClip& clip, float volume, bo
   if (clip.Empty()) return 0;
   Mix_Chunk* chunk = ChunkOf(clip);
   if (!chunk) return 0;
-  const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+  const int channel = mix_.PlayChannel(-1, chunk, loop ? -1 : 0);
   if (channel < 0 || channel >= static_cast<int>(channels_.size())) return 0;
-  Mix_Volume(channel, MixVolume(volume));
+  mix_.Volume(channel, MixVolume(volume));
   Channel& c = channels_[static_cast<size_t>(channel)];
   ++c.generation;
   c.startTicks = SDL_GetTicks64();
@@ -85,11 +121,11 @@ IAudioOutput::Voice SdlAudioOutput::Play(const AudioClip& clip, float volume, bo
 }
 
 void SdlAudioOutput::Stop(Voice voice) {
-  if (const int channel = ChannelOf(voice); channel >= 0) Mix_HaltChannel(channel);
+  if (const int channel = ChannelOf(voice); channel >= 0) mix_.HaltChannel(channel);
 }
 
 void SdlAudioOutput::SetVolume(Voice voice, float volume) {
-  if (const int channel = ChannelOf(voice); channel >= 0) Mix_Volume(channel, MixVolume(volume));
+  if (const int channel = ChannelOf(voice); channel >= 0) mix_.Volume(channel, MixVolume(volume));
 }
 
 void SdlAudioOutput::StopLooping(Voice voice) {
@@ -97,22 +133,24 @@ void SdlAudioOutput::StopLooping(Voice voice) {
   if (channel < 0) return;
   const Channel& c = channels_[static_cast<size_t>(channel)];
   if (c.length <= 0.f) {
-    Mix_HaltChannel(channel);
+    mix_.HaltChannel(channel);
     return;
   }
   const double elapsed = static_cast<double>(SDL_GetTicks64() - c.startTicks) / 1000.0;
   const double left = c.length - std::fmod(elapsed, static_cast<double>(c.length));
-  Mix_ExpireChannel(channel, std::max(1, static_cast<int>(std::lround(left * 1000.0))));
+  mix_.ExpireChannel(channel, std::max(1, static_cast<int>(std::lround(left * 1000.0))));
 }
 
 bool SdlAudioOutput::IsPlaying(Voice voice) const {
   const int channel = ChannelOf(voice);
-  return channel >= 0 && Mix_Playing(channel) != 0;
+  return channel >= 0 && mix_.Playing(channel) != 0;
 }
 
-std::unique_ptr<IAudioOutput> OpenAudioOutputOrSilence() {
+std::unique_ptr<IAudioOutput> OpenAudioOutputOrSilence(const std::string& mixerSoname) {
   std::string error;
-  if (auto output = SdlAudioOutput::Open(&error)) return output;
+  // A library that cannot be loaded has been logged as an error already.
+  if (!LoadMixer(mixerSoname, &error)) return std::make_unique<NullAudioOutput>();
+  if (auto output = SdlAudioOutput::Open(&error, mixerSoname)) return output;
   Log::Info("No audio device (" + error + "): the game runs silent");
   return std::make_unique<NullAudioOutput>();
 }

@@ -11,11 +11,18 @@ struct Mix_Chunk;
 
 namespace tc::platform {
 
+// SDL_mixer is opened on the first sound device, not at start: the tools and the bot never
+// play a sound.
+inline constexpr char kMixerSoname[] = "libSDL2_mixer-2.0.so.0";
+struct MixerApi;
+
 // Sound through SDL_mixer: one mixer channel per voice.
 class SdlAudioOutput : public IAudioOutput {
  public:
-  // Opens the default device; null, with `error` set, when there is none.
-  static std::unique_ptr<SdlAudioOutput> Open(std::string* error);
+  // Opens the default device; null, with `error` set, when there is none or SDL_mixer cannot
+  // be loaded from `mixerSoname`.
+  static std::unique_ptr<SdlAudioOutput> Open(std::string* error,
+                                              const std::string& mixerSoname = kMixerSoname);
   ~SdlAudioOutput() override;
   SdlAudioOutput(const SdlAudioOutput&) = delete;
   SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
@@ -37,17 +44,19 @@ class SdlAudioOutput : public IAudioOutput {
     Mix_Chunk* chunk = nullptr;
   };
 
-  SdlAudioOutput() = default;
+  explicit SdlAudioOutput(const MixerApi& mix) : mix_(mix) {}
   Mix_Chunk* ChunkOf(const AudioClip& clip);
   // The channel a voice still owns, or -1.
   int ChannelOf(Voice voice) const;
 
+  const MixerApi& mix_;
   std::vector<Channel> channels_;
   std::unordered_map<const void*, Loaded> chunks_;
 };
 
 // The device's output when there is one; otherwise a silent one, and an information line
-// saying why. The game starts either way.
-std::unique_ptr<IAudioOutput> OpenAudioOutputOrSilence();
+// saying why (an error when SDL_mixer cannot be loaded). The game starts either way.
+std::unique_ptr<IAudioOutput> OpenAudioOutputOrSilence(
+    const std::string& mixerSoname = kMixerSoname);
 
 }  // namespace tc::platform

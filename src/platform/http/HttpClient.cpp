@@ -1,15 +1,13 @@
 #include "platform/http/HttpClient.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <map>
+
+#include "platform/http/CurlApi.h"
 
 namespace tc::platform {
 
 namespace {
-
-std::once_flag curlInit;
 
 struct Easy {
   std::shared_ptr<HttpRequest> request;
@@ -50,20 +48,24 @@ struct HttpRequest::Transfer {
   }
 };
 
-HttpClient::HttpClient() {
-  std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  multi_ = curl_multi_init();
+HttpClient::HttpClient() : HttpClient(kCurlSoname) {}
+
+HttpClient::HttpClient(const std::string& curlSoname) {
+  curl_ = LoadCurl(&unavailable_, curlSoname);
+  if (!curl_) return;
+  multi_ = curl_->multi_init();
   worker_ = std::thread([this] { Run(); });
 }
 
 HttpClient::~HttpClient() {
+  if (!curl_) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
-  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  curl_->multi_wakeup(static_cast<CURLM*>(multi_));
   worker_.join();
-  curl_multi_cleanup(static_cast<CURLM*>(multi_));
+  curl_->multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
 std::shared_ptr<HttpRequest> HttpClient::Get(std::string url,
@@ -78,15 +80,26 @@ std::shared_ptr<HttpRequest> HttpClient::Get(std::string url, HttpOptions option
   request->options_ = options;
   request->onDone_ = std::move(onDone);
   inFlight_.push_back(request);
+  if (!curl_) {
+    // Answered at once, as a request nobody could send.
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_.push_back(
+          Finished{request, true, 0, {}, "HTTP is unavailable (" + unavailable_ + ")"});
+    }
+    answered_.notify_all();
+    return request;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     incoming_.push_back(request);
   }
-  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  curl_->multi_wakeup(static_cast<CURLM*>(multi_));
   return request;
 }
 
 void HttpClient::Run() {
+  const CurlApi& curl = *curl_;
   auto* multi = static_cast<CURLM*>(multi_);
   std::map<CURL*, std::unique_ptr<Easy>> running;
   for (;;) {
@@ -99,39 +112,39 @@ void HttpClient::Run() {
     for (auto& request : starting) {
       auto easy = std::make_unique<Easy>();
       easy->request = request;
-      easy->handle = curl_easy_init();
+      easy->handle = curl.easy_init();
       CURL* h = easy->handle;
-      curl_easy_setopt(h, CURLOPT_URL, request->url_.c_str());
-      curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-      curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-      curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-      curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-      curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 15L);
-      curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-      curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
-      curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-      curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
-      curl_easy_setopt(h, CURLOPT_WRITEDATA, easy.get());
-      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &HttpRequest::Transfer::OnProgress);
-      curl_easy_setopt(h, CURLOPT_XFERINFODATA, request.get());
-      curl_easy_setopt(h, CURLOPT_ERRORBUFFER, easy->error);
+      curl.easy_setopt(h, CURLOPT_URL, request->url_.c_str());
+      curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+      curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+      curl.easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+      curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+      curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 15L);
+      curl.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
+      curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+      curl.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+      curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+      curl.easy_setopt(h, CURLOPT_WRITEDATA, easy.get());
+      curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+      curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &HttpRequest::Transfer::OnProgress);
+      curl.easy_setopt(h, CURLOPT_XFERINFODATA, request.get());
+      curl.easy_setopt(h, CURLOPT_ERRORBUFFER, easy->error);
       if (request->options_.timeout.count() > 0) {
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request->options_.timeout.count()));
+        curl.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request->options_.timeout.count()));
       }
       if (request->options_.maxBodyBytes > 0) {
         easy->maxBody = request->options_.maxBodyBytes;
-        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+        curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
                          static_cast<curl_off_t>(request->options_.maxBodyBytes));
       }
-      curl_multi_add_handle(multi, h);
+      curl.multi_add_handle(multi, h);
       running.emplace(h, std::move(easy));
     }
     int active = 0;
-    curl_multi_perform(multi, &active);
+    curl.multi_perform(multi, &active);
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = curl.multi_info_read(multi, &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
       const auto it = running.find(msg->easy_handle);
       if (it == running.end()) continue;
@@ -139,7 +152,7 @@ void HttpClient::Run() {
       Finished done;
       done.request = easy.request;
       long code = 0;
-      curl_easy_getinfo(easy.handle, CURLINFO_RESPONSE_CODE, &code);
+      curl.easy_getinfo(easy.handle, CURLINFO_RESPONSE_CODE, &code);
       done.responseCode = code;
       done.networkError = msg->data.result != CURLE_OK;
       if (easy.overCap || msg->data.result == CURLE_FILESIZE_EXCEEDED) {
@@ -147,13 +160,13 @@ void HttpClient::Run() {
         done.error = "body over " + std::to_string(easy.maxBody) + " bytes";
         easy.body.clear();
       } else if (done.networkError) {
-        done.error = easy.error[0] ? easy.error : curl_easy_strerror(msg->data.result);
+        done.error = easy.error[0] ? easy.error : curl.easy_strerror(msg->data.result);
       } else if (code >= 400) {
         done.error = "HTTP/" + std::to_string(code);
       }
       done.body = std::move(easy.body);
-      curl_multi_remove_handle(multi, easy.handle);
-      curl_easy_cleanup(easy.handle);
+      curl.multi_remove_handle(multi, easy.handle);
+      curl.easy_cleanup(easy.handle);
       running.erase(it);
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -161,11 +174,11 @@ void HttpClient::Run() {
       }
       answered_.notify_all();
     }
-    curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    curl.multi_poll(multi, nullptr, 0, 100, nullptr);
   }
   for (auto& [handle, easy] : running) {
-    curl_multi_remove_handle(multi, handle);
-    curl_easy_cleanup(handle);
+    curl.multi_remove_handle(multi, handle);
+    curl.easy_cleanup(handle);
   }
 }
 

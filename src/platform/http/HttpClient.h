@@ -14,6 +14,7 @@
 namespace tc::platform {
 
 class HttpClient;
+struct CurlApi;
 
 // Limits of one request; zero means none beyond the client's own stall guards.
 struct HttpOptions {
@@ -61,10 +62,13 @@ class HttpRequest {
 };
 
 // HTTP GET on libcurl. Transfers run on a worker thread; answers are handed over on the main
-// thread by Pump, which the application calls once per frame.
+// thread by Pump, which the application calls once per frame. libcurl is loaded by the first
+// client; without it every request fails as a network error.
 class HttpClient {
  public:
   HttpClient();
+  // libcurl from another soname (tests).
+  explicit HttpClient(const std::string& curlSoname);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -102,6 +106,8 @@ class HttpClient {
   std::vector<std::shared_ptr<HttpRequest>> incoming_;
   std::vector<Finished> finished_;
   std::vector<std::shared_ptr<HttpRequest>> inFlight_;  // main thread's list
+  const CurlApi* curl_ = nullptr;                        // null when libcurl cannot be loaded
+  std::string unavailable_;                              // why, then
   void* multi_ = nullptr;                                // CURLM*
   bool stop_ = false;
   std::thread worker_;

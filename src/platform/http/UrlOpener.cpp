@@ -1,6 +1,5 @@
 #include "platform/http/UrlOpener.h"
 
-#include <curl/curl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -10,6 +9,7 @@
 #include <memory>
 
 #include "platform/engine/Log.h"
+#include "platform/http/CurlApi.h"
 
 extern char** environ;
 
@@ -23,17 +23,19 @@ struct UrlParts {
 };
 
 // Parsed by libcurl, so odd spellings ("HTTPS://", user info, IPv6 hosts) read as curl would
-// fetch them.
+// fetch them. Without libcurl no address passes.
 bool Split(std::string_view url, UrlParts& out) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
+  const CurlApi* curl = LoadCurl(nullptr);
+  if (!curl) return false;
+  std::unique_ptr<CURLU, decltype(curl->url_cleanup)> handle(curl->url(), curl->url_cleanup);
   if (!handle) return false;
   const std::string text(url);
-  if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return false;
+  if (curl->url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return false;
   auto part = [&](CURLUPart which, std::string& into) {
     char* value = nullptr;
-    if (curl_url_get(handle.get(), which, &value, 0) != CURLUE_OK || !value) return false;
+    if (curl->url_get(handle.get(), which, &value, 0) != CURLUE_OK || !value) return false;
     into = value;
-    curl_free(value);
+    curl->free(value);
     return true;
   };
   if (!part(CURLUPART_SCHEME, out.scheme) || !part(CURLUPART_HOST, out.host)) return false;

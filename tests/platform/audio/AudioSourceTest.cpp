@@ -182,6 +182,22 @@ TEST(SdlAudioOutputTest, PlaysThroughTheMixerAndGoesSilentWithoutADevice) {
     EXPECT_TRUE(dynamic_cast<platform::NullAudioOutput*>(output.get()));
     EXPECT_TRUE(log.Contains("the game runs silent"));
   }
+  {
+    // SDL_mixer missing: one error, and the game runs on silent.
+    const std::string absent = "libSDL2_mixer-absent.so.0";
+    platform::LogCapture log;
+    std::string error;
+    EXPECT_FALSE(platform::SdlAudioOutput::Open(&error, absent));
+    EXPECT_NE(error.find(absent), std::string::npos) << error;
+    for (int i = 0; i < 2; ++i) {
+      auto output = platform::OpenAudioOutputOrSilence(absent);
+      ASSERT_TRUE(output);
+      EXPECT_TRUE(dynamic_cast<platform::NullAudioOutput*>(output.get()));
+    }
+    EXPECT_EQ(log.Count(platform::LogLevel::Error), 1);
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains("the game runs silent"));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/engine/Log.h"
 #include "platform/http/BundleCache.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/UrlOpener.h"
@@ -97,6 +98,36 @@ TEST(HttpClientTest, ABodyOverTheCapFailsTheRequest) {
     } else {
       EXPECT_EQ(request->Text().size(), c.body);
     }
+  }
+}
+
+TEST(HttpClientTest, WithoutLibcurlEveryRequestFailsAsANetworkError) {
+  struct Case {
+    const char* soname;
+    const char* why;
+  };
+  // Not there at all; there but not libcurl.
+  for (const Case& c : {Case{"libcurl-absent.so.4", "libcurl-absent.so.4"},
+                        Case{"libm.so.6", "curl_global_init"}}) {
+    SCOPED_TRACE(c.soname);
+    LogCapture log;
+    for (int i = 0; i < 2; ++i) {
+      HttpClient client{std::string(c.soname)};
+      int calls = 0;
+      auto request = client.Get("https://cdn.example.com/x", [&](const HttpRequest&) { ++calls; });
+      ASSERT_TRUE(client.WaitForAnswer(0ms));
+      EXPECT_FALSE(request->IsDone()) << "answers wait for Pump, as ever";
+      client.Pump();
+      ASSERT_TRUE(request->IsDone());
+      EXPECT_EQ(calls, 1);
+      EXPECT_TRUE(request->IsNetworkError());
+      EXPECT_FALSE(request->IsHttpError());
+      EXPECT_TRUE(request->Text().empty());
+      EXPECT_EQ(request->Error().rfind("HTTP is unavailable (", 0), 0u) << request->Error();
+      EXPECT_NE(request->Error().find(c.why), std::string::npos) << request->Error();
+      EXPECT_EQ(client.InFlight(), 0);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 1) << "logged once, however many clients";
   }
 }
 
