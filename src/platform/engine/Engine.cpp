@@ -65,6 +65,7 @@ bool IsDataPath(std::string_view path) {
 void Engine::PutData(std::string path, std::string text) {
   templates_.erase(path);
   loaded_.erase(path);
+  parts_.clear();
   memoryData_.insert_or_assign(std::move(path), std::move(text));
 }
 
@@ -77,6 +78,15 @@ std::shared_ptr<const void> Engine::Loaded(std::string_view path) const {
 
 void Engine::KeepLoaded(std::string path, std::shared_ptr<const void> asset) {
   loaded_.insert_or_assign(std::move(path), std::move(asset));
+}
+
+std::shared_ptr<const TemplatePart> Engine::Part(std::string_view path) const {
+  const auto it = parts_.find(path);
+  return it == parts_.end() ? nullptr : it->second;
+}
+
+void Engine::KeepPart(std::string path, std::shared_ptr<const TemplatePart> part) {
+  parts_.insert_or_assign(std::move(path), std::move(part));
 }
 
 bool Engine::DataExists(std::string_view path) const {
