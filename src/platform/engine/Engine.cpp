@@ -6,7 +6,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Template.h"
@@ -65,6 +64,7 @@ bool IsDataPath(std::string_view path) {
 void Engine::PutData(std::string path, std::string text) {
   templates_.erase(path);
   loaded_.erase(path);
+  parts_.clear();
   memoryData_.insert_or_assign(std::move(path), std::move(text));
 }
 
@@ -77,6 +77,15 @@ std::shared_ptr<const void> Engine::Loaded(std::string_view path) const {
 
 void Engine::KeepLoaded(std::string path, std::shared_ptr<const void> asset) {
   loaded_.insert_or_assign(std::move(path), std::move(asset));
+}
+
+std::shared_ptr<const TemplatePart> Engine::Part(std::string_view path) const {
+  const auto it = parts_.find(path);
+  return it == parts_.end() ? nullptr : it->second;
+}
+
+void Engine::KeepPart(std::string path, std::shared_ptr<const TemplatePart> part) {
+  parts_.insert_or_assign(std::move(path), std::move(part));
 }
 
 bool Engine::DataExists(std::string_view path) const {
@@ -99,11 +108,12 @@ std::optional<std::string> Engine::ReadData(std::string_view path, std::string* 
   }
   if (const auto it = memoryData_.find(path); it != memoryData_.end()) return it->second;
   if (DataExists(path)) {
-    std::ifstream in(dataDir_ / path, std::ios::binary);
-    if (in) {
-      std::ostringstream text;
-      text << in.rdbuf();
-      if (in.good() || in.eof()) return text.str();
+    // Read whole into a string of the file's size: no growing buffer, no second copy.
+    std::ifstream in(dataDir_ / path, std::ios::binary | std::ios::ate);
+    if (const std::streamoff size = in ? std::streamoff(in.tellg()) : -1; size >= 0) {
+      std::string text(static_cast<size_t>(size), '\0');
+      in.seekg(0);
+      if (in.read(text.data(), size) && in.gcount() == size) return text;
     }
   }
   if (error) *error = std::string(path) + ": no such data file";

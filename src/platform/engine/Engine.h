@@ -21,6 +21,7 @@
 namespace tc::platform {
 
 class Template;
+struct TemplatePart;
 
 // Where the application hooks into the frame loop.
 enum class LoopHook {
@@ -93,6 +94,10 @@ class Engine {
   // True when `path` was put in memory (PutData) rather than read from the data directory.
   bool IsMemoryData(std::string_view path) const;
   void KeepLoaded(std::string path, std::shared_ptr<const void> asset);
+  // A part of templates read, parsed and expanded once, by file (null if not read yet). Any
+  // PutData forgets every part, since a part may use another.
+  std::shared_ptr<const TemplatePart> Part(std::string_view path) const;
+  void KeepPart(std::string path, std::shared_ptr<const TemplatePart> part);
 
   void Destroy(GameObject* object);
   void Destroy(Component* component);
@@ -186,6 +191,7 @@ class Engine {
   std::map<std::string, std::shared_ptr<const Template>, std::less<>> templates_;
   mutable std::set<std::string, std::less<>> onDisk_;  // data directory files found
   std::map<std::string, std::shared_ptr<const void>, std::less<>> loaded_;
+  std::map<std::string, std::shared_ptr<const TemplatePart>, std::less<>> parts_;
 
   std::vector<std::unique_ptr<detail::SceneData>> scenes_;  // loaded, in load order
   std::unique_ptr<detail::SceneData> persistent_;

@@ -1,5 +1,6 @@
 #include "platform/engine/Template.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "platform/engine/ComponentRegistry.h"
@@ -15,14 +16,16 @@ constexpr int kMaxPartDepth = 8;
 
 // Lays `over` on the part `base`: a component of a type the part has takes the part's settings
 // with its own put over them key by key, a child named as one of the part's is laid over that
-// child, and whatever else it has is added after the part's.
-Json Overlay(Json base, const Json& over) {
-  for (const auto& [key, value] : over.items()) {
+// child, and whatever else it has is added after the part's. `over` is used up.
+Json Overlay(Json base, Json&& over) {
+  for (auto it = over.begin(); it != over.end(); ++it) {
+    const std::string& key = it.key();
+    Json& value = it.value();
     if (key == "use") continue;
     Json& mine = base[key];
     if (key == "components" && value.is_array() && mine.is_array()) {
       std::vector<bool> taken(mine.size(), false);
-      for (const Json& c : value) {
+      for (Json& c : value) {
         size_t at = mine.size();
         for (size_t i = 0; c.is_object() && i < mine.size(); ++i) {
           if (!taken[i] && mine[i].is_object() && mine[i].value("type", "") == c.value("type", "")) {
@@ -31,48 +34,71 @@ Json Overlay(Json base, const Json& over) {
           }
         }
         if (at == mine.size()) {
-          mine.push_back(c);
+          mine.push_back(std::move(c));
           taken.push_back(true);
           continue;
         }
         taken[at] = true;
-        for (const auto& [field, setting] : c.items()) {
-          Json& target = mine[at][field];
-          if (field == "settings" && setting.is_object() && target.is_object()) {
-            for (const auto& [name, v] : setting.items()) target[name] = v;
+        for (auto f = c.begin(); f != c.end(); ++f) {
+          Json& target = mine[at][f.key()];
+          Json& setting = f.value();
+          if (f.key() == "settings" && setting.is_object() && target.is_object()) {
+            for (auto v = setting.begin(); v != setting.end(); ++v) {
+              target[v.key()] = std::move(v.value());
+            }
           } else {
-            target = setting;
+            target = std::move(setting);
           }
         }
       }
     } else if (key == "children" && value.is_array() && mine.is_array()) {
-      for (const Json& child : value) {
+      for (Json& child : value) {
         Json* same = nullptr;
         // A child that uses a part of its own is always a new child.
         if (child.is_object() && child.contains("name") && !child.contains("use")) {
-          const Json& name = child["name"];
+          const Json& name = *child.find("name");
           for (Json& b : mine) {
             if (b.is_object() && b.contains("name") && b["name"] == name) same = &b;
           }
         }
         if (same) {
-          *same = Overlay(std::move(*same), child);
+          *same = Overlay(std::move(*same), std::move(child));
         } else {
-          mine.push_back(child);
+          mine.push_back(std::move(child));
         }
       }
     } else {
-      mine = value;
+      mine = std::move(value);
     }
   }
   return base;
 }
 
+int ExpandParts(Json& node, const std::string& source, int depth, bool& fromMemory);
+
+// The part `file` used by `source` at `depth`, read and expanded once per engine: every window
+// uses the same few parts.
+std::shared_ptr<const TemplatePart> ReadPart(Engine& engine, const std::string& file,
+                                             const std::string& source, int depth) {
+  // A part kept from a shallower use may nest too deep here: read again, it fails as it must.
+  if (auto kept = engine.Part(file); kept && depth + 1 + kept->chain <= kMaxPartDepth) return kept;
+  std::string error;
+  const auto text = engine.ReadData(file, &error);
+  if (!text) throw DataError(source + ": use: " + error);
+  auto part = std::make_shared<TemplatePart>();
+  part->fromMemory = engine.IsMemoryData(file);
+  part->content = ParseJson(*text, file);
+  part->chain = ExpandParts(part->content, file, depth + 1, part->fromMemory);
+  engine.KeepPart(file, part);
+  return part;
+}
+
 // Replaces every node that says "use": "PATH" by the part templates/PATH.json with the node
 // laid over it, so that one look is written once and windows only say how they differ.
-Json ExpandParts(const Json& node, const std::string& source, int depth, bool& fromMemory) {
-  if (!node.is_object()) return node;
-  Json out;
+// Returns the longest run of parts used at or below `node`.
+int ExpandParts(Json& node, const std::string& source, int depth, bool& fromMemory) {
+  if (!node.is_object()) return 0;
+  int chain = 0;
   if (const auto use = node.find("use"); use != node.end()) {
     if (!use->is_string()) throw DataError(source + ": use: expected the path of a template");
     if (depth >= kMaxPartDepth) {
@@ -81,22 +107,28 @@ Json ExpandParts(const Json& node, const std::string& source, int depth, bool& f
     }
     Engine* engine = Engine::CurrentOrNull();
     if (!engine) throw DataError(source + ": use: no engine to read parts from");
-    const std::string file = Template::FileOf(use->get<std::string>());
-    std::string error;
-    const auto text = engine->ReadData(file, &error);
-    if (!text) throw DataError(source + ": use: " + error);
-    fromMemory = fromMemory || engine->IsMemoryData(file);
-    out = Overlay(ExpandParts(ParseJson(*text, file), file, depth + 1, fromMemory), node);
-  } else {
-    out = node;
+    const auto part = ReadPart(*engine, Template::FileOf(use->get<std::string>()), source, depth);
+    fromMemory = fromMemory || part->fromMemory;
+    chain = 1 + part->chain;
+    node = Overlay(part->content, std::move(node));
   }
-  if (const auto children = out.find("children"); children != out.end() && children->is_array()) {
-    for (Json& child : *children) child = ExpandParts(child, source, depth, fromMemory);
+  if (const auto children = node.find("children"); children != node.end() && children->is_array()) {
+    for (Json& child : *children) {
+      chain = std::max(chain, ExpandParts(child, source, depth, fromMemory));
+    }
   }
-  return out;
+  return chain;
 }
 
-void ParseObject(const Json& j, const ReadSite& site, ObjectDesc& out) {
+// The field `key` of the object `j`, to take from (the tree is the parser's own).
+Json* Take(Json& j, std::string_view key) {
+  auto& fields = j.get_ref<Json::object_t&>();
+  const auto it = fields.find(key);
+  return it == fields.end() ? nullptr : &it->second;
+}
+
+// Reads `j` into `out`, moving its settings out of it.
+void ParseObject(Json& j, const ReadSite& site, ObjectDesc& out) {
   if (!j.is_object()) site.Fail("expected an object");
   Archive a(j, site);
   a.Field("name", out.name)
@@ -105,14 +137,14 @@ void ParseObject(const Json& j, const ReadSite& site, ObjectDesc& out) {
       .Field("rotation", out.rotation)
       .Field("scale", out.scale);
 
-  if (const Json* list = a.Raw("components")) {
+  if (Json* list = Take(j, "components")) {
     const FieldPath listPath{site.path, "components"};
     if (!list->is_array()) site.Child(listPath).Fail("expected an array");
     out.components.resize(list->size());
     for (size_t i = 0; i < list->size(); ++i) {
       const FieldPath itemPath{&listPath, {}, static_cast<int>(i)};
       const ReadSite at = site.Child(itemPath);
-      const Json& item = (*list)[i];
+      Json& item = (*list)[i];
       if (!item.is_object()) at.Fail("expected an object");
       ComponentDesc& desc = out.components[i];
       Archive c(item, at);
@@ -121,14 +153,14 @@ void ParseObject(const Json& j, const ReadSite& site, ObjectDesc& out) {
       if (type.empty()) c.Fail("type", "missing");
       desc.type = ComponentRegistry::Instance().Find(type);
       if (!desc.type) c.Fail("type", "unknown component type \"" + type + "\"");
-      if (const Json* settings = c.Raw("settings")) {
+      if (Json* settings = Take(item, "settings")) {
         if (!settings->is_object()) c.Fail("settings", "expected an object");
-        desc.settings = *settings;
+        desc.settings = std::move(*settings);
       }
     }
   }
 
-  if (const Json* list = a.Raw("children")) {
+  if (Json* list = Take(j, "children")) {
     const FieldPath listPath{site.path, "children"};
     if (!list->is_array()) site.Child(listPath).Fail("expected an array");
     out.children.resize(list->size());
@@ -295,10 +327,10 @@ std::shared_ptr<const Template> Template::Parse(std::string_view text, std::stri
   Json j = ParseJson(text, source);
   if (scene && j.is_object()) {
     if (const auto it = j.find("objects"); it != j.end() && it->is_array()) {
-      for (Json& o : *it) o = ExpandParts(o, source, 0, fromMemory);
+      for (Json& o : *it) ExpandParts(o, source, 0, fromMemory);
     }
   } else if (!scene) {
-    j = ExpandParts(j, source, 0, fromMemory);
+    ExpandParts(j, source, 0, fromMemory);
   }
   if (usesMemoryParts) *usesMemoryParts = fromMemory;
   auto data = std::make_shared<Template>();

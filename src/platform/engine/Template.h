@@ -33,6 +33,14 @@ struct ObjectDesc {
   std::vector<ObjectDesc> children;
 };
 
+// A part of templates ("use": "PATH") with the parts it uses in turn laid in: `chain` is the
+// longest run of parts it uses below it, `fromMemory` whether any of them was put in memory.
+struct TemplatePart {
+  Json content;
+  int chain = 0;
+  bool fromMemory = false;
+};
+
 // A prepared object (one tree, templates/<path>.json) or a scene (its root objects under
 // "objects", scenes/<name>.json), read and checked once: parsing builds the trees once
 // without waking them, so bad settings and bindings are found here and Instantiate cannot

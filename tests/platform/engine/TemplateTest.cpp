@@ -280,6 +280,56 @@ TEST_F(TemplateTest, APartThatCannotBeUsedIsAnErrorNamingTheFile) {
   }
 }
 
+// A part is read once per engine: each user still gets a copy of its own to lay over, and a
+// part (or a part it uses) put in memory anew is what the next template gets.
+TEST_F(TemplateTest, APartReadOnceIsEveryUsersOwnAndGivesWayToNewData) {
+  engine.PutData(Template::FileOf("parts/knob"),
+                 R"({"name": "Knob", "components": [{"type": "Gauge", "settings": {"count": 3}}],
+                     "children": [{"name": "Cap"}]})");
+  engine.PutData(Template::FileOf("parts/dial"), R"({"use": "parts/knob", "name": "Dial"})");
+  engine.PutData(Template::FileOf("first"), R"({"use": "parts/knob", "children": [{"name": "Extra"}],
+      "components": [{"type": "Gauge", "settings": {"count": 9}}]})");
+  engine.PutData(Template::FileOf("second"), R"({"use": "parts/knob"})");
+  engine.PutData(Template::FileOf("outer"), R"({"use": "parts/dial"})");
+  const auto count = [](const std::shared_ptr<const Template>& data) {
+    return data->Roots()[0].components[0].settings.value("count", 0);
+  };
+  const auto first = Template::Load("first");
+  const auto second = Template::Load("second");
+  const auto outer = Template::Load("outer");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(count(first), 9);
+  EXPECT_EQ(count(second), 3) << "the first user's settings stay its own";
+  EXPECT_EQ(second->Roots()[0].children.size(), 1u) << "and so do its children";
+  EXPECT_EQ(outer->Roots()[0].name, "Dial");
+
+  engine.PutData(Template::FileOf("parts/knob"),
+                 R"({"name": "Knob", "components": [{"type": "Gauge", "settings": {"count": 5}}]})");
+  engine.PutData(Template::FileOf("third"), R"({"use": "parts/knob"})");
+  engine.PutData(Template::FileOf("outer2"), R"({"use": "parts/dial"})");
+  EXPECT_EQ(count(Template::Load("third")), 5);
+  EXPECT_EQ(count(Template::Load("outer2")), 5) << "a part that uses the new one is read again";
+}
+
+// Parts kept from a shallow use must not let a deeper use pass the nesting limit.
+TEST_F(TemplateTest, APartReadBeforeStillCountsTowardsTheNestingLimit) {
+  engine.PutData(Template::FileOf("parts/c0"), R"({"name": "Leaf"})");
+  for (int i = 1; i <= 7; ++i) {
+    engine.PutData(Template::FileOf("parts/c" + std::to_string(i)),
+                   R"({"use": "parts/c)" + std::to_string(i - 1) + R"("})");
+  }
+  engine.PutData(Template::FileOf("parts/wrap"), R"({"use": "parts/c7"})");
+  engine.PutData(Template::FileOf("shallow"), R"({"children": [{"use": "parts/c7"}]})");
+  engine.PutData(Template::FileOf("deep"), R"({"use": "parts/wrap"})");
+  EXPECT_NE(Template::Load("shallow"), nullptr) << (log.Lines().empty() ? "" : log.Lines()[0].text);
+  EXPECT_EQ(Template::Load("deep"), nullptr);
+  EXPECT_TRUE(log.Contains("templates/parts/c1.json: use: parts nest deeper than 8 (does "
+                           "\"parts/c0\" use itself?)"))
+      << (log.Lines().empty() ? "" : log.Lines()[0].text);
+}
+
 TEST_F(TemplateTest, AFileThatCannotBeUsedIsReportedOnceUntilItIsReplaced) {
   EXPECT_EQ(Load("broken", R"({"components": [{"type": "Nonesuch"}]})"), nullptr);
   EXPECT_EQ(Template::Load("broken"), nullptr);
