@@ -16,3 +16,12 @@ class QuietLog : public tc::platform::ILogSink {
  private:
   tc::platform::ILogSink* previous_;
 };
+
+// A benchmark's main that keeps the log quiet for the whole run.
+#define TC_QUIET_BENCHMARK_MAIN()           \
+  int main(int argc, char** argv) {         \
+    QuietLog quiet;                         \
+    benchmark::Initialize(&argc, argv);     \
+    benchmark::RunSpecifiedBenchmarks();    \
+    return 0;                               \
+  }

@@ -91,9 +91,4 @@ BENCHMARK(BM_ParseEveryWindowFreshEngine)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QuietLog quiet;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
+TC_QUIET_BENCHMARK_MAIN()

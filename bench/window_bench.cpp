@@ -60,9 +60,4 @@ BENCHMARK(BM_OpenLargestWindowToFirstFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QuietLog quiet;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
+TC_QUIET_BENCHMARK_MAIN()
