@@ -12,32 +12,19 @@
 namespace tc::platform {
 
 // The SDL_mixer functions the output calls, named as in SDL_mixer.h without the prefix.
+#define TC_MIXER_FUNCTIONS(X)                                                          \
+  X(Mix_, OpenAudio) X(Mix_, CloseAudio) X(Mix_, AllocateChannels) X(Mix_, LoadWAV_RW) \
+  X(Mix_, FreeChunk) X(Mix_, PlayChannel) X(Mix_, Volume) X(Mix_, HaltChannel)         \
+  X(Mix_, ExpireChannel) X(Mix_, Playing)
+
 struct MixerApi {
-  decltype(&Mix_OpenAudio) OpenAudio = nullptr;
-  decltype(&Mix_CloseAudio) CloseAudio = nullptr;
-  decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
-  decltype(&Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
-  decltype(&Mix_FreeChunk) FreeChunk = nullptr;
-  decltype(&Mix_PlayChannel) PlayChannel = nullptr;
-  decltype(&Mix_Volume) Volume = nullptr;
-  decltype(&Mix_HaltChannel) HaltChannel = nullptr;
-  decltype(&Mix_ExpireChannel) ExpireChannel = nullptr;
-  decltype(&Mix_Playing) Playing = nullptr;
+  TC_LIBRARY_FIELDS(TC_MIXER_FUNCTIONS)
 };
 
 namespace {
 
 void BindMixer(SharedLibrary& library, MixerApi& api) {
-  library.Bind("Mix_OpenAudio", api.OpenAudio);
-  library.Bind("Mix_CloseAudio", api.CloseAudio);
-  library.Bind("Mix_AllocateChannels", api.AllocateChannels);
-  library.Bind("Mix_LoadWAV_RW", api.LoadWAV_RW);
-  library.Bind("Mix_FreeChunk", api.FreeChunk);
-  library.Bind("Mix_PlayChannel", api.PlayChannel);
-  library.Bind("Mix_Volume", api.Volume);
-  library.Bind("Mix_HaltChannel", api.HaltChannel);
-  library.Bind("Mix_ExpireChannel", api.ExpireChannel);
-  library.Bind("Mix_Playing", api.Playing);
+  TC_LIBRARY_BINDS(TC_MIXER_FUNCTIONS, library, api);
 }
 
 const MixerApi* LoadMixer(const std::string& soname, std::string* error) {

@@ -38,6 +38,19 @@ class SharedLibrary {
   std::string error_;
 };
 
+// A function table is written once, as a list `LIST(X)` of `X(prefix, name)` entries:
+// TC_LIBRARY_FIELDS(LIST) declares a field per function, typed from the library's own header,
+// and TC_LIBRARY_BINDS(LIST, library, api) looks each one up, so no field is left unbound.
+#define TC_LIBRARY_FIELD(prefix, name) decltype(&prefix##name) name = nullptr;
+#define TC_LIBRARY_FIELDS(LIST) LIST(TC_LIBRARY_FIELD)
+#define TC_LIBRARY_BIND_ONE(prefix, name) tcLibrary.Bind(#prefix #name, tcApi.name);
+#define TC_LIBRARY_BINDS(LIST, library, api) \
+  do {                                       \
+    auto& tcLibrary = (library);             \
+    auto& tcApi = (api);                     \
+    LIST(TC_LIBRARY_BIND_ONE)                \
+  } while (false)
+
 // The one error line for a library that cannot be used (out of line: the log stays out of
 // this header).
 void LogLibraryFailure(std::string_view lost, std::string_view why);

@@ -4,32 +4,24 @@
 
 #include <string>
 
+#include "platform/engine/SharedLibrary.h"
+
 namespace tc::platform {
 
 inline constexpr char kCurlSoname[] = "libcurl.so.4";
 
 // The libcurl functions the game calls, loaded on first use: named as in curl.h without the
 // library's prefix.
+#define TC_CURL_FUNCTIONS(X)                                                              \
+  X(curl_, global_init) X(curl_, free) X(curl_, easy_init) X(curl_, easy_setopt)          \
+  X(curl_, easy_getinfo) X(curl_, easy_strerror) X(curl_, easy_cleanup) X(curl_, multi_init) \
+  X(curl_, multi_add_handle) X(curl_, multi_remove_handle) X(curl_, multi_perform)         \
+  X(curl_, multi_info_read) X(curl_, multi_poll) X(curl_, multi_wakeup)                    \
+  X(curl_, multi_cleanup) X(curl_, url) X(curl_, url_set) X(curl_, url_get)                \
+  X(curl_, url_cleanup)
+
 struct CurlApi {
-  decltype(&curl_global_init) global_init = nullptr;
-  decltype(&curl_free) free = nullptr;
-  decltype(&curl_easy_init) easy_init = nullptr;
-  decltype(&curl_easy_setopt) easy_setopt = nullptr;
-  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
-  decltype(&curl_easy_strerror) easy_strerror = nullptr;
-  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-  decltype(&curl_multi_init) multi_init = nullptr;
-  decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
-  decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
-  decltype(&curl_multi_perform) multi_perform = nullptr;
-  decltype(&curl_multi_info_read) multi_info_read = nullptr;
-  decltype(&curl_multi_poll) multi_poll = nullptr;
-  decltype(&curl_multi_wakeup) multi_wakeup = nullptr;
-  decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
-  decltype(&curl_url) url = nullptr;
-  decltype(&curl_url_set) url_set = nullptr;
-  decltype(&curl_url_get) url_get = nullptr;
-  decltype(&curl_url_cleanup) url_cleanup = nullptr;
+  TC_LIBRARY_FIELDS(TC_CURL_FUNCTIONS)
 };
 
 // libcurl from `soname`, opened and set up once per process, from any thread. Null, with
