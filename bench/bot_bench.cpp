@@ -1,6 +1,7 @@
 // The balancing bot as a designer runs it: every level of TUT's chapter, 100 fast attempts
 // each, in one process; and `tilecase bot --case TUT --attempts 200` timed whole, with one
-// worker and with one per core (the speed-up is the ratio of the two).
+// worker and with one per core (the speed-up is the ratio of the two); and the machine's own
+// ceiling for that ratio, from separate runs side by side.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,33 +58,45 @@ void BM_BotOverTutorialCase(benchmark::State& state) {
 }
 BENCHMARK(BM_BotOverTutorialCase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One whole `tilecase bot` run; false when it failed.
-bool RunBotProcess(int jobs) {
+// Starts `tilecase bot` with these arguments, its output thrown away; its process, or -1.
+pid_t StartBot(std::vector<std::string> words) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string jobsText = std::to_string(jobs);
-  std::string data = TC_DATA_DIR;
-  std::vector<std::string> words = {TC_TILECASE, "bot",      "--case",  "TUT",    "--attempts",
-                                    "200",       "--jobs",   jobsText,  "--data", data};
+  words.insert(words.begin(), {TC_TILECASE, "bot"});
+  words.insert(words.end(), {"--data", TC_DATA_DIR});
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, TC_TILECASE, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return spawned == 0 ? pid : -1;
+}
+
+// Runs `count` of these commands at once; false when any failed.
+bool RunBots(const std::vector<std::string>& words, int count) {
+  std::vector<pid_t> pids;
+  for (int i = 0; i < count; ++i) pids.push_back(StartBot(words));
+  bool ok = true;
+  for (const pid_t pid : pids) {
+    int status = 0;
+    ok = ok && pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+  }
+  return ok;
+}
+
+int JobsOf(const benchmark::State& state) {
+  return state.range(0) > 0 ? static_cast<int>(state.range(0))
+                            : static_cast<int>(std::thread::hardware_concurrency());
 }
 
 void BM_BotCommandTimedWhole(benchmark::State& state) {
-  const int jobs = state.range(0) > 0 ? static_cast<int>(state.range(0))
-                                      : static_cast<int>(std::thread::hardware_concurrency());
+  const int jobs = JobsOf(state);
   for (auto _ : state) {
-    if (!RunBotProcess(jobs)) {
+    if (!RunBots({"--case", "TUT", "--attempts", "200", "--jobs", std::to_string(jobs)}, 1)) {
       state.SkipWithError("tilecase bot failed");
       return;
     }
@@ -91,6 +105,35 @@ void BM_BotCommandTimedWhole(benchmark::State& state) {
 }
 // 0: one worker per core.
 BENCHMARK(BM_BotCommandTimedWhole)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// What the machine itself allows: N separate one-worker runs side by side against one run
+// alone. Nothing is shared between them, so `ceiling` (N times the one run's time over the N
+// runs' time) is the most any split of a run over N cores can gain here.
+void BM_LoneRunsSideBySide(benchmark::State& state) {
+  const int count = JobsOf(state);
+  const std::vector<std::string> words = {"--case", "TUT", "--level", "TUT-003", "--attempts",
+                                          "600", "--jobs", "1"};
+  double alone = 0;
+  double together = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok1 = RunBots(words, 1);
+    const auto t1 = std::chrono::steady_clock::now();
+    const bool okN = RunBots(words, count);
+    const auto t2 = std::chrono::steady_clock::now();
+    if (!ok1 || !okN) {
+      state.SkipWithError("tilecase bot failed");
+      return;
+    }
+    alone += std::chrono::duration<double>(t1 - t0).count();
+    together += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["alone_ms"] = 1000 * alone / static_cast<double>(state.iterations());
+  state.counters["side_by_side_ms"] = 1000 * together / static_cast<double>(state.iterations());
+  state.counters["ceiling"] = together > 0 ? count * alone / together : 0;
+  state.SetLabel(std::to_string(count) + " runs");
+}
+BENCHMARK(BM_LoneRunsSideBySide)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

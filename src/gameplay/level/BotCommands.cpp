@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,13 +194,15 @@ int64_t ShareBegin(const std::vector<int64_t>& weights, int32_t attempts, int32_
 }
 
 // What the workers of a run share: per level, the next attempt nobody has taken yet and how
-// many workers play it now. It sits in memory shared by every worker, so whoever is free
-// takes the next attempt, and a worker that started late or runs on a busy core does less.
+// many workers play it now; per worker, its process. It sits in memory shared by every
+// worker, so whoever is free takes the next attempt, and a worker that started late or runs
+// on a busy core does less.
 class AttemptPool {
  public:
   // `shared`: in memory that forked workers share; Ready() says whether there was any.
-  AttemptPool(size_t levels, int32_t attempts, bool shared) : levels_(levels), attempts_(attempts) {
-    const size_t count = levels * 2;
+  AttemptPool(size_t levels, int32_t attempts, size_t workers, bool shared)
+      : levels_(levels), attempts_(attempts) {
+    const size_t count = levels * 2 + workers;
     void* memory = nullptr;
     if (shared) {
       const size_t bytes = sizeof(std::atomic<int32_t>) * count;
@@ -228,6 +231,8 @@ class AttemptPool {
   }
   int32_t Left(size_t level) const { return std::max(0, attempts_ - Next(level).load()); }
   std::atomic<int32_t>& Players(size_t level) { return counters_[levels_ + level]; }
+  // The process of worker `w`, written by whoever forked it; 0 while it has none.
+  std::atomic<int32_t>& Process(size_t w) { return counters_[levels_ * 2 + w]; }
 
  private:
   std::atomic<int32_t>& Next(size_t level) const { return counters_[level]; }
@@ -325,19 +330,19 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-// The workers of a run, each writing what it played to its own pipe. A fork of a process
-// this size takes a while, so the workers fork one another, halving their range each time:
-// the last one starts after a handful of forks instead of one fork per worker. Each starts on
-// the level its weighed share of the run begins in, so the first set-ups spread over the
-// levels. Every process waits for the ones it forked; the exit status says whether all of
-// them wrote what they played.
+// The workers of a run, each writing what it played to its own pipe. A fork takes a while,
+// so the workers fork one another, halving their range each time: the last one starts after
+// a handful of forks instead of one fork per worker. Each starts on the level its weighed
+// share of the run begins in, so the first set-ups spread over the levels. A worker exits as
+// soon as it has written, without waiting for the ones it forked: the run's own process
+// takes them over and reaps them all (see Reap), so the exits overlap instead of each
+// process's exit waiting on its children's. The exit status says whether it wrote it all.
 int WorkerTree(const BotCommands::Args& args, const std::vector<Entry>& entries,
                const std::vector<int64_t>& weights, AttemptPool& pool,
                const std::vector<int>& writeEnds) {
   const int32_t jobs = static_cast<int32_t>(writeEnds.size());
   int32_t lo = 0;
   int32_t hi = jobs;
-  std::vector<pid_t> children;
   while (hi - lo > 1) {
     const int32_t mid = lo + (hi - lo + 1) / 2;
     const pid_t pid = ::fork();
@@ -345,9 +350,8 @@ int WorkerTree(const BotCommands::Args& args, const std::vector<Entry>& entries,
     if (pid < 0) break;
     if (pid == 0) {
       lo = mid;
-      children.clear();
     } else {
-      children.push_back(pid);
+      pool.Process(static_cast<size_t>(mid)).store(pid);
       hi = mid;
     }
   }
@@ -358,21 +362,103 @@ int WorkerTree(const BotCommands::Args& args, const std::vector<Entry>& entries,
       std::min<int64_t>(ShareBegin(weights, args.attempts, lo, jobs) / std::max(1, args.attempts),
                         static_cast<int64_t>(entries.size()) - 1));
   const std::string out = WorkerOutput(args, entries, weights, pool, start);
-  bool ok = WriteAll(writeEnds[static_cast<size_t>(lo)], out);
+  const bool ok = WriteAll(writeEnds[static_cast<size_t>(lo)], out);
   ::close(writeEnds[static_cast<size_t>(lo)]);
-  for (const pid_t child : children) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
   return ok ? 0 : 1;
 }
+
+// Waits for every worker of the tree whose first process is `root`; true when all of them
+// exited with success. The run's process is their subreaper, so a worker whose forker has
+// exited is its child: reaping in the order the workers were forked meets each forker first.
+bool Reap(pid_t root, AttemptPool& pool, size_t jobs) {
+  bool ok = true;
+  for (size_t w = 0; w < jobs; ++w) {
+    const pid_t pid = w == 0 ? root : pool.Process(w).load();
+    if (pid <= 0) continue;
+    int status = 0;
+    pid_t got;
+    while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    ok = ok && got == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return ok;
+}
+
+// Makes this process the reaper of its orphaned descendants while it lives, and puts back
+// what it was before.
+class ScopedSubreaper {
+ public:
+  ScopedSubreaper() {
+    ::prctl(PR_GET_CHILD_SUBREAPER, &was_);
+    ok_ = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+  }
+  ~ScopedSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, was_); }
+  ScopedSubreaper(const ScopedSubreaper&) = delete;
+  ScopedSubreaper& operator=(const ScopedSubreaper&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  int was_ = 0;
+  bool ok_ = false;
+};
 
 struct Worker {
   int fd = -1;
   std::string text;
 };
+
+// The rows of a run from what its workers wrote: each worker's lines, one per level it
+// played; every attempt goes to its place, so the rows read the attempts in attempt order
+// whoever played them.
+bool MergeWorkers(const BotCommands::Args& args, const std::vector<Entry>& entries,
+                  const std::vector<Worker>& workers, std::vector<LevelResult>& rows,
+                  std::string& error) {
+  std::vector<std::optional<LevelResult>> levels(entries.size());
+  std::vector<std::vector<std::optional<BotAttempt>>> attempts(
+      entries.size(), std::vector<std::optional<BotAttempt>>(static_cast<size_t>(args.attempts)));
+  for (const Worker& worker : workers) {
+    size_t begin = 0;
+    for (size_t end; (end = worker.text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+      const json line = json::parse(worker.text.substr(begin, end - begin), nullptr, false);
+      if (line.is_discarded() || !line.is_object()) {
+        error = "a worker's results cannot be read";
+        return false;
+      }
+      if (line.contains("error")) {
+        error = line["error"].get<std::string>();
+        return false;
+      }
+      const size_t index = line.at("index").get<size_t>();
+      std::vector<BotAttempt> played;
+      ReadAttempts(line.at("attempts"), played);
+      const auto at = line.at("at").get<std::vector<int32_t>>();
+      if (index >= entries.size() || at.size() != played.size()) {
+        error = "a worker's results cannot be read";
+        return false;
+      }
+      if (!levels[index]) ReadLevelFigures(line.at("level"), levels[index].emplace());
+      for (size_t k = 0; k < at.size(); ++k) {
+        if (at[k] < 0 || at[k] >= args.attempts || attempts[index][static_cast<size_t>(at[k])]) {
+          error = "a worker's results cannot be read";
+          return false;
+        }
+        attempts[index][static_cast<size_t>(at[k])] = played[k];
+      }
+    }
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::vector<BotAttempt> ordered;
+    for (const auto& a : attempts[i]) {
+      if (a) ordered.push_back(*a);
+    }
+    if (!levels[i] || ordered.size() != static_cast<size_t>(args.attempts)) {
+      error = "a worker's results are incomplete";
+      return false;
+    }
+    rows.push_back(MergeRow(args, entries[i], *levels[i], ordered));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -545,128 +631,82 @@ bool BotCommands::Run(const Args& args, std::vector<LevelResult>& rows, std::str
   jobs = static_cast<int32_t>(std::clamp<int64_t>(jobs, 1, std::max<int64_t>(1, total)));
 
   std::vector<Worker> workers(static_cast<size_t>(jobs));
-  AttemptPool pool(entries.size(), args.attempts, jobs > 1);
+  AttemptPool pool(entries.size(), args.attempts, workers.size(), jobs > 1);
   if (!pool.Ready()) {
     error = std::string("no shared memory for the workers: ") + std::strerror(errno);
     return false;
   }
   if (jobs == 1) {
     workers[0].text = LoneWorkerOutput(args, entries, pool);
-  } else {
-    const std::vector<int64_t> weights = LevelWeights(entries);
-    // The files every worker reads are parsed here once, before forking: the workers share
-    // the parsed templates instead of each parsing them again.
-    {
-      LevelResult unused;
-      std::vector<BotAttempt> none;
-      std::string ignored;
-      RunAttempts(args, entries.front(), 0, 0, unused, none, ignored);
-    }
-    std::vector<int> writeEnds;
-    for (Worker& worker : workers) {
-      int fds[2];
-      if (::pipe(fds) != 0) {
-        error = std::string("no pipe for a worker: ") + std::strerror(errno);
-        for (const Worker& w : workers) {
-          if (w.fd >= 0) ::close(w.fd);
-        }
-        for (int fd : writeEnds) ::close(fd);
-        return false;
-      }
-      worker.fd = fds[0];
-      writeEnds.push_back(fds[1]);
-    }
-    const pid_t tree = ::fork();
-    if (tree == 0) {
-      for (const Worker& w : workers) ::close(w.fd);
-      ::_exit(WorkerTree(args, entries, weights, pool, writeEnds));
-    }
-    for (int fd : writeEnds) ::close(fd);
-    if (tree < 0) {
-      error = std::string("no worker process: ") + std::strerror(errno);
-      for (const Worker& w : workers) ::close(w.fd);
-      return false;
-    }
-    // Read every pipe as it fills, so no worker blocks on a full one.
-    size_t open = workers.size();
-    while (open > 0) {
-      std::vector<pollfd> polls;
+    return MergeWorkers(args, entries, workers, rows, error);
+  }
+  const std::vector<int64_t> weights = LevelWeights(entries);
+  std::vector<int> writeEnds;
+  for (Worker& worker : workers) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      error = std::string("no pipe for a worker: ") + std::strerror(errno);
       for (const Worker& w : workers) {
-        if (w.fd >= 0) polls.push_back({w.fd, POLLIN, 0});
+        if (w.fd >= 0) ::close(w.fd);
       }
-      if (::poll(polls.data(), polls.size(), -1) < 0) {
-        if (errno == EINTR) continue;
-        error = std::string("waiting for the workers: ") + std::strerror(errno);
-        break;
-      }
-      for (const pollfd& p : polls) {
-        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        Worker& w = *std::find_if(workers.begin(), workers.end(),
-                                  [&](const Worker& x) { return x.fd == p.fd; });
-        char buffer[65536];
-        const ssize_t n = ::read(w.fd, buffer, sizeof buffer);
-        if (n > 0) {
-          w.text.append(buffer, static_cast<size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-          ::close(w.fd);
-          w.fd = -1;
-          --open;
-        }
-      }
-    }
-    int status = 0;
-    while (::waitpid(tree, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) error = "a worker process failed";
-    if (!error.empty()) return false;
-  }
-
-  // Each worker's lines, one per level it played; every attempt goes to its place, so the
-  // rows read the attempts in attempt order whoever played them.
-  std::vector<std::optional<LevelResult>> levels(entries.size());
-  std::vector<std::vector<std::optional<BotAttempt>>> attempts(
-      entries.size(), std::vector<std::optional<BotAttempt>>(static_cast<size_t>(args.attempts)));
-  for (const Worker& worker : workers) {
-    size_t begin = 0;
-    for (size_t end; (end = worker.text.find('\n', begin)) != std::string::npos; begin = end + 1) {
-      const json line = json::parse(worker.text.substr(begin, end - begin), nullptr, false);
-      if (line.is_discarded() || !line.is_object()) {
-        error = "a worker's results cannot be read";
-        return false;
-      }
-      if (line.contains("error")) {
-        error = line["error"].get<std::string>();
-        return false;
-      }
-      const size_t index = line.at("index").get<size_t>();
-      std::vector<BotAttempt> played;
-      ReadAttempts(line.at("attempts"), played);
-      const auto at = line.at("at").get<std::vector<int32_t>>();
-      if (index >= entries.size() || at.size() != played.size()) {
-        error = "a worker's results cannot be read";
-        return false;
-      }
-      if (!levels[index]) ReadLevelFigures(line.at("level"), levels[index].emplace());
-      for (size_t k = 0; k < at.size(); ++k) {
-        if (at[k] < 0 || at[k] >= args.attempts || attempts[index][static_cast<size_t>(at[k])]) {
-          error = "a worker's results cannot be read";
-          return false;
-        }
-        attempts[index][static_cast<size_t>(at[k])] = played[k];
-      }
-    }
-  }
-  for (size_t i = 0; i < entries.size(); ++i) {
-    std::vector<BotAttempt> ordered;
-    for (const auto& a : attempts[i]) {
-      if (a) ordered.push_back(*a);
-    }
-    if (!levels[i] || ordered.size() != static_cast<size_t>(args.attempts)) {
-      error = "a worker's results are incomplete";
+      for (int fd : writeEnds) ::close(fd);
       return false;
     }
-    rows.push_back(MergeRow(args, entries[i], *levels[i], ordered));
+    worker.fd = fds[0];
+    writeEnds.push_back(fds[1]);
   }
+  const ScopedSubreaper reaper;
+  const pid_t tree = reaper.Ok() ? ::fork() : -1;
+  if (tree == 0) {
+    for (const Worker& w : workers) ::close(w.fd);
+    ::_exit(WorkerTree(args, entries, weights, pool, writeEnds));
+  }
+  for (int fd : writeEnds) ::close(fd);
+  if (tree < 0) {
+    error = reaper.Ok() ? std::string("no worker process: ") + std::strerror(errno)
+                        : std::string("cannot reap the worker processes: ") + std::strerror(errno);
+    for (const Worker& w : workers) ::close(w.fd);
+    return false;
+  }
+  // Read every pipe as it fills, so no worker blocks on a full one.
+  size_t open = workers.size();
+  while (open > 0) {
+    std::vector<pollfd> polls;
+    for (const Worker& w : workers) {
+      if (w.fd >= 0) polls.push_back({w.fd, POLLIN, 0});
+    }
+    if (::poll(polls.data(), polls.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      error = std::string("waiting for the workers: ") + std::strerror(errno);
+      break;
+    }
+    for (const pollfd& p : polls) {
+      if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      Worker& w = *std::find_if(workers.begin(), workers.end(),
+                                [&](const Worker& x) { return x.fd == p.fd; });
+      char buffer[65536];
+      const ssize_t n = ::read(w.fd, buffer, sizeof buffer);
+      if (n > 0) {
+        w.text.append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(w.fd);
+        w.fd = -1;
+        --open;
+      }
+    }
+  }
+  // A pipe left open would keep its worker waiting to write.
+  for (Worker& w : workers) {
+    if (w.fd >= 0) ::close(std::exchange(w.fd, -1));
+  }
+  // The rows are merged while the workers exit; a failed worker outweighs what it left out.
+  std::string mergeError;
+  std::vector<LevelResult> merged;
+  const bool read = error.empty() && MergeWorkers(args, entries, workers, merged, mergeError);
+  if (!Reap(tree, pool, workers.size())) error = "a worker process failed";
+  if (error.empty() && !read) error = mergeError;
+  if (!error.empty()) return false;
+  rows.insert(rows.end(), merged.begin(), merged.end());
   return true;
 }
 

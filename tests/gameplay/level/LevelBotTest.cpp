@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <memory>
@@ -200,6 +204,14 @@ TEST(BotCommand, TheTableIsTheSameForEveryNumberOfWorkers) {
     EXPECT_EQ(ToString(rows[1].levelId), "TUT-003");
     EXPECT_EQ(rows[0].successCount + rows[0].failedCount, 5);
     tables.push_back(ResultTable(rows));
+    // Every worker was reaped, the ones forked by other workers too, and this process no
+    // longer takes over orphans.
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << jobs << " workers";
+    EXPECT_EQ(errno, ECHILD);
+    int subreaper = -1;
+    ASSERT_EQ(::prctl(PR_GET_CHILD_SUBREAPER, &subreaper), 0);
+    EXPECT_EQ(subreaper, 0);
   }
   EXPECT_EQ(tables[0], tables[1]);
   EXPECT_EQ(tables[0], tables[2]);
