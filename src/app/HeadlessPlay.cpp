@@ -29,6 +29,8 @@
 #include "services/TrackingEvents.h"
 #include "gameplay/profile/ChallengeTrailsController.h"
 #include "gameplay/profile/ProfileEvents.h"
+#include "gameplay/level/GameConfig.h"
+#include "gameplay/story/CaseSelection.h"
 #include "gameplay/story/Pin.h"
 #include "ui/Window.h"
 #include "ui/windows/LevelRewardWindows.h"
@@ -175,6 +177,28 @@ void AnswerRateTheApp(const std::optional<int>& rate, KeptUrl& url) {
   }
 }
 
+// After a solved case the case selection comes up: a player goes on with the first open case
+// not yet solved, from the focused one on. Each window is answered once: the switch to the
+// case takes a few frames.
+void PlayNextCase(std::vector<platform::WeakRef<Window>>& answered) {
+  for (auto* window : platform::FindObjectsOfType<SelectCaseWindow>()) {
+    if (!window->Opened() || window->Closed() || window->PlayerInputLocked()) continue;
+    if (std::any_of(answered.begin(), answered.end(),
+                    [&](const platform::WeakRef<Window>& w) { return w.Get() == window; })) {
+      continue;
+    }
+    const GameConfig& config = GameConfigController::Current().GetConfig();
+    const auto& cards = window->Elements();
+    for (size_t i = static_cast<size_t>(std::max(window->FocusedCaseIndex(), 0)); i < cards.size(); ++i) {
+      const CaseDesc* desc = cards[i] ? config.FindCaseDesc(cards[i]->Case()) : nullptr;
+      if (!desc || !cards[i]->CaseIsUnlocked() || desc->comingSoon || CaseSolved(*desc)) continue;
+      answered.emplace_back(window);
+      cards[i]->OnPlayButtonClick();
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
@@ -249,6 +273,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     // After the last level given up the player stays at the failed window.
     AnswerWindows(answered, !(options.failLevels && done >= options.playLevels));
     AnswerRateTheApp(options.rate, url);
+    if (done < options.playLevels) PlayNextCase(answered);
     // Back on the map after a win, the next pin opens the pre-level window: play on.
     if (pressed && done < options.playLevels && !inLevel && !TutorialTapper::StepShowing() &&
         !PressPreLevelPlay()) {
