@@ -199,6 +199,15 @@ void PlayNextCase(std::vector<platform::WeakRef<Window>>& answered) {
   }
 }
 
+// Out of lives, trying a level again opens the lives shop: a player would wait for a life or
+// buy one, so the run stops there.
+bool LivesShopOpen() {
+  for (auto* window : platform::FindObjectsOfType<Window>()) {
+    if (window->id == WindowID::SimpleShopLives && window->Opened() && !window->Closed()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
@@ -260,6 +269,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
                                         [&](const EvSetupLevel& e) { print(e.id); });
 
   int code = 0;
+  bool outOfLives = false;
   long settle = -1;
   long lineWait = 0;
   for (frame = 1; frame <= kFrameLimit; ++frame) {
@@ -274,6 +284,10 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     AnswerWindows(answered, !(options.failLevels && done >= options.playLevels));
     AnswerRateTheApp(options.rate, url);
     if (done < options.playLevels) PlayNextCase(answered);
+    if (done < options.playLevels && LivesShopOpen()) {
+      outOfLives = true;
+      break;
+    }
     // Back on the map after a win, the next pin opens the pre-level window: play on.
     if (pressed && done < options.playLevels && !inLevel && !TutorialTapper::StepShowing() &&
         !PressPreLevelPlay()) {
@@ -297,6 +311,11 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   EventManager::Unsubscribe<EvRewardForLevelReceived>(&kKey, &kKey);
   EventManager::Unsubscribe<EvSetupLevel>(&kKey, &kKey);
   platform::IUrlOpener::SetCurrent(previousOpener);
+  if (outOfLives) {
+    std::fprintf(stderr, "tilecase: out of lives after %d of %d levels %s\n", done,
+                 options.playLevels, options.failLevels ? "lost" : "won");
+    return 1;
+  }
   if (done < options.playLevels) {
     std::fprintf(stderr, "tilecase: %d of %d levels %s within %ld frames\n", done,
                  options.playLevels, options.failLevels ? "lost" : "won", kFrameLimit);
