@@ -1,5 +1,5 @@
 // The balancing bot as a designer runs it: every level of TUT's chapter, 100 fast attempts
-// each, in one process; and `tilecase bot --case TUT --attempts 200` timed whole, with one
+// each, in one process, with the flow's own share of an attempt; and `tilecase bot --case TUT --attempts 200` timed whole, with one
 // worker and with one per core (the speed-up is the ratio of the two); and the machine's own
 // ceiling for that ratio, from separate runs side by side.
 
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "QuietLog.h"
 #include "app/AppComponents.h"
 #include "events/EventManager.h"
+#include "gameplay/field/LevelPlayEvents.h"
+#include "gameplay/level/LevelEvents.h"
 #include "gameplay/level/BotCommands.h"
 
 extern char** environ;
@@ -41,6 +44,32 @@ void BM_BotOverTutorialCase(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
+  // The flow's own share of an attempt: from the attempt's end to the next deal (the end
+  // windows, the restart); and the level's start, from the deal to the level under way.
+  static const char kKey = 0;
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> ended;
+  std::optional<Clock::time_point> dealt;
+  Clock::duration flow{};
+  Clock::duration start{};
+  int64_t flows = 0;
+  int64_t starts = 0;
+  EventManager::Subscribe<EvStartLevelCompletion>(&kKey, &kKey, [&](const EvStartLevelCompletion&) {
+    ended = Clock::now();
+  });
+  EventManager::Subscribe<EvSetupLevel>(&kKey, &kKey, [&](const EvSetupLevel&) {
+    dealt = Clock::now();
+    if (!ended) return;
+    flow += *dealt - *ended;
+    ++flows;
+    ended.reset();
+  });
+  EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) {
+    if (!dealt) return;
+    start += Clock::now() - *dealt;
+    ++starts;
+    dealt.reset();
+  });
   int64_t attempts = 0;
   for (auto _ : state) {
     for (const BotCommands::Entry& level : levels) {
@@ -53,8 +82,16 @@ void BM_BotOverTutorialCase(benchmark::State& state) {
       attempts += static_cast<int64_t>(played.size());
     }
   }
+  EventManager::Unsubscribe<EvStartLevelCompletion>(&kKey, &kKey);
+  EventManager::Unsubscribe<EvSetupLevel>(&kKey, &kKey);
+  EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
   state.counters["attempts/s"] =
       benchmark::Counter(static_cast<double>(attempts), benchmark::Counter::kIsRate);
+  const auto ms = [](Clock::duration d, int64_t n) {
+    return n > 0 ? std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(n) : 0.0;
+  };
+  state.counters["flow_ms/attempt"] = ms(flow, flows);
+  state.counters["start_ms/attempt"] = ms(start, starts);
 }
 BENCHMARK(BM_BotOverTutorialCase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
