@@ -19,11 +19,11 @@ bool AccountLeases::Open(const std::string& path, std::string* error) {
   }
   sqlite3_busy_timeout(db, 2000);
   const char* schema =
-      "PRAGMA journal_mode=WAL;"
       "CREATE TABLE IF NOT EXISTS leases(account TEXT PRIMARY KEY, device TEXT NOT NULL,"
       " until INTEGER NOT NULL);";
-  if (sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    if (error) *error = std::string("account leases: ") + sqlite3_errmsg(db);
+  std::string why;
+  if (!SetUpShared(db, schema, &why)) {
+    if (error) *error = "account leases: " + why;
     sqlite3_close(db);
     return false;
   }

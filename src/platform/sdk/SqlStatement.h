@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -49,5 +50,32 @@ class Stmt {
  private:
   sqlite3_stmt* s_ = nullptr;
 };
+
+// Sets up a database file that other processes may be opening at this same moment (game
+// instances side by side): write-ahead logging, so readers go beside a writer, then `schema`
+// and `fill` in one transaction that takes the write lock first. Where two first opens would
+// wait on each other SQLite answers "busy" at once, without its busy timeout; such a try is
+// rolled back and made again a little later. False with `error` set when it cannot be done.
+inline bool SetUpShared(sqlite3* db, const char* schema, std::string* error,
+                        const std::function<bool()>& fill = {}) {
+  constexpr int kTries = 100;
+  int rc = SQLITE_BUSY;
+  for (int attempt = 0; attempt < kTries && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++attempt) {
+    if (attempt > 0) sqlite3_sleep(5);
+    // Once one process has set it, the file keeps it: a busy answer here is left to that one.
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && fill && !fill()) {
+      rc = sqlite3_errcode(db) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(db);
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      if (error) *error = sqlite3_errmsg(db);
+      if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+  }
+  return rc == SQLITE_OK;
+}
 
 }  // namespace tc::platform

@@ -140,32 +140,33 @@ bool LocalSocialNetwork::Open(const std::string& path, SocialScript script, std:
   }
   sqlite3_busy_timeout(db_, 2000);
   const char* schema =
-      "PRAGMA journal_mode=WAL;"
       "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);"
       "CREATE TABLE IF NOT EXISTS requests(id TEXT PRIMARY KEY, recipient TEXT NOT NULL,"
       " element TEXT NOT NULL);"
       "CREATE TABLE IF NOT EXISTS tokens(digest TEXT PRIMARY KEY, user TEXT NOT NULL,"
       " expires INTEGER NOT NULL);";
-  if (sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    if (error) *error = std::string("social store: ") + sqlite3_errmsg(db_);
-    return false;
-  }
-  Stmt seeded(db_, "SELECT value FROM meta WHERE key='seeded'");
-  if (seeded.Step() != SQLITE_ROW) {
-    sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+  // The script's requests are seeded once, by whichever instance creates the file.
+  const auto seed = [this] {
+    if (Stmt(db_, "SELECT value FROM meta WHERE key='seeded'").Step() == SQLITE_ROW) return true;
     for (const auto& r : script_.requests) {
       const std::string id = r.element.is_object() && r.element.contains("id") &&
                                      r.element["id"].is_string()
                                  ? r.element["id"].get<std::string>()
                                  : RandomHex(8);
-      Stmt(db_, "INSERT OR REPLACE INTO requests(id, recipient, element) VALUES(?, ?, ?)")
-          .Text(1, id)
-          .Text(2, r.to)
-          .Text(3, r.element.dump())
-          .Run();
+      if (!Stmt(db_, "INSERT OR REPLACE INTO requests(id, recipient, element) VALUES(?, ?, ?)")
+               .Text(1, id)
+               .Text(2, r.to)
+               .Text(3, r.element.dump())
+               .Run()) {
+        return false;
+      }
     }
-    Stmt(db_, "INSERT INTO meta(key, value) VALUES('seeded', '1')").Run();
-    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    return Stmt(db_, "INSERT INTO meta(key, value) VALUES('seeded', '1')").Run();
+  };
+  std::string why;
+  if (!SetUpShared(db_, schema, &why, seed)) {
+    if (error) *error = "social store: " + why;
+    return false;
   }
   return true;
 }

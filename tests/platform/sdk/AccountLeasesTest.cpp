@@ -7,6 +7,8 @@
 #include "platform/sdk/Nimbrel.h"
 #include "platform/sdk/NimbrelStore.h"
 #include "ScriptedNimbrel.h"
+#include "platform/ProcessesTogether.h"
+#include "platform/sdk/AccountLeases.h"
 
 namespace tc::platform {
 namespace {
@@ -98,6 +100,19 @@ TEST_F(AccountLeasesTest, TheLeaseIsRenewedByEveryWrite) {
   EXPECT_EQ(Login(tablet), Seen{"locked"});
   tablet.Behaviour().serverTimeOffsetMs = 110001;
   EXPECT_EQ(Login(tablet), Seen{"login"});
+}
+
+// Game instances started side by side open the machine's leases file at the same moment; the
+// first opens of a new file must wait for each other, not fail.
+TEST(AccountLeasesFile, InstancesOpeningANewFileTogetherAllSucceed) {
+  const auto open = [](const std::string& path) {
+    AccountLeases leases;
+    std::string error;
+    if (leases.Open(path, &error) && leases.Take("acct", "dev", 0, 1000)) return true;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  };
+  EXPECT_EQ(tc::testing::FirstRoundOpeningTogetherFailed("account_leases_together.db", 12, 8, open), -1);
 }
 
 }  // namespace
