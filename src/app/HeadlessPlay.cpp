@@ -12,6 +12,7 @@
 #include "events/EventManager.h"
 #include "gameplay/field/FieldRuleEvents.h"
 #include "gameplay/field/LevelPlayEvents.h"
+#include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/story/Dialog.h"
 #include "platform/engine/Engine.h"
@@ -29,7 +30,6 @@
 #include "services/TrackingEvents.h"
 #include "gameplay/profile/ChallengeTrailsController.h"
 #include "gameplay/profile/ProfileEvents.h"
-#include "gameplay/level/GameConfig.h"
 #include "gameplay/story/CaseSelection.h"
 #include "gameplay/story/Pin.h"
 #include "ui/Window.h"
@@ -67,6 +67,13 @@ std::string Line(const PendingLine& line, const LevelId& next) {
       skillValue, ToString(next));
 }
 
+// Open, and not yet answered by the player.
+bool Unanswered(const Window& window, const std::vector<platform::WeakRef<Window>>& answered) {
+  return window.Opened() && !window.Closed() &&
+         std::none_of(answered.begin(), answered.end(),
+                      [&](const platform::WeakRef<Window>& w) { return w.Get() == &window; });
+}
+
 }  // namespace
 
 void AnswerWindows(std::vector<platform::WeakRef<Window>>& answered, bool retry) {
@@ -74,12 +81,8 @@ void AnswerWindows(std::vector<platform::WeakRef<Window>>& answered, bool retry)
   // A player taps through the story's dialogs and the windows it shows.
   if (DialogView* dialog = CurrentDialogView()) dialog->OnDialogTap();
   for (Window* window : platform::FindObjectsOfType<Window>()) {
-    if (!window->Opened() || window->Closed()) continue;
     // A retry may wait for the life check's answer: it is asked once.
-    if (std::any_of(answered.begin(), answered.end(),
-                    [&](const platform::WeakRef<Window>& w) { return w.Get() == window; })) {
-      continue;
-    }
+    if (!Unanswered(*window, answered)) continue;
     if (window->id == WindowID::LevelResults || window->id == WindowID::StarsInfo ||
         window->id == WindowID::TapToContinue || dynamic_cast<ChallengeTrailsPromoDialog*>(window)) {
       window->Close();
@@ -182,11 +185,7 @@ void AnswerRateTheApp(const std::optional<int>& rate, KeptUrl& url) {
 // case takes a few frames.
 void PlayNextCase(std::vector<platform::WeakRef<Window>>& answered) {
   for (auto* window : platform::FindObjectsOfType<SelectCaseWindow>()) {
-    if (!window->Opened() || window->Closed() || window->PlayerInputLocked()) continue;
-    if (std::any_of(answered.begin(), answered.end(),
-                    [&](const platform::WeakRef<Window>& w) { return w.Get() == window; })) {
-      continue;
-    }
+    if (!Unanswered(*window, answered) || window->PlayerInputLocked()) continue;
     const GameConfig& config = GameConfigController::Current().GetConfig();
     const auto& cards = window->Elements();
     for (size_t i = static_cast<size_t>(std::max(window->FocusedCaseIndex(), 0)); i < cards.size(); ++i) {
