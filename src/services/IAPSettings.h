@@ -12,7 +12,7 @@ namespace tc {
 struct ProductDesc {
   std::string id;
   std::string icon;  // sprite name
-  std::string title;
+  std::string title;  // text key of the title shown for the product
   void Serialize(platform::Archive& a) { a.Field("id", id).Field("icon", icon).Field("title", title); }
 };
 

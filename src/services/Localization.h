@@ -106,6 +106,8 @@ class LocalizedText : public LocalizedTextBase {
 
   void UpdateKey(const std::string& value);
   void UpdateArgs(const std::vector<FormatArg>& values);
+  // One text value, for a text event.
+  void UpdateText(const std::string& value) { UpdateArgs({FormatArg(value)}); }
   void Localize() override;
   void Serialize(platform::Archive& a) override;
 

@@ -36,7 +36,8 @@ void RegisterTextComponents() {
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<LocalizedText>("LocalizedText")
       .Method<&LocalizedText::UpdateKey>("UpdateKey")
-      .Method<&LocalizedText::UpdateArgs>("UpdateArgs");
+      .Method<&LocalizedText::UpdateArgs>("UpdateArgs")
+      .Method<&LocalizedText::UpdateText>("UpdateText");
   registry.Register<LocalizedTextEmbedded>("LocalizedTextEmbedded");
   registry.Register<LimitedNumberProvider>("LimitedNumberProvider")
       .Method<&LimitedNumberProvider::UpdateValue>("UpdateValue");

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/Engine.h"
 #include "platform/present/Sprites.h"
 #include "runtime/LogUtils.h"
+#include "runtime/TimerUtils.h"
 
 namespace tc {
 
@@ -15,12 +15,12 @@ namespace {
 
 using Table = std::map<std::string, std::string>;
 
-// Read once per data folder and table; a broken table is reported once and reads as empty.
-const Table& TableOf(const std::filesystem::path& dataDir, const std::string& name = "objectives") {
+// Read once per data folder; a broken file is reported once and reads as empty.
+const Table& DefaultTexts(const std::filesystem::path& dataDir) {
   static std::map<std::filesystem::path, Table> tables;
   static std::mutex mutex;
   std::lock_guard lock(mutex);
-  const auto file = dataDir / "texts" / (name + ".json");
+  const auto file = dataDir / ObjectiveTexts::kDefaultTexts;
   auto [it, added] = tables.try_emplace(file);
   if (!added) return it->second;
   std::ifstream in(file);
@@ -39,24 +39,14 @@ const Table& TableOf(const std::filesystem::path& dataDir, const std::string& na
 }  // namespace
 
 std::string ObjectiveTexts::GetLocalization(const std::string& key, const std::string& fallback) {
-  const platform::Engine* engine = platform::Engine::CurrentOrNull();
-  return engine ? GetLocalization(engine->DataDir(), key, fallback) : fallback;
+  return TimerUtils::Text(key, fallback);
 }
 
 std::string ObjectiveTexts::GetLocalization(const std::filesystem::path& dataDir,
                                             const std::string& key, const std::string& fallback) {
-  const Table& table = TableOf(dataDir);
+  const Table& table = DefaultTexts(dataDir);
   const auto it = table.find(key);
   return it == table.end() ? fallback : it->second;
-}
-
-std::string ObjectiveTexts::GetTableText(const std::string& table, const std::string& key,
-                                         const std::string& fallback) {
-  const platform::Engine* engine = platform::Engine::CurrentOrNull();
-  if (!engine) return fallback;
-  const Table& texts = TableOf(engine->DataDir(), table);
-  const auto it = texts.find(key);
-  return it == texts.end() ? fallback : it->second;
 }
 
 std::u16string ToU16(const std::string& utf8) {

@@ -5,20 +5,18 @@
 
 namespace tc {
 
-// The texts the objective panels show by key (phrases, codes, boss words), from
-// data/texts/objectives.json: {"key": "text", ...}. The game's own translated texts are to
-// take over this lookup; until then every panel reads through it.
+// The texts the objective panels show by key (phrases, boss words), in the player's language.
 class ObjectiveTexts {
  public:
   static constexpr const char* kMissing = "NO TRANSLATION";
+  // The default locale every other falls back to.
+  static constexpr const char* kDefaultTexts = "texts/en_US.json";
 
-  // The text of `key` in the current engine's data, or `fallback`.
+  // The text of `key` in the player's language, or `fallback`.
   static std::string GetLocalization(const std::string& key,
                                      const std::string& fallback = kMissing);
-  // The text of `key` in another table of data/texts/ (`table`.json), or `fallback`.
-  static std::string GetTableText(const std::string& table, const std::string& key,
-                                  const std::string& fallback);
-  // The same from a given data folder (the level loader's checks).
+  // The default locale's text in a data folder: the level loader's checks run without the
+  // text service.
   static std::string GetLocalization(const std::filesystem::path& dataDir, const std::string& key,
                                      const std::string& fallback = kMissing);
 };

@@ -365,10 +365,6 @@ void RegisterPowerUpButtons() {
   registry.Register<PowerUpButtonsGroup>("PowerUpButtonsGroup");
   registry.Register<HintToggleController>("HintToggleController")
       .Method<&HintToggleController::ToggleHint>("ToggleHint");
-  registry.Register<KeyedText>("KeyedText")
-      .Method<&KeyedText::SetKey>("SetKey")
-      .Method<&KeyedText::UpdateArgs>("UpdateArgs")
-      .Method<&KeyedText::UpdateText>("UpdateText");
   registry.Register<AdPowerupWindow>("AdPowerupWindow");
   registry.Register<BuyPowerUpWindow>("BuyPowerUpWindow")
       .Method<&BundlePurchaseController::BuyBundle>("BuyBundle")

@@ -2,22 +2,19 @@
 
 #include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/field/PowerUpEvents.h"
-#include "gameplay/level/ObjectiveTexts.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Log.h"
 #include "platform/present/Canvas.h"
 #include "platform/present/Widgets.h"
+#include "runtime/Format.h"
 #include "runtime/GlobalTimer.h"
+#include "runtime/TimerUtils.h"
 #include "services/AdPayloads.h"
 #include "ui/Window.h"
 
 namespace tc {
-
-std::string LocalizedUiText(const std::string& key, const std::string& defaultText) {
-  return ObjectiveTexts::GetTableText("ui", key, defaultText);
-}
 
 namespace {
 
@@ -29,33 +26,6 @@ const ConsumableDesc* DescOf(ConsumableType type) {
 
 }  // namespace
 
-// --- KeyedText ---
-
-void KeyedText::Serialize(platform::Archive& a) { a.Field("key", key); }
-
-void KeyedText::SetKey(const std::string& textKey) {
-  key = textKey;
-  Show();
-}
-
-void KeyedText::UpdateArgs(const std::vector<FormatArg>& args) {
-  args_ = args;
-  Show();
-}
-
-void KeyedText::Show() {
-  if (key.empty()) return;
-  auto* label = GetComponent<platform::Text>();
-  if (!label) {
-    platform::Log::Warning("KeyedText: no text on " + GetGameObject().Name());
-    return;
-  }
-  const std::string text = LocalizedUiText(key);
-  // A text waiting for its numbers keeps the template's until they come.
-  if (args_.empty() && text.find('{') != std::string::npos) return;
-  label->SetText(FormatSpan(text, args_));
-}
-
 // --- AdPowerupWindow ---
 
 void AdPowerupWindow::Serialize(platform::Archive& a) {
@@ -64,9 +34,9 @@ void AdPowerupWindow::Serialize(platform::Archive& a) {
 
 void AdPowerupWindow::Init(ConsumableType powerUpType) {
   if (const ConsumableDesc* desc = DescOf(powerUpType)) {
-    const std::string title = LocalizedUiText(desc->textTitle, "Booster");
-    text.Invoke(Format(LocalizedUiText("ui_window_ad_powerup_text"), title));
-    shopButtonText.Invoke(Format(LocalizedUiText("ui_window_ad_powerup_getmore_btn"), title));
+    const std::string title = TimerUtils::Text(desc->textTitle, "Booster");
+    text.Invoke(Format(TimerUtils::Text("ui_window_ad_powerup_text", "NO_TRANSLATION"), title));
+    shopButtonText.Invoke(Format(TimerUtils::Text("ui_window_ad_powerup_getmore_btn", "NO_TRANSLATION"), title));
   }
   SetWatchInteractable(true);
   EventManager::Broadcast(

@@ -1,44 +1,17 @@
 #pragma once
 
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "gameplay/field/PowerUpLink.h"
 #include "gameplay/profile/Consumables.h"
 #include "platform/engine/Component.h"
 #include "platform/present/ObjectRef.h"
-#include "runtime/Format.h"
 #include "runtime/OneArgumentEvents.h"
 #include "ui/windows/BundlePurchaseController.h"
 
 namespace tc {
 
 struct EvAdAvailabilityChanged;
-
-// The interface's texts by key. Until the game's localisation arrives they come from the
-// table data/texts/ui.json; `defaultText` shows for a key it does not hold.
-std::string LocalizedUiText(const std::string& key, const std::string& defaultText = "NO_TRANSLATION");
-
-// A text shown by key: the localised text of the key, formatted with the arguments last given,
-// written into the Text on the same object.
-class KeyedText : public platform::Component {
- public:
-  std::string key;
-
-  void SetKey(const std::string& textKey);
-  void UpdateArgs(const std::vector<FormatArg>& args);
-  void UpdateText(const std::string& value) { UpdateArgs({FormatArg(value)}); }
-
-  void Serialize(platform::Archive& a) override;
-
- protected:
-  void Start() override { Show(); }
-
- private:
-  void Show();
-  std::vector<FormatArg> args_;
-};
 
 // The video offer for a power-up out of stock. It closes forward (watch) or backward (buy
 // instead); the power-ups controller listens to both. The level's clocks stop while it is open.

@@ -149,7 +149,8 @@ void SpecialOfferWindow::UpdatePackagesList() {
     if (!info.product || !info.product->availableToPurchase) {
       LogTemplate::ErrorFormat("Product not found or not available for purchase {0}", package->id);
     } else {
-      inAppTitle.Invoke(info.title.value_or(package->displayName));
+      // A text key: the package's own display name is the service's, in no player's language.
+      inAppTitle.Invoke(info.title.value_or(std::string()));
       inAppPrice.Invoke(info.product->priceText);
       // The starter pack always shows its own figure, whatever the configuration says.
       const int32_t discount = desc.id == SpecialOfferId::StarterPack_2_0 ? 350 : desc.discount;

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "LevelWorld.h"
 #include "gameplay/level/CollectPuzzleViews.h"
 #include "gameplay/level/ObjectiveTexts.h"
 #include "platform/engine/Template.h"
 #include "platform/present/Canvas.h"
+#include "runtime/TimerUtils.h"
 
 namespace tc {
 namespace {
@@ -81,24 +86,82 @@ TEST_F(CollectPanelsTest, ACodePanelShowsItsStartSymbolsAndHandsOverEveryDigit) 
   EXPECT_EQ(Letters(*content.puzzleLetters), "1(0)24");
 }
 
-TEST_F(CollectPanelsTest, ALettersPanelHidesTheMostFrequentLettersOfItsPhrase) {
-  EXPECT_EQ(ObjectiveTexts::GetLocalization("RUV_PHRASE_LANTERN"), "THE LAMP IS LIT");
-  EXPECT_EQ(ObjectiveTexts::GetLocalization("NO_SUCH_KEY"), "NO TRANSLATION");
-  platform::GameObject* panel =
-      platform::Instantiate(platform::Template::Load("features/letters_lantern"));
-  ASSERT_NE(panel, nullptr);
-  auto* letters = panel->GetComponent<CollectLetters>();
-  ASSERT_NE(letters, nullptr);
-  std::string hidden;
-  for (const IPuzzleElement* e : letters->elements) hidden += static_cast<char>(e->TileLetter());
-  EXPECT_EQ(hidden, "TLILIT");
-  auto* slot = dynamic_cast<CollectLettersSlot*>(letters->elements[0]);
-  ASSERT_NE(slot, nullptr);
-  const auto* image = slot->GetComponent<platform::Image>();
-  EXPECT_EQ(image->Sprite(), slot->hiddenSprite);
-  EventManager::Broadcast(EvPuzzleElementsMatched{{0}});
-  EXPECT_EQ(image->Sprite(), slot->normalSprite) << "a collected letter shows on the tile face";
-  EXPECT_TRUE(slot->GetComponentInChildren<platform::Text>(true)->Enabled());
+// The shipped texts of a locale as the game's text look-up, for as long as it lives.
+class ScopedTexts {
+ public:
+  explicit ScopedTexts(const std::string& locale) {
+    std::ifstream in(std::string(TC_DATA_DIR) + "/texts/" + locale + ".json");
+    const nlohmann::json texts = nlohmann::json::parse(in);
+    for (const auto& [key, value] : texts.items()) texts_[key] = value.get<std::string>();
+    TimerUtils::SetTextLookup([this](std::string_view key, std::string_view fallback) {
+      const auto it = texts_.find(std::string(key));
+      return it == texts_.end() ? std::string(fallback) : it->second;
+    });
+  }
+  ~ScopedTexts() { TimerUtils::SetTextLookup(nullptr); }
+
+ private:
+  std::map<std::string, std::string> texts_;
+};
+
+std::string Utf8Letters(const std::vector<IPuzzleElement*>& elements) {
+  std::u16string letters;
+  for (const IPuzzleElement* e : elements) letters += e->TileLetter();
+  return ToUtf8(letters);
+}
+
+TEST_F(CollectPanelsTest, ALettersPanelHidesTheMostFrequentLettersOfItsPhraseInThePlayersLanguage) {
+  struct Case {
+    const char* locale;
+    const char* phrase;
+    const char* hidden;  // in the phrase's order
+  };
+  const Case cases[] = {
+      // T, L and I twice each.
+      {"en_US", "THE LAMP IS LIT", "TLILIT"},
+      // L four times, then A and E three times, A first; É is a letter of its own.
+      {"fr_FR", "LA LAMPE EST ALLUMÉE", "LALAEEALLE"},
+      {"de_DE", "DIE LAMPE BRENNT", "DEEENN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const ScopedTexts texts(c.locale);
+    EXPECT_EQ(ObjectiveTexts::GetLocalization("RUV_PHRASE_LANTERN"), c.phrase);
+    EXPECT_EQ(ObjectiveTexts::GetLocalization("NO_SUCH_KEY"), "NO TRANSLATION");
+    platform::GameObject* panel =
+        platform::Instantiate(platform::Template::Load("features/letters_lantern"));
+    ASSERT_NE(panel, nullptr);
+    auto* letters = panel->GetComponent<CollectLetters>();
+    ASSERT_NE(letters, nullptr);
+    EXPECT_EQ(Utf8Letters(letters->elements), c.hidden);
+    auto* slot = dynamic_cast<CollectLettersSlot*>(letters->elements[0]);
+    ASSERT_NE(slot, nullptr);
+    const auto* image = slot->GetComponent<platform::Image>();
+    EXPECT_EQ(image->Sprite(), slot->hiddenSprite);
+    EventManager::Broadcast(EvPuzzleElementsMatched{{0}});
+    EXPECT_EQ(image->Sprite(), slot->normalSprite) << "a collected letter shows on the tile face";
+    EXPECT_TRUE(slot->GetComponentInChildren<platform::Text>(true)->Enabled());
+    platform::Destroy(panel);
+    Frames(1);
+  }
+}
+
+// The boss's words are the first letters the tiles carry: each language has its own.
+TEST_F(CollectPanelsTest, TheBossWordsAreLookedUpInThePlayersLanguage) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"en_US", "LTFS"}, {"fr_FR", "MVFC"}, {"de_DE", "LDFS"}};
+  for (const auto& [locale, firsts] : cases) {
+    SCOPED_TRACE(locale);
+    const ScopedTexts texts(locale);
+    platform::GameObject* panel = platform::Instantiate(platform::Template::Load("features/boss_words"));
+    ASSERT_NE(panel, nullptr);
+    SyncPuzzleContent content;
+    EventManager::SyncBroadcast(content);
+    ASSERT_TRUE(content.puzzleLetters.has_value());
+    EXPECT_EQ(Letters(*content.puzzleLetters), firsts);
+    platform::Destroy(panel);
+    Frames(1);
+  }
 }
 
 TEST_F(CollectPanelsTest, BossPicturesCycleThroughTheirSprites) {
