@@ -80,6 +80,10 @@ std::string LocalizationWrapper::GetAppLocale() {
   return AppLocaleOf(platform::DeviceLanguage::Current());
 }
 
+std::string LocalizationWrapper::GetPlayerAppLocale() {
+  return GetAppLocale(platform::ITranslationService::Current().CurrentLanguageCode());
+}
+
 void LocalizationWrapper::InstallTimerTexts() {
   TimerUtils::SetTextLookup([](std::string_view key, std::string_view fallback) {
     return GetLocalization(key, fallback);

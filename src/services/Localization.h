@@ -42,6 +42,9 @@ class LocalizationWrapper {
   static std::string GetAppLocale(std::optional<std::string_view> code);
   // The device language's app locale.
   static std::string GetAppLocale();
+  // The app locale of the player's language, as the translation service holds it: the texts
+  // to ask for at start-up, so that a language chosen in the game outlives a restart.
+  static std::string GetPlayerAppLocale();
   static std::string AppLocaleOf(SystemLanguage language);
 
   // The look-up behind the timers' unit texts.

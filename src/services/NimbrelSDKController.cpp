@@ -88,7 +88,7 @@ void NimbrelSDKController::Start() {
   if (!loginController_) loginController_ = std::make_unique<NimbrelLoginController>(*this);
   StartWatchDogTimer();
   platform::Nimbrel::Instance().Initialize();
-  platform::Nimbrel::Instance().RequestLocalization(LocalizationWrapper::GetAppLocale(), true);
+  platform::Nimbrel::Instance().RequestLocalization(LocalizationWrapper::GetPlayerAppLocale(), true);
 }
 
 void NimbrelSDKController::OnDisable() {

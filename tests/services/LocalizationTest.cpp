@@ -7,6 +7,7 @@
 #include <regex>
 #include <nlohmann/json.hpp>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,6 +56,35 @@ TEST(LocalizationWrapperTest, AppLocales) {
   }
   EXPECT_EQ(platform::DeviceLanguage::FromLocaleName("fr_FR.UTF-8"), SystemLanguage::French);
   EXPECT_EQ(platform::DeviceLanguage::FromLocaleName("C"), SystemLanguage::Unknown);
+}
+
+// The texts asked for at start-up are the player's chosen language's; until the player chooses,
+// the translation service's stand-in speaks the device's language, as the real one does.
+TEST(LocalizationWrapperTest, TheTextsAskedForAtStartFollowTheChoiceElseTheDevice) {
+  struct Case {
+    const char* chosen;  // "" when the player chose none
+    SystemLanguage device;
+    const char* code;
+    const char* appLocale;
+  };
+  const Case cases[] = {
+      {"", SystemLanguage::French, "fr", "fr_FR"},
+      {"", SystemLanguage::Hungarian, "hu", "en_US"},  // no texts of its own
+      {"", SystemLanguage::Unknown, "en", "en_US"},    // the stand-in's default code
+      {"de", SystemLanguage::French, "de", "de_DE"},   // the choice outlives the device
+  };
+  platform::LocalTranslationService translation;
+  platform::ITranslationService* previous = platform::ITranslationService::SetCurrent(&translation);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chosen) + " " + std::string(platform::SystemLanguageName(c.device)));
+    platform::ScopedMemoryPreferences prefs;
+    platform::DeviceLanguage::SetOverride(c.device);
+    if (*c.chosen) translation.SetCurrentLanguage(c.chosen);
+    EXPECT_EQ(translation.CurrentLanguageCode(), c.code);
+    EXPECT_EQ(LocalizationWrapper::GetPlayerAppLocale(), c.appLocale);
+  }
+  platform::DeviceLanguage::SetOverride(std::nullopt);
+  platform::ITranslationService::SetCurrent(previous);
 }
 
 TEST(LocalizationWrapperTest, InsertArgs) {

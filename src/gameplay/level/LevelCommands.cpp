@@ -49,7 +49,7 @@ class RunContext {
 // No SDK controller runs beside a lone level: the HUD's texts are asked for in the player's
 // language as it would ask for them, once the engine can read them.
 void RequestPlayerTexts() {
-  platform::Nimbrel::Instance().RequestLocalization(LocalizationWrapper::GetAppLocale(), true);
+  platform::Nimbrel::Instance().RequestLocalization(LocalizationWrapper::GetPlayerAppLocale(), true);
 }
 
 LevelSession::Options SessionOptions(const LevelArgs& args, bool skip) {

@@ -65,6 +65,11 @@ SystemLanguage DeviceLanguage::FromLocaleName(std::string_view locale) {
   return SystemLanguage::Unknown;
 }
 
+std::string_view DeviceLanguage::IsoCode(SystemLanguage language) {
+  const auto i = static_cast<size_t>(language);
+  return i < kIsoCodes.size() ? kIsoCodes[i] : std::string_view();
+}
+
 SystemLanguage DeviceLanguage::Current() {
   if (Override()) return *Override();
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -90,7 +95,9 @@ void LocalTranslationService::SetCurrentLanguage(const std::string& code) {
 }
 
 std::string LocalTranslationService::CurrentLanguageCode() const {
-  return IPreferences::Current().GetString(kPreferenceKey, behaviour.defaultCode);
+  const std::string_view device = DeviceLanguage::IsoCode(DeviceLanguage::Current());
+  return IPreferences::Current().GetString(kPreferenceKey,
+                                           device.empty() ? behaviour.defaultCode : std::string(device));
 }
 
 void LocalTranslationService::Update(UpdateCallback callback) {

@@ -37,6 +37,8 @@ class DeviceLanguage {
   static void SetOverride(std::optional<SystemLanguage> language);
   // The language of a POSIX locale name; Unknown when it names none we know.
   static SystemLanguage FromLocaleName(std::string_view locale);
+  // The language's two-letter code ("fr"); empty where a locale name cannot say it.
+  static std::string_view IsoCode(SystemLanguage language);
 };
 
 // The translation-management service: the player's language code and an update of its data.
@@ -58,11 +60,13 @@ class ITranslationService {
 struct TranslationBehaviour {
   int64_t updateDelayMs = 200;
   bool updateSucceeds = true;
+  // The code when the player has chosen none and the device's language has no code.
   std::string defaultCode = "en";
 };
 
-// Keeps the code in the preference store under "translationLanguage"; an update answers
-// after the behaviour's delay of frame time.
+// Keeps the code in the preference store under "translationLanguage"; until the player chooses,
+// the device's language is the current one, as with the real service. An update answers after
+// the behaviour's delay of frame time.
 class LocalTranslationService : public ITranslationService {
  public:
   static constexpr const char* kPreferenceKey = "translationLanguage";
