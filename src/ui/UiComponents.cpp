@@ -2,6 +2,7 @@
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/present/Animator.h"
+#include "runtime/TimerUtils.h"
 #include "ui/ButtonHandler.h"
 #include "ui/CommonWindows.h"
 #include "ui/ContentLoadingConfirmationWindow.h"
@@ -113,7 +114,8 @@ void RegisterUiComponents() {
           error = e.what();
           return false;
         }
-        info->Init(m.title, m.message);
+        // The texts are keys, looked up as the life-gift controller does.
+        info->Init(TimerUtils::Text(m.title, m.title), TimerUtils::Text(m.message, m.message));
         return true;
       });
 }

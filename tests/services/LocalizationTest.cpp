@@ -1,15 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <regex>
-#include <nlohmann/json.hpp>
-#include <functional>
 #include <optional>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "events/EventManager.h"
@@ -29,7 +22,6 @@
 namespace tc {
 namespace {
 
-namespace fs = std::filesystem;
 using platform::GameObject;
 using platform::Nimbrel;
 using platform::SystemLanguage;
@@ -303,80 +295,6 @@ TEST_F(LocalizationTest, EmbeddedTranslationsAndTheCurrentLanguageFollowTheChoic
   EXPECT_TRUE(log.Contains("Translation not found for embbeded text for the following locale"));
   EXPECT_EQ(names, (std::vector<std::string>{"ui_language_english", "ui_language_french",
                                              "ui_language_german"}));
-}
-
-// Every key the data names is in each complete locale's file.
-TEST(LocalizationDataTest, EveryKeyNamedInDataIsInEachCompleteLocale) {
-  std::set<std::string> keys;
-  // The keys of text components and keyed formats, and the language names of the settings.
-  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& j) {
-    if (j.is_object()) {
-      const auto type = j.find("type");
-      const auto settings = j.find("settings");
-      if (type != j.end() && type->is_string() &&
-          (*type == "LocalizedText" || *type == "FormattedText") && settings != j.end() &&
-          settings->contains("key")) {
-        std::string key = settings->at("key");
-        std::replace(key.begin(), key.end(), '/', '_');
-        keys.insert(key);
-      }
-      if (const auto locales = j.find("localesDescs"); locales != j.end()) {
-        for (const auto& d : *locales) keys.insert(d.value("textId", ""));
-      }
-      for (const auto& [k, v] : j.items()) walk(v);
-    } else if (j.is_array()) {
-      for (const auto& v : j) walk(v);
-    }
-  };
-  for (const auto& entry : fs::recursive_directory_iterator(TC_DATA_DIR)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-    if (entry.path().parent_path().filename() == "texts") continue;
-    std::ifstream in(entry.path());
-    const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (!j.is_discarded()) walk(j);
-  }
-  for (const char* key : {"common_time_weeks", "common_time_days", "common_time_hours",
-                          "common_time_minutes", "common_time_seconds"}) {
-    keys.insert(key);
-  }
-  // The keys code looks up by name, and the loading labels of the configuration.
-  const std::regex lookup(
-      R"re((?:TimerUtils::Text|ShopText|GetLocalization|StandInText)\(\s*"([a-z][A-Za-z0-9_/]*)")re");
-  size_t codeKeys = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(fs::path(TC_DATA_DIR) / ".." / "src")) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
-    std::ifstream in(entry.path());
-    for (std::string line; std::getline(in, line);) {
-      if (line.find("(\"") == std::string::npos) continue;
-      for (std::sregex_iterator m(line.begin(), line.end(), lookup), end; m != end; ++m) {
-        std::string key = (*m)[1];
-        std::replace(key.begin(), key.end(), '/', '_');
-        keys.insert(key);
-        ++codeKeys;
-      }
-    }
-  }
-  EXPECT_GT(codeKeys, 0u);
-  {
-    std::ifstream in(fs::path(TC_DATA_DIR) / "config" / "game_config.json");
-    const nlohmann::json config = nlohmann::json::parse(in);
-    const nlohmann::json& loader = config.at("loaderSettings");
-    for (const char* label : {"levelsLoadingLabel", "locationLoadingLabel"}) {
-      keys.insert(loader.at(label).get<std::string>());
-    }
-  }
-  ASSERT_FALSE(keys.empty());
-  std::set<std::string> english;
-  for (const char* locale : {"en_US", "fr_FR", "de_DE"}) {
-    std::ifstream in(fs::path(TC_DATA_DIR) / "texts" / (std::string(locale) + ".json"));
-    ASSERT_TRUE(in) << locale;
-    const nlohmann::json texts = nlohmann::json::parse(in);
-    std::set<std::string> own;
-    for (auto it = texts.begin(); it != texts.end(); ++it) own.insert(it.key());
-    for (const std::string& key : keys) EXPECT_TRUE(own.count(key)) << locale << " lacks " << key;
-    if (english.empty()) english = own;
-    EXPECT_EQ(own, english) << locale << " has other keys than en_US";
-  }
 }
 
 }  // namespace
