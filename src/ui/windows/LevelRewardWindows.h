@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/level/LevelStats.h"
 #include "runtime/ItemUnit.h"
 #include "platform/engine/WeakRef.h"
@@ -19,6 +20,7 @@ namespace tc {
 
 struct EvButtonUp;
 class BezierTrajectory;
+class Executor;
 
 // What the results window shows of a won level.
 struct LevelResultsWindowContext {
@@ -100,45 +102,39 @@ class LevelResultsWindow : public Window, public IWindowContext<LevelResultsWind
   std::optional<Timer> timerOrNull_;
 };
 
-// The reward box: tapped open it grants the level's box with the HUD counters held back, and
-// its take button releases them.
-class RewardBoxWindow : public Window, public IWindowContext<LevelWindowContext> {
+class MysteryBox;
+
+// The base of the reward boxes: tapped open (or the back key) it grants its rewards with the
+// HUD counters held back, and its take step releases them behind the screen fader.
+class RewardBoxWindow : public Window {
  public:
   enum class State : int32_t { Wait = 0, Opened = 1, Complete = 2 };
 
   StringEvent updateBoxSkin;
   BoolEvent isBoxOpened;
-  // The box view's animations, one-shot then looped, and one text per reward view.
-  StringEvent playOnce;
-  StringEvent playLoop;
-  ObjectsArrayEvent rewardTexts;
-  std::vector<std::string> itemAtachments{"item1", "item2", "item3", "item4"};
-  std::string redBoxSkinName = "red";
-  std::string silverBoxSkinName = "silver";
-  std::string goldenBoxSkinName = "golden";
+  platform::ObjectRef mysteryBoxView;
+
+  RewardBoxWindow();
+  ~RewardBoxWindow() override;
 
   void OpenMysteryBox();
   void TakeReward();
   State CurrentState() const { return state_; }
-  // The rewards views, one per bone at most.
-  const std::vector<std::pair<ItemUnit, std::string>>& Views() const { return views_; }
-  std::string GetSkinName(int32_t boxType) const;
-  // The opening pair for n rewards.
-  static std::pair<std::string, std::string> OpenAnimations(size_t n);
+  bool IsOpened() const { return state_ != State::Wait; }
+  MysteryBox* BoxView() const;
+  // What the opening granted, until the take step releases it.
+  const std::vector<ItemUnit>& ReceivedRewards() const { return receivedRewards_; }
 
   void Serialize(platform::Archive& a) override;
 
-  void Init(const LevelWindowContext& context) override { levelId_ = context.levelId; }
-
  protected:
-  // The level's box contents.
-  virtual std::vector<ItemUnit> Rewards() const;
-  // The box as it opens: closed, in the level's skin.
   virtual void UpdateView();
-  // Grants the rewards with the counters' display held back by each count; what was granted.
+  // The list to grant.
+  virtual std::vector<ItemUnit> Rewards() const = 0;
+  virtual void OnRewardWasGranted() = 0;
+  virtual PlayerDataUpdateLocation Location() const = 0;
+  // Grants the rewards, the display held back by each count; what was granted.
   virtual std::vector<ItemUnit> GrantRewards(const std::vector<ItemUnit>& rewards);
-  // The box was opened and its rewards granted.
-  virtual void OnRewardWasGranted();
   void OnEnable() override;
   void OnDisable() override;
   void Start() override;
@@ -147,13 +143,28 @@ class RewardBoxWindow : public Window, public IWindowContext<LevelWindowContext>
  private:
   void OnButtonUp(const EvButtonUp& ev);
   void ReleaseOffsets();
+  void LockInput();
   void UnlockInput();
 
-  LevelId levelId_;
-  State state_ = State::Wait;
+  std::unique_ptr<Executor> executor_;
   std::vector<ItemUnit> receivedRewards_;
-  std::vector<std::pair<ItemUnit, std::string>> views_;
+  State state_ = State::Wait;
   bool inputLocked_ = false;
+};
+
+// The reward box after a won level that still holds its mystery box.
+class MysteryBoxController : public RewardBoxWindow, public IWindowContext<LevelWindowContext> {
+ public:
+  LevelId levelId;
+
+  void Init(const LevelWindowContext& context) override { levelId = context.levelId; }
+
+ protected:
+  // Also gives the box the skin of the level's box type.
+  void UpdateView() override;
+  std::vector<ItemUnit> Rewards() const override;
+  void OnRewardWasGranted() override;
+  PlayerDataUpdateLocation Location() const override { return PlayerDataUpdateLocation::MysteryBox; }
 };
 
 // Records the level's reward as received (the saved record listens).
