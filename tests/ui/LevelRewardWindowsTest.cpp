@@ -17,6 +17,8 @@
 #include "runtime/GlobalTimer.h"
 #include "runtime/TimeManager.h"
 #include "gameplay/profile/ProfileEvents.h"
+#include "gameplay/level/Chapter.h"
+#include "gameplay/level/LevelWorld.h"
 #include "gameplay/profile/ConditionController.h"
 #include "gameplay/profile/ConditionDesc.h"
 #include "gameplay/profile/WindowEvents.h"
@@ -347,16 +349,25 @@ TEST_F(LevelRewardWindowsTest, FirstKeyLegAtFullHdHeight) {
 }
 
 TEST_F(LevelRewardWindowsTest, StarsAreSetWhenTheResultsHaveOpened) {
+  nlohmann::json data = testing::RowLevel(4);
+  data["scoresForStars"] = {100, 200, 300};
+  std::string error;
+  const auto level = LevelTemplate::FromJson("Level", data, TC_DATA_DIR, error);
+  ASSERT_NE(level, nullptr) << error;
+  EventManager::Subscribe<SyncLevelObject>(this, &error, [&](SyncLevelObject& r) { r.level = level.get(); });
   auto* w = GameObject::Create("Results")->AddComponent<LevelResultsWindow>();
-  int stars = -1;
-  w->stars.AddListener([&](int32_t s) { stars = s; });
+  GameObject* row = GameObject::Create("Stars3", &w->GetTransform());
+  auto* animator = row->AddComponent<platform::Animator>();
+  animator->SetController(platform::AnimatorController::Load("results_stars_3"));
+  w->starsAnimatorX3.Set(row);
   LevelStats stats;
   stats.stars = 3;
   w->Init(LevelResultsWindowContext(LevelId(static_cast<CaseId>(1), 0), stats, false, false));
   Frames(2);
-  EXPECT_EQ(stars, -1) << "the window is still opening";
+  ASSERT_EQ(w->StarsAnimatorOrNull(), animator);
+  EXPECT_EQ(animator->GetInteger("Stars"), 0) << "the window is still opening";
   Frames(60);
-  EXPECT_EQ(stars, 3);
+  EXPECT_EQ(animator->GetInteger("Stars"), 3);
 }
 
 }  // namespace

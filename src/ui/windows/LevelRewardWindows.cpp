@@ -8,7 +8,9 @@
 #include "gameplay/profile/TutorialEvents.h"
 #include "gameplay/profile/RewardUtils.h"
 #include "gameplay/profile/WindowEvents.h"
+#include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelFlow.h"
+#include "gameplay/profile/ChallengeTrailEvents.h"
 #include "gameplay/story/RewardBoxSettings.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -18,12 +20,15 @@
 #include "runtime/CmdSequence.h"
 #include "runtime/ConditionFunc.h"
 #include "runtime/Executor.h"
+#include "runtime/EnumUtils.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/LogUtils.h"
 #include "runtime/Ticks.h"
 #include "ui/UiComponents.h"
 #include "ui/CmdWindow.h"
 #include "ui/WindowContexts.h"
+#include "services/AdShow.h"
+#include "services/TrackingEvents.h"
 #include "ui/windows/MysteryBox.h"
 
 namespace tc {
@@ -36,6 +41,24 @@ KeyFlightLeg FirstKeyLeg(int32_t screenHeight) {
 LevelResultsWindow::LevelResultsWindow() = default;
 LevelResultsWindow::~LevelResultsWindow() = default;
 
+ResultsSharing& ResultsSharing::Installed() {
+  static ResultsSharing sharing;
+  return sharing;
+}
+
+TrailDescBlocks TrailDescBlocksFor(const LevelTemplate* level) {
+  SyncGetCurrentChallengeTrailsEventDesc current;
+  EventManager::SyncBroadcast(current);
+  if (!current.desc || !level || !level->IsTimedChallengeTrailLevel()) return {};
+  return {true, current.desc->isTimedChallengeTrail};
+}
+
+void ShowTrailDescBlocks(const TrailDescBlocks& blocks, const platform::ObjectRef& ordinary,
+                         const platform::ObjectRef& timedTrail, const platform::Component& from) {
+  if (platform::GameObject* o = ordinary.Resolve(from)) o->SetActive(!blocks.timedTrail);
+  if (platform::GameObject* o = timedTrail.Resolve(from)) o->SetActive(blocks.timedTrail);
+}
+
 void LevelResultsWindow::Init(const LevelResultsWindowContext& context) { context_ = context; }
 
 void LevelResultsWindow::Start() {
@@ -45,11 +68,50 @@ void LevelResultsWindow::Start() {
   showKeyObject.Invoke(context_.hasKey);
   leaderboardOrNull = InstantiateLeaderboardPanel(leaderboardPanel, leaderboardContainer, *this, context_.id);
   canShare.Invoke(leaderboardOrNull && (leaderboardOrNull->IsPlaceGrowUp() || leaderboardOrNull->IsNewHiscore()));
+  const LevelTemplate* level = AskLevelObject(context_.id);
+  const size_t thresholds = level ? level->Data().scoresForStars.size() : 0;
+  if (thresholds > 0) {
+    platform::GameObject* x3 = starsAnimatorX3.Resolve(*this);
+    platform::GameObject* x5 = starsAnimatorX5.Resolve(*this);
+    if (x3) x3->SetActive(thresholds == 3);
+    if (x5) x5->SetActive(thresholds == 5);
+    platform::GameObject* row = thresholds == 3 ? x3 : x5;
+    starsAnimatorOrNull_ =
+        platform::WeakRef<platform::Animator>(row ? row->GetComponent<platform::Animator>() : nullptr);
+  }
+  // Without a current timed-trail event the ordinary block shows.
+  ShowTrailDescBlocks(TrailDescBlocksFor(level), levelResultsDesc, levelResultsDescTCT, *this);
 }
 
 void LevelResultsWindow::OnOpened() {
   Window::OnOpened();
-  stars.Invoke(context_.stats.stars);
+  if (!interstitialListening_) {
+    interstitialListening_ = std::make_shared<bool>(true);
+    forwardActionsOnClose.AddListener([this] { ShowInterstitial(); }, LifeToken(interstitialListening_));
+  }
+  if (platform::Animator* stars = starsAnimatorOrNull_.Get()) stars->SetInteger("Stars", context_.stats.stars);
+}
+
+void LevelResultsWindow::ShowInterstitial() {
+  EventManager::Broadcast(EvShowAdOnDemand{AdType::Interstitial, true});
+}
+
+void LevelResultsWindow::TryShare() {
+  if (!leaderboardOrNull) return;
+  const SocialSharingType type = leaderboardOrNull->IsPlaceGrowUp()   ? SocialSharingType::LevelPlaceUp
+                                 : leaderboardOrNull->IsNewHiscore() ? SocialSharingType::LevelScoreUp
+                                                                     : SocialSharingType::LevelPlaceUp;
+  const SharingSettings& settings = GameConfigController::Current().GetConfig().sharingSettings;
+  const SharingDesc* sharing = settings.FindSharingCfg(type);
+  const ResultsSharing& services = ResultsSharing::Installed();
+  if (!sharing || !services.shareFacebookLink) return;
+  const std::string locale = services.playerLocaleIso ? services.playerLocaleIso() : std::string();
+  const std::string link = settings.GetShareLink(type, locale, CaseId::None);
+  const std::string where = EnumUtils::ConvertIdToSentence(PlayerDataUpdateLocation::LevelResultsScreen) +
+                            " " + ToString(context_.id);
+  services.shareFacebookLink(link, [reason = sharing->eventTrackingReason, where] {
+    EventManager::Broadcast(EvTrackShareComplete{reason, where});
+  });
 }
 
 namespace {
@@ -128,6 +190,7 @@ void LevelResultsWindow::AccountKey() {
 }
 
 void LevelResultsWindow::OnDestroy() {
+  if (interstitialListening_) *interstitialListening_ = false;
   DisposeKeyEffect();
   AccountKey();
   // The key may have moved under the HUD: it goes with the window.
@@ -143,9 +206,12 @@ void LevelResultsWindow::Serialize(platform::Archive& a) {
       .Field("titleArgs", titleArgs)
       .Field("showKeyObject", showKeyObject)
       .Field("canShare", canShare)
-      .Field("stars", stars)
+      .Field("starsAnimatorX3", starsAnimatorX3)
+      .Field("starsAnimatorX5", starsAnimatorX5)
       .Field("leaderboardPanel", leaderboardPanel)
       .Field("leaderboardContainer", leaderboardContainer)
+      .Field("levelResultsDesc", levelResultsDesc)
+      .Field("levelResultsDescTCT", levelResultsDescTCT)
       .Field("key", key)
       .Field("chain", chain)
       .Field("keyScale", keyScale)
@@ -283,7 +349,8 @@ void MysteryBoxController::OnRewardWasGranted() {
 
 void RegisterLevelRewardWindows() {
   RegisterWindow<LevelResultsWindow>("LevelResultsWindow")
-      .Method<&LevelResultsWindow::PlayKeyTrajectory>("PlayKeyTrajectory");
+      .Method<&LevelResultsWindow::PlayKeyTrajectory>("PlayKeyTrajectory")
+      .Method<&LevelResultsWindow::TryShare>("TryShare");
   RegisterWindow<MysteryBoxController>("MysteryBoxController")
       .Method<&RewardBoxWindow::OpenMysteryBox>("OpenMysteryBox")
       .Method<&RewardBoxWindow::TakeReward>("TakeReward");

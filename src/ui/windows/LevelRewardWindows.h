@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@ namespace tc {
 
 struct EvButtonUp;
 class BezierTrajectory;
+class LevelTemplate;
 class Executor;
 
 // What the results window shows of a won level.
@@ -46,6 +48,26 @@ struct KeyFlightLeg {
 };
 KeyFlightLeg FirstKeyLeg(int32_t screenHeight);
 
+// What the results window needs of the online services to share a level's result: the
+// player's language and the share of a link with its checks (offline, not connected to the
+// social network). The services install theirs when they register; until then a share does
+// nothing.
+struct ResultsSharing {
+  std::function<std::string()> playerLocaleIso;
+  std::function<void(std::string link, std::function<void()> done)> shareFacebookLink;
+  static ResultsSharing& Installed();
+};
+
+// Which of the two timed-trail blocks a level window shows: the ordinary one or the timed
+// trail's; nothing when no trail event is current or the level is no timed-trail level.
+struct TrailDescBlocks {
+  bool known = false;
+  bool timedTrail = false;
+};
+TrailDescBlocks TrailDescBlocksFor(const LevelTemplate* level);
+void ShowTrailDescBlocks(const TrailDescBlocks& blocks, const platform::ObjectRef& ordinary,
+                         const platform::ObjectRef& timedTrail, const platform::Component& from);
+
 // Releases the earned key's display offset once, when the key reaches the icon or when the
 // window goes first.
 class LevelResultsWindow : public Window, public IWindowContext<LevelResultsWindowContext> {
@@ -54,11 +76,15 @@ class LevelResultsWindow : public Window, public IWindowContext<LevelResultsWind
   ObjectsArrayEvent titleArgs;
   BoolEvent showKeyObject;
   BoolEvent canShare;
-  // Set on the stars animator when the window has opened.
-  IntEvent stars;
+  // The two star rows; each row's animator lights as many stars as its "Stars" says.
+  platform::ObjectRef starsAnimatorX3;
+  platform::ObjectRef starsAnimatorX5;
   platform::TemplateRef leaderboardPanel;
   platform::ObjectRef leaderboardContainer;
   ILevelLeaderboardPanel* leaderboardOrNull = nullptr;
+  // The ordinary and the timed trail's description blocks.
+  platform::ObjectRef levelResultsDesc;
+  platform::ObjectRef levelResultsDescTCT;
   // The key picture that flies, the chain drawn over it, and its size at the end of the first leg.
   platform::ObjectRef key;
   platform::ObjectRef chain;
@@ -74,11 +100,17 @@ class LevelResultsWindow : public Window, public IWindowContext<LevelResultsWind
   void OnOpened() override;
   // Started by the window's animation; flies the key to the HUD's keys icon when it was granted now.
   void PlayKeyTrajectory();
+  // The share button.
+  void TryShare();
+  // Continuing out of the window asks for an interstitial, shown when the ad rules allow it.
+  void ShowInterstitial();
   bool KeyAccounted() const { return keyVisualWasAccounted_; }
   // A flight leg is running (tests, pictures).
   bool KeyFlying() const;
   bool KeyEffectAlive() const { return static_cast<bool>(keyEffectOrNull_); }
   const LevelResultsWindowContext& Context() const { return context_; }
+  // The stars row in use, null when the level has no thresholds.
+  platform::Animator* StarsAnimatorOrNull() const { return starsAnimatorOrNull_.Get(); }
 
   void Serialize(platform::Archive& a) override;
 
@@ -98,8 +130,11 @@ class LevelResultsWindow : public Window, public IWindowContext<LevelResultsWind
   bool needDestroyKeyOnComplete_ = false;
   platform::WeakRef<platform::GameObject> keyObject_;
   platform::WeakRef<platform::GameObject> keyEffectOrNull_;
+  platform::WeakRef<platform::Animator> starsAnimatorOrNull_;
   std::unique_ptr<BezierTrajectory> keyTrajectoryOrNull_;
   std::optional<Timer> timerOrNull_;
+  // The interstitial's place among the forward close actions, while the window lives.
+  std::shared_ptr<bool> interstitialListening_;
 };
 
 class MysteryBox;

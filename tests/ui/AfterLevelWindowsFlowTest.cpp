@@ -1,5 +1,6 @@
-// The reward box after a won level, as a player meets it: drawn in its level's skin, opened
-// and taken with taps where it is drawn.
+// The windows after a won level as a player meets them, tapped where they are drawn: the
+// results with the earned key flying to a keys bar in sight, and the reward box drawn in its
+// level's skin, opened and taken.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "gameplay/level/LevelWorld.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
+#include "gameplay/profile/TutorialEvents.h"
 #include "gameplay/profile/WindowEvents.h"
 #include "platform/present/Canvas.h"
 #include "platform/present/Presenter.h"
@@ -45,7 +47,7 @@ bool Overlap(const ScreenRect& a, const ScreenRect& b) {
 // The red skin's body: a strong red, darker at the bottom.
 bool RedSkin(const testing::Rgba& p) { return p.r > 120 && p.g < 70 && p.b < 70; }
 
-class RewardBoxFlowTest : public testing::GameDataWorld {
+class AfterLevelWindowsFlowTest : public testing::GameDataWorld {
  protected:
   void SetUp() override {
     GameDataWorld::SetUp();
@@ -76,6 +78,20 @@ class RewardBoxFlowTest : public testing::GameDataWorld {
   static ScreenRect RectOf(const platform::Component& c) {
     return c.GetComponent<platform::RectTransform>()->WorldRect();
   }
+  // Plays the level to its win, drawn as on a screen, until its results are up.
+  void WinUntilResults(nlohmann::json level) {
+    LevelSession::Options options;
+    options.levelData = std::move(level);
+    options.skipChoreographies = true;
+    session = std::make_unique<LevelSession>(std::move(options));
+    std::string error;
+    ASSERT_TRUE(session->Load(error)) << error;
+    presenter = std::make_unique<platform::Presenter>(*engine, &null);
+    session->Start();
+    ASSERT_TRUE(FramesUntil([&] { return started.size() > 0 && !ModeOn(Mode::PlayerInputLocked); }, 120));
+    EventManager::Broadcast(EvAutoPlay{});
+    ASSERT_TRUE(FramesUntil([&] { return OpenedWindow<LevelResultsWindow>() != nullptr; }, 2000));
+  }
 
   std::unique_ptr<LevelSession> session;
   platform::NullRenderer null;
@@ -86,23 +102,14 @@ class RewardBoxFlowTest : public testing::GameDataWorld {
   Recorder<EvUpdateLocalDelta> released;
 };
 
-TEST_F(RewardBoxFlowTest, TheBoxIsDrawnInItsSkinWithAnIconBesideEachReward) {
+TEST_F(AfterLevelWindowsFlowTest, TheBoxIsDrawnInItsSkinWithAnIconBesideEachReward) {
   nlohmann::json level = testing::RowLevel(4);
   level["scoresForStars"] = {1, 2, 3};
   level["rewardBoxType"] = 1;  // red
   level["mysteryBoxRewards"] = {{{"type", 2}, {"count", 50}}, {{"type", 4}, {"count", 1}},
                                 {{"type", 7}, {"count", 1}}};
-  LevelSession::Options options;
-  options.levelData = level;
-  options.skipChoreographies = true;
-  session = std::make_unique<LevelSession>(std::move(options));
-  std::string error;
-  ASSERT_TRUE(session->Load(error)) << error;
-  presenter = std::make_unique<platform::Presenter>(*engine, &null);
-  session->Start();
-  ASSERT_TRUE(FramesUntil([&] { return started.size() > 0 && !ModeOn(Mode::PlayerInputLocked); }, 120));
-  EventManager::Broadcast(EvAutoPlay{});
-  ASSERT_TRUE(FramesUntil([&] { return OpenedWindow<LevelResultsWindow>() != nullptr; }, 2000));
+  WinUntilResults(level);
+  if (HasFatalFailure()) return;
   Tap(*OpenedWindow<LevelResultsWindow>(), "Panel/Continue");
   if (HasFatalFailure()) return;
   ASSERT_TRUE(FramesUntil([&] { return OpenedWindow<MysteryBoxController>() != nullptr; }, 600));
@@ -183,6 +190,37 @@ TEST_F(RewardBoxFlowTest, TheBoxIsDrawnInItsSkinWithAnIconBesideEachReward) {
   EXPECT_EQ(held, 0) << "every count released once";
   // The game goes on past the box: played on its own, into the level after.
   EXPECT_TRUE(FramesUntil([&] { return setups.size() == 2; }, 600));
+}
+
+// The key a level gives on this win flies from the results to the keys bar, which the results
+// window keeps in sight, and the bar's count rises when it lands.
+TEST_F(AfterLevelWindowsFlowTest, TheEarnedKeyFliesToAKeysBarInSight) {
+  nlohmann::json level = testing::RowLevel(4);
+  level["scoresForStars"] = {1, 2, 3};
+  level["hasKey"] = true;
+  WinUntilResults(level);
+  if (HasFatalFailure()) return;
+  LevelResultsWindow* results = OpenedWindow<LevelResultsWindow>();
+  ASSERT_TRUE(results->Context().needGrantKey);
+  SyncTutorialAnchor anchor;
+  anchor.id = TutorialAnchorId::KeysIcon;
+  platform::Transform* icon = EventManager::SyncBroadcast(anchor).transform;
+  ASSERT_NE(icon, nullptr) << "no keys bar";
+  // Seen while the key is on its way: the bar's object is up and no fade hides it.
+  FramesUntil([&] { return results->KeyFlying(); }, 60);
+  FramesUntil([] { return false; }, 40);
+  EXPECT_TRUE(results->KeyFlying());
+  EXPECT_TRUE(icon->GetGameObject().ActiveInHierarchy());
+  float alpha = 1.f;
+  for (const platform::GameObject* o = &icon->GetGameObject(); o; o = o->Parent()) {
+    if (const auto* group = o->GetComponent<platform::CanvasGroup>()) alpha *= group->alpha;
+  }
+  EXPECT_GT(alpha, 0.9f) << "the keys bar is faded out";
+  const ScreenRect bar = RectOf(*icon->GetGameObject().GetComponent<platform::RectTransform>());
+  const ScreenRect screen{0.f, 0.f, static_cast<float>(platform::Screen::width),
+                          static_cast<float>(platform::Screen::height)};
+  EXPECT_TRUE(Inside(bar, screen));
+  ASSERT_TRUE(FramesUntil([&] { return !results->KeyFlying() && results->KeyAccounted(); }, 300));
 }
 
 }  // namespace

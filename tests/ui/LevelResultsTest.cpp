@@ -1,0 +1,269 @@
+// The shipped results window over a finished level: its star row drawn as stars, the
+// timed-trail description, sharing through the social layer's checks, and the interstitial
+// asked for when the player continues.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/AppComponents.h"
+#include "app/FramePixels.h"
+#include "events/EventManager.h"
+#include "gameplay/level/Chapter.h"
+#include "gameplay/level/GameConfig.h"
+#include "gameplay/level/LevelWorld.h"
+#include "gameplay/profile/ChallengeTrailEvents.h"
+#include "platform/ads/FakeAdMediation.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Preferences.h"
+#include "platform/present/Canvas.h"
+#include "platform/present/Presenter.h"
+#include "platform/present/Renderers.h"
+#include "platform/present/Screen.h"
+#include "platform/present/TapDriver.h"
+#include "services/AdManager.h"
+#include "services/FacebookEvents.h"
+#include "services/NimbrelSdkServices.h"
+#include "services/TrackingEvents.h"
+#include "ui/WindowsManager.h"
+#include "ui/windows/LevelRewardWindows.h"
+
+namespace tc {
+namespace {
+
+using platform::GameObject;
+using platform::ScreenRect;
+using testing::Recorder;
+
+// A leaderboard panel whose answers the test sets.
+class ScriptedBoard : public platform::Component, public ILevelLeaderboardPanel {
+ public:
+  static inline bool placeUp = false;
+  static inline bool newHiscore = false;
+  void Initialize(const LevelId&) override {}
+  bool IsPlaceGrowUp() const override { return placeUp; }
+  bool IsNewHiscore() const override { return newHiscore; }
+};
+
+class LevelResultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EventManager::CleanUp();
+    RegisterAppComponents();
+    platform::ComponentRegistry::Instance().Register<ScriptedBoard>("ScriptedBoard");
+    platform::Screen::Reset();
+    engine.PutData("templates/test/ScriptedBoard.json",
+                   R"({"name": "Board", "components": [{"type": "RectTransform"}, {"type": "ScriptedBoard"}]})");
+    ScriptedBoard::placeUp = ScriptedBoard::newHiscore = false;
+    manager = GameObject::Create("Windows")->AddComponent<WindowsManager>();
+    manager->LoadCatalog(WindowsManager::kCatalog);
+    presenter = std::make_unique<platform::Presenter>(engine, &null);
+    EventManager::Subscribe<SyncLevelObject>(this, &levels, [this](SyncLevelObject& r) {
+      const auto it = levels.find(r.id.index);
+      if (it != levels.end()) r.level = it->second.get();
+    });
+    EventManager::Subscribe<SyncGetCurrentChallengeTrailsEventDesc>(
+        this, &trail, [this](SyncGetCurrentChallengeTrailsEventDesc& r) {
+          if (trail) r.desc = &*trail;
+        });
+  }
+  void TearDown() override {
+    presenter.reset();
+    EventManager::CleanUp();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine.Frame(1.f / 60.f);
+  }
+  // A level of that name with these star thresholds, as level index `index`.
+  void Level(int32_t index, const std::string& name, std::vector<int32_t> thresholds) {
+    nlohmann::json data = testing::RowLevel(4);
+    data["scoresForStars"] = thresholds;
+    std::string error;
+    levels[index] = LevelTemplate::FromJson(name, data, TC_DATA_DIR, error);
+    ASSERT_NE(levels[index], nullptr) << error;
+  }
+  LevelResultsWindow* Results(int32_t index, int32_t stars, bool board = false) {
+    SyncOpenWindow open;
+    open.id = WindowID::LevelResults;
+    auto* w = dynamic_cast<LevelResultsWindow*>(EventManager::SyncBroadcast(open).window);
+    if (!w) return nullptr;
+    if (board) w->leaderboardPanel = platform::TemplateRef("test/ScriptedBoard");
+    LevelStats stats;
+    stats.score = 4200;
+    stats.stars = stars;
+    w->Init(LevelResultsWindowContext(LevelId(CaseId::KZQ, index), stats, false, false));
+    for (int i = 0; i < 120 && !w->Opened(); ++i) Frames(1);
+    return w;
+  }
+  static GameObject* Find(Window& w, const std::string& path) {
+    platform::Transform* t = w.GetTransform().Find(path);
+    return t ? &t->GetGameObject() : nullptr;
+  }
+  // Which stars of the row are drawn gold: most of each star's rectangle is.
+  std::vector<bool> GoldStars(Window& w, const std::string& row, int count,
+                              const std::string& keepAs) {
+    platform::CanvasLayout::Update();
+    const testing::Pixels frame = testing::DrawFrame(*presenter, null, keepAs);
+    std::vector<bool> gold;
+    for (int i = 0; i < count; ++i) {
+      GameObject* star = Find(w, row + "/Star" + std::to_string(i));
+      if (!star) return {};
+      const ScreenRect r = star->GetComponent<platform::RectTransform>()->WorldRect();
+      const int x0 = static_cast<int>(r.x);
+      const int y0 = frame.Height() - static_cast<int>(r.y + r.h);
+      const int inStar = frame.Count(x0, y0, x0 + static_cast<int>(r.w), y0 + static_cast<int>(r.h),
+                                     testing::Gold);
+      // A five-pointed star fills a little under half of its box.
+      gold.push_back(inStar > static_cast<int>(r.w * r.h * 0.25f));
+    }
+    return gold;
+  }
+
+  platform::Engine engine{TC_DATA_DIR};
+  platform::ScopedMemoryPreferences prefs;
+  platform::NullRenderer null;
+  std::unique_ptr<platform::Presenter> presenter;
+  WindowsManager* manager = nullptr;
+  std::map<int32_t, std::unique_ptr<LevelTemplate>> levels;
+  std::optional<ChallengeTrailsEventDesc> trail;
+};
+
+TEST_F(LevelResultsTest, TheStarsAreDrawnOnTheLevelsRowForBothKindsOfLevel) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> thresholds;
+    bool timedTrail;  // a timed-trail level while a timed trail runs
+    int32_t stars;
+  };
+  const std::vector<Case> cases = {
+      {"three, story level", {100, 200, 300}, false, 2},
+      {"three, story level, none", {100, 200, 300}, false, 0},
+      {"five, story level", {100, 200, 300, 400, 500}, false, 4},
+      {"three, trail level", {100, 200, 300}, true, 3},
+      {"five, trail level", {100, 200, 300, 400, 500}, true, 1},
+  };
+  int32_t index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = static_cast<int>(c.thresholds.size());
+    Level(index, c.timedTrail ? "TCT_Level" : "Level", c.thresholds);
+    if (c.timedTrail) {
+      trail.emplace();
+      trail->id = CaseId::TCT_CT001;
+      trail->isTimedChallengeTrail = true;
+    } else {
+      trail.reset();
+    }
+    LevelResultsWindow* w = Results(index, c.stars);
+    ASSERT_NE(w, nullptr);
+    const std::string row = n == 3 ? "Panel/Stars3" : "Panel/Stars5";
+    EXPECT_EQ(Find(*w, "Panel/Stars3")->ActiveSelf(), n == 3);
+    EXPECT_EQ(Find(*w, "Panel/Stars5")->ActiveSelf(), n == 5);
+    EXPECT_EQ(Find(*w, "Panel/Desc")->ActiveSelf(), !c.timedTrail);
+    EXPECT_EQ(Find(*w, "Panel/DescTCT")->ActiveSelf(), c.timedTrail);
+    // The stars light one after another once the window is up.
+    Frames(150);
+    std::vector<bool> expected(static_cast<size_t>(n), false);
+    for (int i = 0; i < c.stars; ++i) expected[static_cast<size_t>(i)] = true;
+    EXPECT_EQ(GoldStars(*w, row, n, std::string("results-stars-") + std::to_string(index)), expected);
+    // No text says the stars instead.
+    for (platform::Text* t : w->GetGameObject().GetComponentsInChildren<platform::Text>()) {
+      EXPECT_EQ(t->GetText().find("Stars"), std::string::npos) << t->GetText();
+    }
+    w->Close();
+    Frames(60);
+    ++index;
+  }
+}
+
+TEST_F(LevelResultsTest, ShareOpensTheSharingFlowWhenThePlayerClimbed) {
+  Level(0, "Level", {100, 200, 300});
+  // Not connected to the social network: the way to connect opens.
+  ScriptedBoard::newHiscore = true;
+  LevelResultsWindow* w = Results(0, 3, true);
+  ASSERT_NE(w, nullptr);
+  GameObject* share = Find(*w, "Panel/Share");
+  ASSERT_TRUE(share && share->ActiveInHierarchy());
+  Recorder<EvFacebookShareLink> shared;
+  Recorder<EvTrackShareComplete> tracked;
+  const platform::TapPoint tap = platform::TapDriver(engine).Tap(share);
+  ASSERT_TRUE(tap) << tap.Reason();
+  Frames(60);
+  SyncGetTopWindow top;
+  ASSERT_NE(EventManager::SyncBroadcast(top).window, nullptr);
+  EXPECT_EQ(top.window->id, WindowID::FacebookConnectToShareWindow);
+  EXPECT_TRUE(shared.events.empty());
+  top.window->Close();
+  Frames(60);
+
+  // Connected: the link of the kind of climb goes out, and its completion is tracked.
+  EventManager::Subscribe<SyncNimbrelLoginStatus>(this, &shared, [](SyncNimbrelLoginStatus& r) {
+    r.status = NimbrelLoginStatus::Social;
+  });
+  ASSERT_TRUE(platform::TapDriver(engine).Tap(share));
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_NE(shared.events[0].link.find("level_score_up"), std::string::npos) << shared.events[0].link;
+  shared.events[0].callBack();
+  ASSERT_EQ(tracked.size(), 1u);
+  EXPECT_EQ(tracked.events[0].reason, "LevelScoreUp");
+  EXPECT_EQ(tracked.events[0].location, "Level Results Screen KZQ-001");
+  w->Close();
+  Frames(60);
+
+  // Neither a better place nor a best score: no share is offered.
+  ScriptedBoard::newHiscore = false;
+  LevelResultsWindow* plain = Results(0, 1, true);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(Find(*plain, "Panel/Share")->ActiveSelf());
+}
+
+// Continuing out of the results asks for an interstitial: shown when one is ready and the
+// player has bought nothing; one that loads only once the next level is under way is not shown.
+TEST_F(LevelResultsTest, ContinueShowsAnInterstitialWhenTheAdRulesAllowItAndNeverInALevel) {
+  platform::FakeAdMediation ads;
+  platform::IAdMediation* previous = platform::IAdMediation::SetCurrent(&ads);
+  GameObject* adObject = GameObject::Create("Ads");
+  adObject->AddComponent<AdMediationController>();
+  adObject->AddComponent<AdManager>();
+  Frames(2);
+  ads.FinishInitialize();
+  Frames(2);
+  Level(0, "Level", {100, 200, 300});
+  bool levelExists = false;
+  EventManager::Subscribe<SyncLevelTime>(this, &ads, [&](SyncLevelTime& r) { r.success = levelExists; });
+  struct Case {
+    const char* name;
+    bool ready;
+    bool paid;
+    int shown;
+  };
+  for (const Case& c : {Case{"ready", true, false, 1}, Case{"ready, a paying player", true, true, 0},
+                        Case{"not ready", false, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    ads.shows.clear();
+    ads.ready[platform::AdUnit::Interstitial] = c.ready;
+    prefs->SetInt("IapPurchased", c.paid ? 1 : 0);
+    LevelResultsWindow* w = Results(0, 3);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(ads.shows[platform::AdUnit::Interstitial], 0) << "nothing before the player continues";
+    const platform::TapPoint tap = platform::TapDriver(engine).Tap(Find(*w, "Panel/Continue"));
+    ASSERT_TRUE(tap) << tap.Reason();
+    Frames(30);
+    EXPECT_EQ(ads.shows[platform::AdUnit::Interstitial], c.shown);
+  }
+  // The one asked for last loads while the next level is under way: it waits for another time.
+  levelExists = true;
+  ads.Loaded(platform::AdUnit::Interstitial);
+  Frames(10);
+  EXPECT_EQ(ads.shows[platform::AdUnit::Interstitial], 0);
+  platform::IAdMediation::SetCurrent(previous);
+}
+
+}  // namespace
+}  // namespace tc
