@@ -6,7 +6,10 @@
 
 #include "app/AppComponents.h"
 #include "events/EventManager.h"
+#include "app/ShellEvents.h"
 #include "gameplay/level/GameConfig.h"
+#include "gameplay/level/LevelEvents.h"
+#include "gameplay/profile/ChallengeTrailEvents.h"
 #include "gameplay/field/PowerUpEvents.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
@@ -182,21 +185,47 @@ TEST_F(LevelWindowsTest, PreLevelShowsTheLevelNumberAndSkipsTheLifeCheckUnderUnl
   EXPECT_TRUE(w->Closed());
 }
 
+// The timed trail as the failed window asks it: the loaded chapter's case, the current event
+// and the record of its run (none, not yet read by the trail, read).
+struct TrailSide {
+  CaseId loaded = CaseId::TUT;
+  bool event = false;
+  enum Run { None, Unread, Read } run = None;
+};
+
 struct FailedCase {
   const char* name;
-  bool pending;
+  TrailSide trail;
   int lives;
   bool locked;
   bool video, restart, finish;
 };
 
 TEST_F(LevelWindowsTest, LevelFailedButtonTable) {
+  const TrailSide story{CaseId::TUT, true, TrailSide::Unread};
   const FailedCase cases[] = {
-      {"trail run pending", true, 0, false, false, false, true},
-      {"lives held", false, 2, false, false, true, false},
-      {"video locked", false, 0, true, false, true, false},
-      {"no life, video free", false, 0, false, true, false, false},
+      {"trail run pending", {CaseId::TCT_CT001, true, TrailSide::Unread}, 2, false, false, false, true},
+      {"trail over", {CaseId::TCT_CT001, false, TrailSide::None}, 2, false, false, false, true},
+      {"trail run read", {CaseId::TCT_CT001, true, TrailSide::Read}, 2, false, false, true, false},
+      {"trail never run", {CaseId::TCT_CT001, true, TrailSide::None}, 2, false, false, true, false},
+      {"lives held", story, 2, false, false, true, false},
+      {"video locked", story, 0, true, false, true, false},
+      {"no life, video free", story, 0, false, true, false, false},
   };
+  TrailSide trail;
+  ChallengeTrailsEventDesc event;
+  event.id = CaseId::TCT_CT001;
+  event.startTimeInSeconds = 1700000000;
+  ChallengeTrailsEventStats record;
+  EventManager::Subscribe<SyncLoadedChapter>(this, &trail, [&](SyncLoadedChapter& r) { r.caseId = trail.loaded; });
+  EventManager::Subscribe<SyncGetCurrentChallengeTrailsEventDesc>(
+      this, &trail, [&](SyncGetCurrentChallengeTrailsEventDesc& r) { r.desc = trail.event ? &event : nullptr; });
+  EventManager::Subscribe<SyncChallengeTrailsStats>(this, &trail, [&](SyncChallengeTrailsStats& r) {
+    if (trail.run == TrailSide::None && !r.createIfMissing) return;
+    if (r.id != event.id || r.startTime != event.startTimeInSeconds) return;
+    record.wasRead = trail.run == TrailSide::Read;
+    r.stats = &record;
+  });
   for (const FailedCase& c : cases) {
     time->SetRealTime(1000);
     platform::IPreferences::Current().DeleteAll();
@@ -205,15 +234,44 @@ TEST_F(LevelWindowsTest, LevelFailedButtonTable) {
       platform::IPreferences::Current().SetInt(LevelFailedWindow::kWatchVideoIntervalTime, 2000);
     }
     balances.lives = c.lives;
+    trail = c.trail;
     auto* w = Make<LevelFailedWindow>();
-    w->trailRunPending = c.pending;
+    bool closeShown = true;
+    w->showCloseButton.AddListener([&](bool on) { closeShown = on; });
     Frames();
+    EXPECT_EQ(w->trailRunPending, c.finish) << c.name;
     EXPECT_EQ(w->showRewardAdButton, c.video) << c.name;
     EXPECT_EQ(w->RestartShown(), c.restart) << c.name;
     EXPECT_EQ(w->FinishTrialShown(), c.finish) << c.name;
+    EXPECT_EQ(closeShown, !c.finish) << c.name;
     platform::Destroy(&w->GetGameObject());
     Frames();
   }
+}
+
+TEST_F(LevelWindowsTest, FinishingATimedTrailGoesToItsMapOrBackToTheStory) {
+  ChallengeTrailsEventDesc event;
+  event.id = CaseId::TCT_CT001;
+  const ChallengeTrailsEventDesc* current = &event;
+  EventManager::Subscribe<SyncChallengeTrailState>(this, &event,
+                                                   [&](SyncChallengeTrailState& r) { r.desc = current; });
+  std::vector<EvSwitchChapter> switched;
+  int story = 0;
+  EventManager::Subscribe<EvSwitchChapter>(this, &switched,
+                                           [&](const EvSwitchChapter& e) { switched.push_back(e); });
+  EventManager::Subscribe<EvLoadLastPlayedStoryScene>(this, &story,
+                                                      [&](const EvLoadLastPlayedStoryScene&) { ++story; });
+  auto* w = Make<LevelFailedWindow>();
+  Frames();
+  w->OnFinishTimeTrial();
+  ASSERT_EQ(switched.size(), 1u);
+  EXPECT_EQ(switched[0].caseId, CaseId::TCT_CT001);
+  EXPECT_EQ(switched[0].chapterId, 0);
+  EXPECT_EQ(story, 0);
+  current = nullptr;
+  w->OnFinishTimeTrial();
+  EXPECT_EQ(switched.size(), 1u);
+  EXPECT_EQ(story, 1);
 }
 
 TEST_F(LevelWindowsTest, OnlyThisWindowsFinishedVideoGrantsOneLifeAndLocksForADay) {

@@ -1,12 +1,15 @@
 #include "ui/windows/LevelWindows.h"
 
+#include "app/ShellEvents.h"
 #include "gameplay/field/Level.h"
 #include "gameplay/level/Chapter.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/field/PowerUpEvents.h"
 #include "gameplay/profile/ConsumableEvents.h"
+#include "gameplay/profile/ChallengeTrailEvents.h"
 #include "gameplay/profile/Consumables.h"
+#include "gameplay/profile/ProfileEvents.h"
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Time.h"
 #include "runtime/EnumUtils.h"
@@ -284,6 +287,7 @@ void LevelFailedWindow::Start() {
   auto& prefs = platform::IPreferences::Current();
   const int64_t now = Now();
   if (now > prefs.GetInt(kWatchVideoIntervalTime, 0)) prefs.SetInt(kVideosWatchCount, 0);
+  trailRunPending = TrailRunPending();
   const int32_t lives = ConsumableCount(ConsumableType::Life);
   if (trailRunPending) {
     SetButtons(false, false, true);
@@ -295,6 +299,32 @@ void LevelFailedWindow::Start() {
     ListenToAds(true);
     RequestVideo();
   }
+}
+
+bool LevelFailedWindow::TrailRunPending() {
+  SyncLoadedChapter loaded;
+  EventManager::SyncBroadcast(loaded);
+  if (loaded.caseId != CaseId::TCT_CT001) return false;
+  SyncGetCurrentChallengeTrailsEventDesc current;
+  EventManager::SyncBroadcast(current);
+  // With the event over there is no run to go on with: the trail is finished from here.
+  if (!current.desc) return true;
+  SyncChallengeTrailsStats stats;
+  stats.id = loaded.caseId;
+  stats.startTime = current.desc->startTimeInSeconds;
+  stats.createIfMissing = false;
+  EventManager::SyncBroadcast(stats);
+  return stats.stats && !stats.stats->wasRead;
+}
+
+void LevelFailedWindow::OnFinishTimeTrial() {
+  SyncChallengeTrailState trail;
+  EventManager::SyncBroadcast(trail);
+  if (!trail.desc) {
+    EventManager::Broadcast(EvLoadLastPlayedStoryScene{});
+    return;
+  }
+  EventManager::Broadcast(EvSwitchChapter{trail.desc->id, 0});
 }
 
 void LevelFailedWindow::SetButtons(bool video, bool restart, bool finish) {
@@ -415,7 +445,8 @@ void RegisterLevelWindows() {
   RegisterWindow<LevelFailedWindow>("LevelFailedWindow")
       .Method<&LevelFailedWindow::RestartLevel>("RestartLevel")
       .Method<&LevelFailedWindow::WatchAd>("WatchAd")
-      .Method<&LevelFailedWindow::ExitToLocation>("ExitToLocation");
+      .Method<&LevelFailedWindow::ExitToLocation>("ExitToLocation")
+      .Method<&LevelFailedWindow::OnFinishTimeTrial>("OnFinishTimeTrial");
   WindowContexts::Register<PreLevelWindow, LevelWindowContext>("PreLevelWindow", "LevelWindowContext");
   WindowContexts::Register<LevelFailedWindow, LevelWindowContext>("LevelFailedWindow",
                                                                  "LevelWindowContext");

@@ -199,7 +199,7 @@ class LevelFailedWindow : public Window, public IWindowContext<LevelWindowContex
   BoolEvent rewardAdInteractable;
   BoolEvent showFinishTimeTrialButton;
   BoolEvent showCloseButton;
-  // A timed-trail run waits for its result; answered by the trail side (none yet).
+  // After a timed-trail run whose result the trail has not shown yet: only the finish button.
   bool trailRunPending = false;
 
   void Init(const LevelWindowContext& context) override { levelId = context.levelId; }
@@ -209,6 +209,8 @@ class LevelFailedWindow : public Window, public IWindowContext<LevelWindowContex
   void RestartLevel();
   void WatchAd();
   void ExitToLocation();
+  // Back to the running trail's map, or to the story when the trail is over.
+  void OnFinishTimeTrial();
   void Close() override;
 
   // What the buttons show now (tests, pictures).
@@ -224,6 +226,7 @@ class LevelFailedWindow : public Window, public IWindowContext<LevelWindowContex
 
  private:
   void SetButtons(bool video, bool restart, bool finish);
+  static bool TrailRunPending();
   void ListenToAds(bool on);
   void OnAdAvailability(const EvAdAvailabilityChanged& ev);
   void OnAdDismissed(const EvAdRewardDismissed&);
