@@ -35,12 +35,21 @@ struct FakeBalances {
   bool unlimited = false;
   std::vector<EvAddConsumable> added;
   int notEnough = 0;
+  // The balance's change is told later (the service has not answered yet).
+  bool holdChange = false;
+  int heldChanges = 0;
+
+  void ReleaseChanges() {
+    for (; heldChanges > 0; --heldChanges) EventManager::Broadcast(EvConsumableChanged{});
+  }
 
   void Attach() {
     EventManager::Subscribe<EvSpendConsumable>(this, this, [this](const EvSpendConsumable& e) {
       if (e.type == ConsumableType::Coins && coins >= e.count && e.count > 0) {
-        coins -= e.count;
         if (e.onSpendConsumable) e.onSpendConsumable();
+        coins -= e.count;
+        ++heldChanges;
+        if (!holdChange) ReleaseChanges();
       } else {
         ++notEnough;
       }
@@ -134,21 +143,63 @@ TEST_F(LevelWindowsTest, NoKeysPricesAndAddsTheMissingKeysOnce) {
   auto* w = Make<NotEnoughKeysWindow>();
   std::string price;
   w->updatePrice.AddListener([&](const std::string& p) { price = p; });
+  int bought = 0;
+  w->actionOnComplete.AddListener([&] { ++bought; });
   GameConfig config;
   config.keyPriceInCoins = 10;
   GameConfigController controller(config);
   auto* previous = GameConfigController::SetCurrent(&controller);
   w->Init(3);
   EXPECT_EQ(price, "30");
+  // Short of coins: nothing is bought and the button works again.
+  balances.coins = 20;
+  w->Buy();
+  EXPECT_EQ(balances.notEnough, 1);
+  // The keys come when the coin balance has changed, not when the spend is accepted.
   balances.coins = 100;
+  balances.holdChange = true;
   w->Buy();
+  EXPECT_EQ(balances.coins, 70);
+  EXPECT_TRUE(balances.added.empty());
+  EXPECT_EQ(bought, 0);
   w->Buy();
-  GameConfigController::SetCurrent(previous);
+  balances.ReleaseChanges();
+  w->Buy();
+  balances.ReleaseChanges();
   ASSERT_EQ(balances.added.size(), 1u);
   EXPECT_EQ(balances.added[0].count, 3);
   EXPECT_EQ(balances.added[0].type, ConsumableType::Keys);
+  EXPECT_EQ(balances.added[0].info.reason, PlayerDataUpdateReason::ItemBought);
   EXPECT_EQ(balances.added[0].info.location, PlayerDataUpdateLocation::UnlockChapter);
-  EXPECT_EQ(balances.coins, 70);
+  EXPECT_EQ(balances.coins, 70) << "bought once";
+  EXPECT_EQ(bought, 1);
+  GameConfigController::SetCurrent(previous);
+}
+
+TEST_F(LevelWindowsTest, NoKeysPriceOfAHugeCountIsShownAsItIsAndCannotBePaid) {
+  GameConfig config;
+  config.keyPriceInCoins = 20;
+  GameConfigController controller(config);
+  auto* previous = GameConfigController::SetCurrent(&controller);
+  ConsumableDesc coinsDesc;
+  coinsDesc.type = ConsumableType::Coins;
+  coinsDesc.notEnoughWindowID = WindowID::NoCoins;
+  EventManager::Subscribe<SyncConsumableDesc>(this, &coinsDesc, [&](SyncConsumableDesc& r) {
+    if (r.type == ConsumableType::Coins) r.desc = &coinsDesc;
+  });
+  std::vector<WindowID> opened;
+  EventManager::Subscribe<SyncOpenWindow>(this, &opened, [&](SyncOpenWindow& r) { opened.push_back(r.id); });
+  auto* w = Make<NotEnoughKeysWindow>();
+  std::string price;
+  w->updatePrice.AddListener([&](const std::string& p) { price = p; });
+  w->Init(2147483647);
+  EXPECT_EQ(price, "42949672940");
+  balances.coins = 2147483647;
+  w->Buy();
+  EXPECT_EQ(balances.coins, 2147483647) << "no spend of a wrapped price";
+  EXPECT_TRUE(balances.added.empty());
+  EXPECT_EQ(opened, std::vector<WindowID>{WindowID::NoCoins});
+  GameConfigController::SetCurrent(previous);
 }
 
 TEST_F(LevelWindowsTest, StarsWidgetRowsFollowTheThresholds) {

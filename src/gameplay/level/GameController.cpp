@@ -52,9 +52,8 @@ using flow::ShowGroups;
 
 namespace {
 
-// "TUT-001_window_LevelResults_opened"
 CommandPtr WindowMilestone(const LevelId& id, WindowID window, const char* what) {
-  return flow::Milestone(ToString(id) + "_window_" + ToString(window) + "_" + what);
+  return flow::Milestone(flow::LevelWindowMilestoneName(id, window, what));
 }
 
 // A window after a reward box: the box's take step left the screen fader up, over the windows.

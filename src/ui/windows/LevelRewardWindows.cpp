@@ -46,19 +46,6 @@ ResultsSharing& ResultsSharing::Installed() {
   return sharing;
 }
 
-TrailDescBlocks TrailDescBlocksFor(const LevelTemplate* level) {
-  SyncGetCurrentChallengeTrailsEventDesc current;
-  EventManager::SyncBroadcast(current);
-  if (!current.desc || !level || !level->IsTimedChallengeTrailLevel()) return {};
-  return {true, current.desc->isTimedChallengeTrail};
-}
-
-void ShowTrailDescBlocks(const TrailDescBlocks& blocks, const platform::ObjectRef& ordinary,
-                         const platform::ObjectRef& timedTrail, const platform::Component& from) {
-  if (platform::GameObject* o = ordinary.Resolve(from)) o->SetActive(!blocks.timedTrail);
-  if (platform::GameObject* o = timedTrail.Resolve(from)) o->SetActive(blocks.timedTrail);
-}
-
 void LevelResultsWindow::Init(const LevelResultsWindowContext& context) { context_ = context; }
 
 void LevelResultsWindow::Start() {

@@ -58,16 +58,6 @@ struct ResultsSharing {
   static ResultsSharing& Installed();
 };
 
-// Which of the two timed-trail blocks a level window shows: the ordinary one or the timed
-// trail's; nothing when no trail event is current or the level is no timed-trail level.
-struct TrailDescBlocks {
-  bool known = false;
-  bool timedTrail = false;
-};
-TrailDescBlocks TrailDescBlocksFor(const LevelTemplate* level);
-void ShowTrailDescBlocks(const TrailDescBlocks& blocks, const platform::ObjectRef& ordinary,
-                         const platform::ObjectRef& timedTrail, const platform::Component& from);
-
 // Releases the earned key's display offset once, when the key reaches the icon or when the
 // window goes first.
 class LevelResultsWindow : public Window, public IWindowContext<LevelResultsWindowContext> {

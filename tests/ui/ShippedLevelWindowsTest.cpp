@@ -1,6 +1,6 @@
-// The shipped results window over a finished level: its star row drawn as stars, the
-// timed-trail description, sharing through the social layer's checks, and the interstitial
-// asked for when the player continues.
+// The shipped level windows over a level: the pre-level window's and the results' star rows
+// drawn as stars, the timed-trail descriptions, the pre-level window's milestones, sharing
+// through the social layer's checks, and the interstitial asked for when the player continues.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,7 @@
 #include "services/NimbrelSdkServices.h"
 #include "services/TrackingEvents.h"
 #include "ui/WindowsManager.h"
+#include "runtime/Format.h"
 #include "ui/windows/LevelRewardWindows.h"
 
 namespace tc {
@@ -51,7 +52,7 @@ class ScriptedBoard : public platform::Component, public ILevelLeaderboardPanel 
   bool IsNewHiscore() const override { return newHiscore; }
 };
 
-class LevelResultsTest : public ::testing::Test {
+class ShippedLevelWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EventManager::CleanUp();
@@ -88,17 +89,33 @@ class LevelResultsTest : public ::testing::Test {
     levels[index] = LevelTemplate::FromJson(name, data, TC_DATA_DIR, error);
     ASSERT_NE(levels[index], nullptr) << error;
   }
-  LevelResultsWindow* Results(int32_t index, int32_t stars, bool board = false) {
+  void TimedTrail(bool on) {
+    if (!on) {
+      trail.reset();
+      return;
+    }
+    trail.emplace();
+    trail->id = CaseId::TCT_CT001;
+    trail->isTimedChallengeTrail = true;
+  }
+  template <class W>
+  W* Open(WindowID id) {
     SyncOpenWindow open;
-    open.id = WindowID::LevelResults;
-    auto* w = dynamic_cast<LevelResultsWindow*>(EventManager::SyncBroadcast(open).window);
+    open.id = id;
+    return dynamic_cast<W*>(EventManager::SyncBroadcast(open).window);
+  }
+  void UntilOpened(Window& w) {
+    for (int i = 0; i < 120 && !w.Opened(); ++i) Frames(1);
+  }
+  LevelResultsWindow* Results(int32_t index, int32_t stars, bool board = false) {
+    auto* w = Open<LevelResultsWindow>(WindowID::LevelResults);
     if (!w) return nullptr;
     if (board) w->leaderboardPanel = platform::TemplateRef("test/ScriptedBoard");
     LevelStats stats;
     stats.score = 4200;
     stats.stars = stars;
     w->Init(LevelResultsWindowContext(LevelId(CaseId::KZQ, index), stats, false, false));
-    for (int i = 0; i < 120 && !w->Opened(); ++i) Frames(1);
+    UntilOpened(*w);
     return w;
   }
   static GameObject* Find(Window& w, const std::string& path) {
@@ -134,7 +151,7 @@ class LevelResultsTest : public ::testing::Test {
   std::optional<ChallengeTrailsEventDesc> trail;
 };
 
-TEST_F(LevelResultsTest, TheStarsAreDrawnOnTheLevelsRowForBothKindsOfLevel) {
+TEST_F(ShippedLevelWindowsTest, TheStarsAreDrawnOnTheLevelsRowForBothKindsOfLevel) {
   struct Case {
     const char* name;
     std::vector<int32_t> thresholds;
@@ -153,13 +170,7 @@ TEST_F(LevelResultsTest, TheStarsAreDrawnOnTheLevelsRowForBothKindsOfLevel) {
     SCOPED_TRACE(c.name);
     const int n = static_cast<int>(c.thresholds.size());
     Level(index, c.timedTrail ? "TCT_Level" : "Level", c.thresholds);
-    if (c.timedTrail) {
-      trail.emplace();
-      trail->id = CaseId::TCT_CT001;
-      trail->isTimedChallengeTrail = true;
-    } else {
-      trail.reset();
-    }
+    TimedTrail(c.timedTrail);
     LevelResultsWindow* w = Results(index, c.stars);
     ASSERT_NE(w, nullptr);
     const std::string row = n == 3 ? "Panel/Stars3" : "Panel/Stars5";
@@ -182,7 +193,56 @@ TEST_F(LevelResultsTest, TheStarsAreDrawnOnTheLevelsRowForBothKindsOfLevel) {
   }
 }
 
-TEST_F(LevelResultsTest, ShareOpensTheSharingFlowWhenThePlayerClimbed) {
+// Before play: the saved stars on the level's row, and the description of the level's kind;
+// the window's opening and going are funnel milestones.
+TEST_F(ShippedLevelWindowsTest, PreLevelShowsTheSavedStarsAndTheDescriptionOfTheLevelsKind) {
+  int32_t saved = 0;
+  EventManager::Subscribe<SyncLevelStats>(this, &saved, [&](SyncLevelStats& r) { r.levelStats.stars = saved; });
+  Recorder<EvMilestoneAchieved> milestones;
+  struct Case {
+    const char* name;
+    std::vector<int32_t> thresholds;
+    bool timedTrail;
+    int32_t stars;
+  };
+  const std::vector<Case> cases = {
+      {"three, story level", {100, 200, 300}, false, 1},
+      {"five, story level", {100, 200, 300, 400, 500}, false, 3},
+      {"three, trail level", {100, 200, 300}, true, 0},
+  };
+  int32_t index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    milestones.events.clear();
+    const int n = static_cast<int>(c.thresholds.size());
+    Level(index, c.timedTrail ? "TCT_Level" : "Level", c.thresholds);
+    TimedTrail(c.timedTrail);
+    saved = c.stars;
+    auto* w = Open<PreLevelWindow>(WindowID::PreLevel);
+    ASSERT_NE(w, nullptr);
+    w->Init(LevelWindowContext{LevelId(CaseId::KZQ, index)});
+    UntilOpened(*w);
+    ASSERT_FALSE(milestones.events.empty());
+    EXPECT_EQ(milestones.events.front().name, "KZQ-" + Format("{0:D3}", index + 1) + "_window_PreLevel_opened");
+    EXPECT_EQ(Find(*w, "Panel/Desc")->ActiveSelf(), !c.timedTrail);
+    EXPECT_EQ(Find(*w, "Panel/DescTCT")->ActiveSelf(), c.timedTrail);
+    if (!c.timedTrail) {
+      const std::string row = n == 3 ? "Panel/Desc/Stars3" : "Panel/Desc/Stars5";
+      EXPECT_EQ(Find(*w, "Panel/Desc/Stars3")->ActiveSelf(), n == 3);
+      EXPECT_EQ(Find(*w, "Panel/Desc/Stars5")->ActiveSelf(), n == 5);
+      std::vector<bool> expected(static_cast<size_t>(n), false);
+      for (int i = 0; i < c.stars; ++i) expected[static_cast<size_t>(i)] = true;
+      EXPECT_EQ(GoldStars(*w, row, n, "prelevel-stars-" + std::to_string(index)), expected);
+    }
+    w->Close();
+    Frames(60);
+    EXPECT_EQ(milestones.events.back().name,
+              "KZQ-" + Format("{0:D3}", index + 1) + "_window_PreLevel_closed");
+    ++index;
+  }
+}
+
+TEST_F(ShippedLevelWindowsTest, ShareOpensTheSharingFlowWhenThePlayerClimbed) {
   Level(0, "Level", {100, 200, 300});
   // Not connected to the social network: the way to connect opens.
   ScriptedBoard::newHiscore = true;
@@ -225,7 +285,7 @@ TEST_F(LevelResultsTest, ShareOpensTheSharingFlowWhenThePlayerClimbed) {
 
 // Continuing out of the results asks for an interstitial: shown when one is ready and the
 // player has bought nothing; one that loads only once the next level is under way is not shown.
-TEST_F(LevelResultsTest, ContinueShowsAnInterstitialWhenTheAdRulesAllowItAndNeverInALevel) {
+TEST_F(ShippedLevelWindowsTest, ContinueShowsAnInterstitialWhenTheAdRulesAllowItAndNeverInALevel) {
   platform::FakeAdMediation ads;
   platform::IAdMediation* previous = platform::IAdMediation::SetCurrent(&ads);
   GameObject* adObject = GameObject::Create("Ads");
