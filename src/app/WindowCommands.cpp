@@ -478,7 +478,7 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   const platform::WeakRef<Window> ref(window);
   const std::string className = WindowContexts::ClassOf(*window);
   if (!context.is_null()) {
-    const WindowContexts::Entry* entry = WindowContexts::Find(className);
+    const WindowContexts::Entry* entry = WindowContexts::FindFor(*window);
     if (!entry) throw UsageError{"window " + name + " (" + className + ") takes no context"};
     if (!entry->init(*window, context, error)) {
       throw UsageError{"bad context for " + name + ": " + error};
@@ -538,6 +538,7 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
 struct Catalog {
   std::vector<std::pair<WindowID, std::string>> templates;  // id, template path
   std::vector<std::pair<std::string, std::string>> classes;  // template path, class
+  std::vector<std::string> contexts;  // what each takes, empty when it takes none
 };
 
 Catalog ReadCatalog(const std::filesystem::path& dataDir) {
@@ -555,6 +556,12 @@ Catalog ReadCatalog(const std::filesystem::path& dataDir) {
       if (it == component.settings.end() || !platform::ToNumber(*it, windowId).empty()) continue;
       catalog.templates.emplace_back(static_cast<WindowID>(windowId), ref.Path());
       catalog.classes.emplace_back(ref.Path(), component.type->Name());
+      // The window's own class, else a component beside it that takes the context.
+      const WindowContexts::Entry* context = WindowContexts::Find(component.type->Name());
+      for (const auto& beside : data->Roots().front().components) {
+        if (!context) context = WindowContexts::Find(beside.type->Name());
+      }
+      catalog.contexts.push_back(context ? context->contextName : std::string());
       break;
     }
   }
@@ -579,7 +586,7 @@ int WindowCommands::ListWindows(const std::filesystem::path& dataDir, std::ostre
       const std::string& className = catalog.classes[i].second;
       line["template"] = "templates/" + catalog.templates[i].second + ".json";
       line["class"] = className;
-      if (const auto* c = WindowContexts::Find(className)) line["context"] = c->contextName;
+      if (!catalog.contexts[i].empty()) line["context"] = catalog.contexts[i];
       break;
     }
     out << Print(line) << "\n";
