@@ -497,6 +497,8 @@ void RegisterLevelWindows() {
   WindowContexts::Register<LevelFailedWindow, LevelWindowContext>("LevelFailedWindow",
                                                                  "LevelWindowContext");
   WindowContexts::Register<StarsInfoWindow, bool>("StarsInfoWindow", "bool");
+  WindowContexts::Register<GoalNotification, GoalNotificationInfo>("GoalNotification",
+                                                                   "GoalNotificationInfo");
   WindowContexts::Register<NotEnoughKeysWindow, int32_t>("NotEnoughKeysWindow", "int");
 }
 
