@@ -250,6 +250,12 @@ TEST_F(ShippedLevelWindowsTest, ShareOpensTheSharingFlowWhenThePlayerClimbed) {
   ASSERT_NE(w, nullptr);
   GameObject* share = Find(*w, "Panel/Share");
   ASSERT_TRUE(share && share->ActiveInHierarchy());
+  // On the window, clear of the title beside it.
+  platform::CanvasLayout::Update();
+  const ScreenRect shareRect = share->GetComponent<platform::RectTransform>()->WorldRect();
+  const ScreenRect panel = Find(*w, "Panel")->GetComponent<platform::RectTransform>()->WorldRect();
+  EXPECT_TRUE(shareRect.x >= panel.x && shareRect.x + shareRect.w <= panel.x + panel.w);
+  testing::DrawFrame(*presenter, null, "results-share");
   Recorder<EvFacebookShareLink> shared;
   Recorder<EvTrackShareComplete> tracked;
   const platform::TapPoint tap = platform::TapDriver(engine).Tap(share);
