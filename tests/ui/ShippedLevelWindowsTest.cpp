@@ -33,7 +33,12 @@
 #include "services/TrackingEvents.h"
 #include "ui/WindowsManager.h"
 #include "runtime/Format.h"
+#include "gameplay/profile/ConsumableEvents.h"
+#include "gameplay/story/RewardBoxSettings.h"
+#include "platform/present/Skeleton.h"
+#include "ui/windows/ChallengeTrailsViews.h"
 #include "ui/windows/LevelRewardWindows.h"
+#include "ui/windows/MysteryBox.h"
 
 namespace tc {
 namespace {
@@ -240,6 +245,42 @@ TEST_F(ShippedLevelWindowsTest, PreLevelShowsTheSavedStarsAndTheDescriptionOfThe
               "KZQ-" + Format("{0:D3}", index + 1) + "_window_PreLevel_closed");
     ++index;
   }
+}
+
+// The trail's reward window is a reward box too: the tier's skin, a tap on the box opens it and
+// shows Take, which takes the rewards and closes the window.
+TEST_F(ShippedLevelWindowsTest, TheTrailsRewardBoxOpensAndIsTakenWithTaps) {
+  ChallengeTrailsRewardDesc tier;
+  tier.isGoldenReward = true;
+  tier.rewards = {{ConsumableType::Coins, 100}, {ConsumableType::Life, 2}};
+  tier.rewardDesc = "trail_reward_first";
+  EventManager::Subscribe<SyncCTRewardForGranting>(this, &tier, [&](SyncCTRewardForGranting& r) {
+    r.hasReward = true;
+    r.reward = &tier;
+  });
+  Recorder<EvUpdateLocalDelta> released;
+  EventManager::Subscribe<SyncGrantChallengeTrailsRewards>(this, &released,
+                                                           [&](SyncGrantChallengeTrailsRewards& r) {
+                                                             r.granted = tier.rewards;
+                                                           });
+  auto* w = Open<ChallengeTrailsRewardWindow>(WindowID::ChallengeTrailsReward);
+  ASSERT_NE(w, nullptr);
+  w->Init(ChallengeTrailsRewardContext{CaseId::CT_CT001, 1700000000});
+  UntilOpened(*w);
+  Frames(40);
+  auto* skeleton = Find(*w, "Panel/Box/Skeleton")->GetComponent<platform::SkeletonGraphic>();
+  ASSERT_TRUE(skeleton && skeleton->GetSkeleton());
+  EXPECT_EQ(skeleton->GetSkeleton()->SkinName(), RewardBoxSettings::Shared().goldenBoxSkinName);
+  EXPECT_FALSE(Find(*w, "Panel/Take")->ActiveSelf());
+  ASSERT_TRUE(platform::TapDriver(engine).Tap(Find(*w, "Panel/Box")));
+  EXPECT_EQ(w->CurrentState(), RewardBoxWindow::State::Opened);
+  EXPECT_EQ(w->BoxView()->RewardViews().size(), 2u);
+  EXPECT_FALSE(Find(*w, "Panel/Hint")->ActiveSelf());
+  const platform::TapPoint take = platform::TapDriver(engine).Tap(Find(*w, "Panel/Take"));
+  ASSERT_TRUE(take) << take.Reason();
+  Frames(60);
+  EXPECT_EQ(platform::FindObjectOfType<ChallengeTrailsRewardWindow>(), nullptr);
+  EXPECT_EQ(released.size(), 2u);
 }
 
 TEST_F(ShippedLevelWindowsTest, ShareOpensTheSharingFlowWhenThePlayerClimbed) {

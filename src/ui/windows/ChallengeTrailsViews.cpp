@@ -423,7 +423,7 @@ void ChallengeTrailsRewardWindow::Init(const ChallengeTrailsRewardContext& conte
 }
 
 void ChallengeTrailsRewardWindow::UpdateView() {
-  isBoxOpened.Invoke(false);
+  RewardBoxWindow::UpdateView();
   if (!hasReward_) return;
   updateDesc.Invoke(rewardDesc_.rewardDesc);
   isGolden.Invoke(rewardDesc_.isGoldenReward);
