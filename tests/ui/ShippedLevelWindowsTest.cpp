@@ -1,9 +1,11 @@
 // The shipped level windows over a level: the pre-level window's and the results' star rows
 // drawn as stars, the timed-trail descriptions, the pre-level window's milestones, sharing
-// through the social layer's checks, and the interstitial asked for when the player continues.
+// through the social layer's checks, the interstitial asked for when the player continues, and
+// the prices drawn beside their currency.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -39,6 +41,8 @@
 #include "ui/windows/ChallengeTrailsViews.h"
 #include "ui/windows/LevelRewardWindows.h"
 #include "ui/windows/MysteryBox.h"
+#include "gameplay/story/UnlockStoryElement.h"
+#include "ui/windows/LevelWindows.h"
 
 namespace tc {
 namespace {
@@ -370,6 +374,56 @@ TEST_F(ShippedLevelWindowsTest, ContinueShowsAnInterstitialWhenTheAdRulesAllowIt
   Frames(10);
   EXPECT_EQ(ads.shows[platform::AdUnit::Interstitial], 0);
   platform::IAdMediation::SetCurrent(previous);
+}
+
+TEST_F(ShippedLevelWindowsTest, APriceSitsBesideItsCurrencyIconInsideItsWindow) {
+  GameConfig config;
+  config.keyPriceInCoins = 20;
+  config.refillTimerCoinsPrice = 1500;
+  GameConfigController controller(config);
+  auto* previous = GameConfigController::SetCurrent(&controller);
+  struct Case {
+    WindowID id;
+    const char* amount;
+    const char* icon;
+    std::function<void(Window&)> price;  // sets the price as the window's own code does
+    const char* shown;
+  };
+  const Case cases[] = {
+      {WindowID::NoKeys, "Panel/Price/Amount", "Panel/Price/Coin",
+       [](Window& w) { dynamic_cast<NotEnoughKeysWindow&>(w).Init(2147483647); }, "42949672940"},
+      {WindowID::OutOfTime, "Panel/Price/Amount", "Panel/Price/Coin", [](Window&) {}, "1500"},
+      {WindowID::UnlockChapter, "Panel/Buy/Price/Amount", "Panel/Buy/Price/Key",
+       [](Window& w) { Find(w, "Panel/Buy")->GetComponent<UnlockChapter>()->SetText("150"); }, "150"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToString(c.id));
+    auto* w = Open<Window>(c.id);
+    ASSERT_NE(w, nullptr);
+    c.price(*w);
+    UntilOpened(*w);
+    platform::CanvasLayout::Update();
+    GameObject* amount = Find(*w, c.amount);
+    GameObject* icon = Find(*w, c.icon);
+    GameObject* panel = Find(*w, "Panel");
+    ASSERT_TRUE(amount && icon && panel);
+    auto* text = amount->GetComponent<platform::Text>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText(), c.shown);
+    const auto* amountRect = amount->GetComponent<platform::RectTransform>();
+    const ScreenRect a = amountRect->WorldRect();
+    const ScreenRect i = icon->GetComponent<platform::RectTransform>()->WorldRect();
+    const ScreenRect p = panel->GetComponent<platform::RectTransform>()->WorldRect();
+    EXPECT_GE(a.w + 0.5f, text->PreferredSize(1e6f).x * amountRect->WorldScale().x) << "the number fits its box";
+    EXPECT_TRUE(a.x + a.w <= i.x || i.x + i.w <= a.x) << "the number and its icon side by side";
+    for (const ScreenRect& r : {a, i}) {
+      EXPECT_TRUE(r.x >= p.x && r.x + r.w <= p.x + p.w && r.y >= p.y && r.y + r.h <= p.y + p.h)
+          << "inside the window";
+    }
+    w->Close();
+    Frames(60);
+  }
+  GameConfigController::SetCurrent(previous);
 }
 
 }  // namespace
