@@ -21,7 +21,9 @@ const char* LevelFieldOfWindowContext(const WindowsManager& manager, WindowID id
   for (const auto& component : data->Roots().front().components) {
     const WindowContexts::Entry* entry = WindowContexts::Find(component.type->Name());
     if (!entry) continue;
-    if (entry->contextName == "LevelWindowContext") return "levelId";
+    if (entry->contextName == "LevelWindowContext" || entry->contextName == "GoalNotificationInfo") {
+      return "levelId";
+    }
     if (entry->contextName == "LevelResultsWindowContext") return "id";
     return nullptr;
   }

@@ -10,8 +10,8 @@ namespace tc {
 
 class WindowsManager;
 
-// The field of the window's context that names its level ("levelId" for the pre-level, failed
-// and reward-box windows, "id" for the results), or null when its context names none.
+// The field of the window's context that names its level ("levelId" for the pre-level, failed,
+// reward-box and goal windows, "id" for the results), or null when its context names none.
 const char* LevelFieldOfWindowContext(const WindowsManager& manager, WindowID id);
 
 // Over the main menu no chapter is loaded, so a level window would show no level: loads the

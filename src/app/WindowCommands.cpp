@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "app/AppComponents.h"
@@ -14,6 +15,7 @@
 #include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/profile/ProfileEvents.h"
 #include "gameplay/level/LevelSession.h"
+#include "gameplay/story/DialogTap.h"
 #include "platform/ads/LocalAdScreen.h"
 #include "platform/engine/Archive.h"
 #include "platform/engine/ComponentRegistry.h"
@@ -87,16 +89,26 @@ bool EndsWith(const std::string& s, std::string_view end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-// One game started as the player would find it (the main menu, or a level in play), then one
-// window opened in it by its name.
+// Where a window is pictured: over the main menu (a level window then loads its chapter), over
+// a level in play, or over a chapter's map.
+struct ShowPlace {
+  std::filesystem::path level;
+  std::optional<std::pair<CaseId, int>> map;
+  // Frames between the window's opening and its picture, in place of --frames.
+  std::optional<long> frames;
+};
+
+// One game started as the player would find it (the main menu, a level in play or a chapter's
+// map), then one window opened in it by its name.
 class ShowRun {
  public:
-  ShowRun(const std::filesystem::path& dataDir, const std::filesystem::path& level)
+  ShowRun(const std::filesystem::path& dataDir, const ShowPlace& place)
       : random_(1), previousRandom_(platform::Random::SetCurrent(&random_)),
         previousTime_(IServerTimeSource::SetCurrent(&serverTime_)),
         engine_(dataDir),
         presenter_(engine_, nullptr),
-        level_(level) {}
+        level_(place.level),
+        map_(place.map) {}
   ~ShowRun() {
     session_.reset();
     IServerTimeSource::SetCurrent(previousTime_);
@@ -106,6 +118,7 @@ class ShowRun {
   ShowRun& operator=(const ShowRun&) = delete;
 
   bool InLevel() const { return !level_.empty(); }
+  bool OnMap() const { return map_.has_value(); }
   void Frames(long n) {
     for (long i = 0; i < n; ++i) engine_.Frame(kFrame);
   }
@@ -132,8 +145,21 @@ class ShowRun {
       return false;
     }
     const MainMenuWatch menu;
+    std::optional<ChapterMapEntry> map;
+    if (map_) map.emplace(map_->first, map_->second);
     if (!platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
       error = "the application scene cannot be loaded";
+      return false;
+    }
+    if (map) {
+      for (long i = 0; i < 6 * kStartFrames; ++i) {
+        engine_.Frame(kFrame);
+        // A new player's map opens with the chapter's story: read on through it.
+        TapCurrentDialog();
+        if (map->Step()) return true;
+      }
+      error = "the map of " + ToString(map_->first) + " chapter " + std::to_string(map_->second) +
+              " did not open";
       return false;
     }
     for (long i = 0; i < kStartFrames && !menu.Open(); ++i) engine_.Frame(kFrame);
@@ -187,6 +213,7 @@ class ShowRun {
   platform::Engine engine_;
   platform::Presenter presenter_;
   std::filesystem::path level_;
+  std::optional<std::pair<CaseId, int>> map_;
   std::unique_ptr<LevelSession> session_;
 };
 
@@ -412,7 +439,7 @@ platform::GameObject* FindInLevel(WindowsManager* manager, const std::string& pa
 int TapLevel(const WindowShowOptions& options, std::ostream& out,
              platform::NimbrelLocalService& service, const std::filesystem::path& dataDir) {
   const auto grants = ParseGrants(options);
-  ShowRun run(dataDir, options.level);
+  ShowRun run(dataDir, ShowPlace{options.level, std::nullopt, std::nullopt});
   std::string error;
   if (!run.Start(error)) throw UsageError{error};
   OpenStore(run);
@@ -438,8 +465,9 @@ int TapLevel(const WindowShowOptions& options, std::ostream& out,
 
 // Opens one window and prints its line; the exit code.
 int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions& options,
-            const std::filesystem::path& screenshot, const std::filesystem::path& dataDir,
-            std::ostream& out, bool strict, platform::NimbrelLocalService& service) {
+            const ShowPlace& place, const std::filesystem::path& screenshot,
+            const std::filesystem::path& dataDir, std::ostream& out, bool strict,
+            platform::NimbrelLocalService& service) {
   const auto grants = ParseGrants(options);
   const std::string name(ToString(id));
   Json context;
@@ -449,15 +477,24 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
       throw UsageError{why};
     }
   }
-  ShowRun run(dataDir, options.level);
+  ShowRun run(dataDir, place);
   std::string error;
   if (!run.Start(error)) throw UsageError{error};
   WindowsManager* manager = run.Manager();
   if (!manager || !manager->FindTemplate(id)) throw UsageError{"window " + name + " has no template"};
   OpenStore(run);
   if (!grants.empty()) Grant(run, grants);
-  const char* levelField = run.InLevel() ? nullptr : LevelFieldOfWindowContext(*manager, id);
-  if (levelField) {
+  const char* levelField = LevelFieldOfWindowContext(*manager, id);
+  if (levelField && run.InLevel()) {
+    // Over a level in play the window is about that level, unless the context names another.
+    if (!context.is_object()) context = Json::object();
+    if (!context.contains(levelField)) {
+      SyncCurrentLevel current;
+      EventManager::SyncBroadcast(current);
+      context[levelField] = {{"caseId", static_cast<int32_t>(current.levelId.caseId)},
+                             {"index", current.levelId.index}};
+    }
+  } else if (levelField && !run.OnMap()) {
     int32_t firstLevel = 0;
     if (!LoadChapterForLevelWindow(context, levelField, firstLevel, error)) throw UsageError{error};
     run.Frames(1);
@@ -478,7 +515,7 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   const platform::WeakRef<Window> ref(window);
   const std::string className = WindowContexts::ClassOf(*window);
   if (!context.is_null()) {
-    const WindowContexts::Entry* entry = WindowContexts::Find(className);
+    const WindowContexts::Entry* entry = WindowContexts::FindFor(*window);
     if (!entry) throw UsageError{"window " + name + " (" + className + ") takes no context"};
     if (!entry->init(*window, context, error)) {
       throw UsageError{"bad context for " + name + ": " + error};
@@ -501,7 +538,7 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
     Settle(run);
   }
   if (options.back) run.Back();
-  run.Frames(options.frames);
+  run.Frames(place.frames.value_or(options.frames));
   if (friends || AnyAvatarWaiting()) WaitForAvatars([&run] { run.Frames(1); });
   line["opened"] = opened;
   line["frames"] = frames;
@@ -534,10 +571,36 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   return code;
 }
 
+// Where samples.json pictures a window: "level" (a level file under the data folder, played)
+// or "map" ({"case": "TUT", "chapter": 0}); over the main menu without either. "frames" lets
+// the window play its first moments (stars lighting) before the picture.
+ShowPlace SamplePlace(const Json& sample, const std::filesystem::path& dataDir, const std::string& name) {
+  ShowPlace place;
+  if (sample.contains("level") && sample["level"].is_string()) {
+    place.level = dataDir / sample["level"].get<std::string>();
+  }
+  if (sample.contains("map")) {
+    const Json& map = sample["map"];
+    const auto caseId = map.is_object() && map.contains("case") && map["case"].is_string()
+                            ? EnumUtils::TryParse<CaseId>(map["case"].get<std::string>())
+                            : std::nullopt;
+    if (!caseId || !map.contains("chapter") || !map["chapter"].is_number_integer()) {
+      throw UsageError{"windows/samples.json: the map of " + name +
+                       " wants {\"case\": a case name, \"chapter\": its index}"};
+    }
+    place.map.emplace(*caseId, map["chapter"].get<int>());
+  }
+  if (sample.contains("frames") && sample["frames"].is_number_integer()) {
+    place.frames = sample["frames"].get<long>();
+  }
+  return place;
+}
+
 // The catalogue of window templates, as the window manager reads it.
 struct Catalog {
   std::vector<std::pair<WindowID, std::string>> templates;  // id, template path
   std::vector<std::pair<std::string, std::string>> classes;  // template path, class
+  std::vector<std::string> contexts;  // what each takes, empty when it takes none
 };
 
 Catalog ReadCatalog(const std::filesystem::path& dataDir) {
@@ -555,6 +618,12 @@ Catalog ReadCatalog(const std::filesystem::path& dataDir) {
       if (it == component.settings.end() || !platform::ToNumber(*it, windowId).empty()) continue;
       catalog.templates.emplace_back(static_cast<WindowID>(windowId), ref.Path());
       catalog.classes.emplace_back(ref.Path(), component.type->Name());
+      // The window's own class, else a component beside it that takes the context.
+      const WindowContexts::Entry* context = WindowContexts::Find(component.type->Name());
+      for (const auto& beside : data->Roots().front().components) {
+        if (!context) context = WindowContexts::Find(beside.type->Name());
+      }
+      catalog.contexts.push_back(context ? context->contextName : std::string());
       break;
     }
   }
@@ -579,7 +648,7 @@ int WindowCommands::ListWindows(const std::filesystem::path& dataDir, std::ostre
       const std::string& className = catalog.classes[i].second;
       line["template"] = "templates/" + catalog.templates[i].second + ".json";
       line["class"] = className;
-      if (const auto* c = WindowContexts::Find(className)) line["context"] = c->contextName;
+      if (!catalog.contexts[i].empty()) line["context"] = catalog.contexts[i];
       break;
     }
     out << Print(line) << "\n";
@@ -602,8 +671,9 @@ int WindowCommands::Show(const WindowShowOptions& options, const std::filesystem
     if (options.show.empty()) return TapLevel(options, out, context.Service(), dataDir);
     if (options.screenshot.empty()) throw UsageError{"--show needs --screenshot"};
     if (options.show != "all") {
-      return ShowOne(ParseWindowName(options.show), options.context, options, options.screenshot,
-                     dataDir, out, false, context.Service());
+      return ShowOne(ParseWindowName(options.show), options.context, options,
+                     ShowPlace{options.level, std::nullopt, std::nullopt}, options.screenshot, dataDir, out, false,
+                     context.Service());
     }
     std::error_code ec;
     std::filesystem::create_directories(options.screenshot, ec);
@@ -623,11 +693,13 @@ int WindowCommands::Show(const WindowShowOptions& options, const std::filesystem
     for (const auto& [id, path] : ReadCatalog(dataDir).templates) {
       const std::string name(ToString(id));
       std::string sample;
-      if (const auto it = samples.find(name); it != samples.end() && it->contains("context")) {
-        sample = (*it)["context"].dump();
+      ShowPlace place{options.level, std::nullopt, std::nullopt};
+      if (const auto it = samples.find(name); it != samples.end()) {
+        if (it->contains("context")) sample = (*it)["context"].dump();
+        place = SamplePlace(*it, dataDir, name);
       }
-      const int one = ShowOne(id, sample, options, options.screenshot / (name + ".png"), dataDir,
-                              out, true, context.Service());
+      const int one = ShowOne(id, sample, options, place, options.screenshot / (name + ".png"),
+                              dataDir, out, true, context.Service());
       if (one != 0) code = one;
     }
     return code;

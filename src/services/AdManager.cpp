@@ -245,7 +245,7 @@ void AdManager::Awake() {
   platform::Nimbrel::Instance().OnNimbrelEvent.Add(
       this, [this](const platform::NimbrelResponse& r) { OnNimbrelEvent(r); }, Life());
   EventManager::Subscribe<EvShowAdOnDemand>(
-      this, this, [this](const EvShowAdOnDemand& e) { ShowAdWhenLoaded(*this, e.type); });
+      this, this, [this](const EvShowAdOnDemand& e) { ShowAdWhenLoaded(*this, e.type, e.notInLevel); });
 }
 
 void AdManager::OnDestroy() {

@@ -1,5 +1,6 @@
 #include "services/NimbrelSdkServices.h"
 
+#include "gameplay/level/LevelFlow.h"
 #include "platform/sdk/Nimbrel.h"
 #include "runtime/CommandReaper.h"
 #include "runtime/Executor.h"
@@ -32,21 +33,19 @@ CommandPtr CmdMilestoneComplete::ShowStoryPointCompleted(const LevelId& levelId,
 }
 
 CommandPtr CmdMilestoneComplete::LevelWindowOpened(const LevelId& levelId, WindowID windowId) {
-  return CustomEvent(Format("{0}_window_{1}_opened", ToString(levelId), windowId));
+  return CustomEvent(flow::LevelWindowMilestoneName(levelId, windowId, "opened"));
 }
 
 CommandPtr CmdMilestoneComplete::LevelWindowClosed(const LevelId& levelId, WindowID windowId) {
-  return CustomEvent(Format("{0}_window_{1}_closed", ToString(levelId), windowId));
+  return CustomEvent(flow::LevelWindowMilestoneName(levelId, windowId, "closed"));
 }
 
 void CmdMilestoneComplete::TrackLevelWindowOpened(WindowID windowId, const LevelId& levelId) {
-  EventManager::Broadcast(
-      EvMilestoneAchieved{Format("{0}_window_{1}_opened", ToString(levelId), windowId)});
+  EventManager::Broadcast(EvMilestoneAchieved{flow::LevelWindowMilestoneName(levelId, windowId, "opened")});
 }
 
 void CmdMilestoneComplete::TrackLevelWindowClosed(WindowID windowId, const LevelId& levelId) {
-  EventManager::Broadcast(
-      EvMilestoneAchieved{Format("{0}_window_{1}_closed", ToString(levelId), windowId)});
+  EventManager::Broadcast(EvMilestoneAchieved{flow::LevelWindowMilestoneName(levelId, windowId, "closed")});
 }
 
 CommandPtr CmdMilestoneComplete::LevelActivationStarted(const LevelId& levelId) {

@@ -28,6 +28,7 @@
 #include "services/SplashScreens.h"
 #include "ui/UiComponents.h"
 #include "ui/WindowContexts.h"
+#include "ui/windows/LevelRewardWindows.h"
 #include "ui/windows/NimbrelLoginWindow.h"
 
 namespace tc {
@@ -46,6 +47,12 @@ void RegisterTextComponents() {
 }
 
 void RegisterServicesComponents() {
+  // The results window shares through the social layer's own checks, in the player's language.
+  ResultsSharing::Installed() = {
+      [] { return LocalizationSettings::Current().GetPlayerLocale().isoCode; },
+      [](std::string link, std::function<void()> done) {
+        FBActions::ShareFacebookLink(std::move(link), std::move(done));
+      }};
   platform::ComponentRegistry::Instance().Register<NimbrelGDPRListener>("NimbrelGDPRListener");
   platform::ComponentRegistry::Instance().Register<NimbrelSDKController>("NimbrelSDKController");
   platform::ComponentRegistry::Instance().Register<FunnelController>("FunnelController");

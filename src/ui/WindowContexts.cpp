@@ -30,6 +30,17 @@ const WindowContexts::Entry* WindowContexts::Find(std::string_view className) {
   return nullptr;
 }
 
+const WindowContexts::Entry* WindowContexts::FindFor(const Window& window) {
+  if (const Entry* own = Find(ClassOf(window))) return own;
+  for (const auto& component : window.GetGameObject().Components()) {
+    const platform::Component& beside = *component;
+    const platform::ComponentType* type = platform::ComponentRegistry::Instance().FindByType(typeid(beside));
+    if (!type) continue;
+    if (const Entry* beside = Find(type->Name())) return beside;
+  }
+  return nullptr;
+}
+
 std::string WindowContexts::ClassOf(const Window& window) {
   const platform::ComponentType* type =
       platform::ComponentRegistry::Instance().FindByType(typeid(window));

@@ -14,6 +14,8 @@ namespace tc {
 
 // How each window class takes its context from JSON, for opening any window by name without
 // its usual opener (the headless window pictures). A class that takes no context is absent.
+// A plain window whose context goes to a component beside it is registered under that
+// component's name.
 class WindowContexts {
  public:
   // Hands the context to a window just opened; false with `error` set when the JSON is not a
@@ -58,6 +60,9 @@ class WindowContexts {
              });
   }
   static const Entry* Find(std::string_view className);
+  // The entry of the window's class, else of the first component beside it that has one;
+  // null when the window takes no context.
+  static const Entry* FindFor(const Window& window);
   // The registered name of the window's component type ("ErrorWindow").
   static std::string ClassOf(const Window& window);
 };

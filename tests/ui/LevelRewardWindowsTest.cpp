@@ -17,14 +17,23 @@
 #include "runtime/GlobalTimer.h"
 #include "runtime/TimeManager.h"
 #include "gameplay/profile/ProfileEvents.h"
+#include "gameplay/level/Chapter.h"
+#include "gameplay/level/LevelWorld.h"
+#include "gameplay/profile/ConditionController.h"
+#include "gameplay/profile/ConditionDesc.h"
+#include "gameplay/profile/WindowEvents.h"
+#include "platform/engine/Template.h"
+#include "platform/present/Canvas.h"
+#include "platform/present/Skeleton.h"
 #include "ui/windows/LevelRewardWindows.h"
+#include "ui/windows/MysteryBox.h"
 
 namespace tc {
 namespace {
 
 using platform::GameObject;
 
-class ScriptedBox : public RewardBoxWindow {
+class ScriptedBox : public MysteryBoxController {
  public:
   std::vector<ItemUnit> contents;
 
@@ -80,14 +89,37 @@ class LevelRewardWindowsTest : public ::testing::Test {
   void Frames(int n = 1) {
     for (int i = 0; i < n; ++i) engine.Frame(0.02f);
   }
+  // A box window with the shipped box skeleton and reward view, on no canvas.
   ScriptedBox* Box(std::vector<ItemUnit> contents) {
     auto* box = GameObject::Create("Box")->AddComponent<ScriptedBox>();
+    box->levelId = LevelId(CaseId::KZQ, 3);
     box->contents = std::move(contents);
+    GameObject* view = GameObject::Create("View", &box->GetTransform());
+    view->AddComponent<platform::RectTransform>();
+    view->AddComponent<platform::SkeletonGraphic>()->SetSkeletonData(
+        platform::SkeletonData::Load("reward_box"));
+    auto* mystery = view->AddComponent<MysteryBox>();
+    mystery->itemAtachments = {"item1", "item2", "item3", "item4"};
+    mystery->rewardViewTemplate = platform::TemplateRef("ui/RewardBoxReward");
+    box->mysteryBoxView.Set(view);
     Frames();
     return box;
   }
+  static std::string Playing(const RewardBoxWindow& box) {
+    const platform::TrackEntryPtr entry =
+        box.BoxView()->GetComponent<platform::SkeletonGraphic>()->GetAnimationState()->GetCurrent(0);
+    return entry ? entry->AnimationName() + (entry->loop ? " (loop)" : "") : "";
+  }
+  static std::vector<std::string> Shown(const RewardBoxWindow& box) {
+    std::vector<std::string> out;
+    for (const MysteryBoxRewardView* v : box.BoxView()->RewardViews()) {
+      out.push_back(v->GetComponent<platform::BoneFollowerGraphic>()->BoneName() + " " +
+                    v->text.Get<platform::Text>(*v)->GetText());
+    }
+    return out;
+  }
 
-  platform::Engine engine;
+  platform::Engine engine{TC_DATA_DIR};
   std::unique_ptr<GlobalTimer> clocks;
   GameObject* icon = nullptr;
   GameObject* keyObject = nullptr;
@@ -103,29 +135,110 @@ const ConsumableType kHint = static_cast<ConsumableType>(5);
 
 TEST_F(LevelRewardWindowsTest, OpeningGrantsWithTheCountHeldBackAndTheBackKeyTakesOnce) {
   auto* box = Box({{ConsumableType::Coins, 50}, {kHint, 2}, {ConsumableType::Life, 1}});
-  std::string once, loop;
-  box->playOnce.AddListener([&](const std::string& s) { once = s; });
-  box->playLoop.AddListener([&](const std::string& s) { loop = s; });
-  std::vector<std::string> texts;
-  box->rewardTexts.AddListener([&](const std::vector<FormatArg>& args) {
-    for (const FormatArg& a : args) texts.push_back(Format("{0}", a));
-  });
+  EXPECT_EQ(Playing(*box), "appear");
+  Frames(30);
+  EXPECT_EQ(Playing(*box), "idle (loop)");
   EventManager::Broadcast(EvButtonUp{kBackKeyCode});
-  // Three rewards on four places: the fourth place is left empty, not a bare "{3}".
-  EXPECT_EQ(texts, (std::vector<std::string>{"+50", "+2", "+1", ""}));
   ASSERT_EQ(added.size(), 3u);
   EXPECT_EQ(added[0].localDelta, -50);
+  EXPECT_EQ(added[0].info.location, PlayerDataUpdateLocation::MysteryBox);
+  EXPECT_EQ(added[0].info.reason, PlayerDataUpdateReason::LevelComplete);
   EXPECT_EQ(offset, -53);
-  EXPECT_EQ(once, "opening3");
-  EXPECT_EQ(loop, "open3");
-  ASSERT_EQ(box->Views().size(), 3u);
-  EXPECT_EQ(box->Views()[2].second, "item3");
+  EXPECT_EQ(Playing(*box), "opening3");
+  EXPECT_EQ(Shown(*box), (std::vector<std::string>{"item1 +50", "item2 +2", "item3 +1"}));
+  Frames(40);
+  EXPECT_EQ(Playing(*box), "open3 (loop)");
   EventManager::Broadcast(EvButtonUp{kBackKeyCode});
   EventManager::Broadcast(EvButtonUp{kBackKeyCode});
   EXPECT_EQ(offset, 0);
   EXPECT_EQ(releases, 3);
   EXPECT_EQ(box->CurrentState(), RewardBoxWindow::State::Complete);
   EXPECT_EQ(locks, 0);
+  EXPECT_TRUE(box->Closed());
+}
+
+// What the box grants is what the reward rules make of its list: an item the player cannot use
+// arrives as coins of the same count, each with its count held back on the HUD. The box asks
+// for exactly as many grants as it holds rewards, so nothing is added to pad it.
+TEST_F(LevelRewardWindowsTest, TheBoxGrantsThroughTheRewardRules) {
+  const ConsumableType kGavel = static_cast<ConsumableType>(18);
+  const ConsumableType kTileSet02 = static_cast<ConsumableType>(10);
+  const ConsumableType kShuffle = static_cast<ConsumableType>(4);
+  EventManager::Subscribe<SyncFeatureIsLocked>(this, &added, [&](SyncFeatureIsLocked& r) {
+    r.locked = r.type == kGavel;
+  });
+  int32_t tileSetOwned = 0;
+  EventManager::Subscribe<SyncConsumable>(this, &added, [&](SyncConsumable& r) {
+    if (r.type == kTileSet02) r.count = tileSetOwned;
+  });
+  EventManager::Subscribe<SyncBundleDesc>(this, &added, [](SyncBundleDesc& r) {
+    if (r.bundleName == "TileSet02") r.desc = BundleDesc{7, 100, 40};
+  });
+  struct Case {
+    const char* name;
+    std::vector<ItemUnit> contents;
+    int32_t tileSetOwned;
+    std::vector<ItemUnit> granted;
+  };
+  const std::vector<Case> cases = {
+      {"usable items stay", {{ConsumableType::Coins, 50}, {kShuffle, 1}}, 0,
+       {{ConsumableType::Coins, 50}, {kShuffle, 1}}},
+      {"a locked feature's item is coins", {{kGavel, 2}, {kShuffle, 1}}, 0,
+       {{ConsumableType::Coins, 2}, {kShuffle, 1}}},
+      {"a tile set not yet complete stays", {{kTileSet02, 3}}, 39, {{kTileSet02, 3}}},
+      {"a complete tile set is coins", {{kTileSet02, 3}}, 40, {{ConsumableType::Coins, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    added.clear();
+    tileSetOwned = c.tileSetOwned;
+    auto* box = Box(c.contents);
+    box->OpenMysteryBox();
+    EXPECT_EQ(box->ReceivedRewards(), c.granted);
+    ASSERT_EQ(added.size(), c.granted.size());
+    for (size_t i = 0; i < added.size(); ++i) {
+      EXPECT_EQ(ItemUnit(added[i].type, added[i].count), c.granted[i]);
+      EXPECT_EQ(added[i].localDelta, -c.granted[i].count);
+    }
+    // The views show what arrived, not what the list said.
+    ASSERT_EQ(box->BoxView()->RewardViews().size(), c.granted.size());
+    EXPECT_EQ(box->BoxView()->RewardViews()[0]->Item(), c.granted[0]);
+    platform::Destroy(&box->GetGameObject());
+    Frames();
+  }
+}
+
+// Conditions and achievements learn of the box through the bus: the box answers the question
+// whether a box has opened, and the window records the level's box and announces it once.
+TEST_F(LevelRewardWindowsTest, AnOpenedBoxIsCountedByTheConditionAndTheRecords) {
+  std::vector<EvRewardForLevelReceived> received;
+  EventManager::Subscribe<EvRewardForLevelReceived>(
+      this, &received, [&](const EvRewardForLevelReceived& e) { received.push_back(e); });
+  int announced = 0;
+  EventManager::Subscribe<EvMysteryBoxOpened>(this, &announced,
+                                              [&](const EvMysteryBoxOpened&) { ++announced; });
+  ConditionDesc desc;
+  desc.type = ConditionType::HasOpenedMysteryBox;
+  std::unique_ptr<ConditionBase> condition = ConditionBuilder::CreateCondition(desc);
+  std::vector<bool> calls;
+  condition->SetChangeCallback([&](bool v) { calls.push_back(v); });
+  auto* box = Box({{ConsumableType::Coins, 50}});
+  SyncMysteryBox before;
+  ASSERT_EQ(EventManager::SyncBroadcast(before).boxes.size(), 1u);
+  EXPECT_FALSE(before.boxes[0].opened);
+  EXPECT_FALSE(condition->Completed());
+  box->OpenMysteryBox();
+  box->OpenMysteryBox();
+  SyncMysteryBox after;
+  ASSERT_EQ(EventManager::SyncBroadcast(after).boxes.size(), 1u);
+  EXPECT_TRUE(after.boxes[0].opened);
+  EXPECT_TRUE(condition->Completed());
+  EXPECT_EQ(calls, std::vector<bool>{true});
+  EXPECT_EQ(announced, 1);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].levelId, LevelId(CaseId::KZQ, 3));
+  EXPECT_EQ(received[0].type, LevelRewardType::MysteryBox);
+  condition->Dispose();
 }
 
 TEST_F(LevelRewardWindowsTest, ATapWhileInputIsLockedDoesNothing) {
@@ -141,7 +254,8 @@ TEST_F(LevelRewardWindowsTest, MoreRewardsThanBonesAreAllGrantedWithOneViewPerBo
                    {ConsumableType::Coins, 4}, {ConsumableType::Coins, 5}});
   box->OpenMysteryBox();
   EXPECT_EQ(added.size(), 5u);
-  EXPECT_EQ(box->Views().size(), 4u);
+  EXPECT_EQ(Playing(*box), "opening4");
+  EXPECT_EQ(box->BoxView()->RewardViews().size(), 4u);
 }
 
 TEST_F(LevelRewardWindowsTest, AnEmptyBoxRecordsNothing) {
@@ -235,14 +349,25 @@ TEST_F(LevelRewardWindowsTest, FirstKeyLegAtFullHdHeight) {
 }
 
 TEST_F(LevelRewardWindowsTest, StarsAreSetWhenTheResultsHaveOpened) {
+  nlohmann::json data = testing::RowLevel(4);
+  data["scoresForStars"] = {100, 200, 300};
+  std::string error;
+  const auto level = LevelTemplate::FromJson("Level", data, TC_DATA_DIR, error);
+  ASSERT_NE(level, nullptr) << error;
+  EventManager::Subscribe<SyncLevelObject>(this, &error, [&](SyncLevelObject& r) { r.level = level.get(); });
   auto* w = GameObject::Create("Results")->AddComponent<LevelResultsWindow>();
-  int stars = -1;
-  w->stars.AddListener([&](int32_t s) { stars = s; });
+  GameObject* row = GameObject::Create("Stars3", &w->GetTransform());
+  auto* animator = row->AddComponent<platform::Animator>();
+  animator->SetController(platform::AnimatorController::Load("results_stars_3"));
+  w->starsAnimatorX3.Set(row);
   LevelStats stats;
   stats.stars = 3;
   w->Init(LevelResultsWindowContext(LevelId(static_cast<CaseId>(1), 0), stats, false, false));
   Frames(2);
-  EXPECT_EQ(stars, 3);
+  ASSERT_EQ(w->StarsAnimatorOrNull(), animator);
+  EXPECT_EQ(animator->GetInteger("Stars"), 0) << "the window is still opening";
+  Frames(60);
+  EXPECT_EQ(animator->GetInteger("Stars"), 3);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 
 #include "app/AppComponents.h"
 #include "events/EventManager.h"
+#include "app/ShellEvents.h"
 #include "gameplay/level/GameConfig.h"
+#include "gameplay/level/LevelEvents.h"
+#include "gameplay/profile/ChallengeTrailEvents.h"
 #include "gameplay/field/PowerUpEvents.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
@@ -32,12 +35,21 @@ struct FakeBalances {
   bool unlimited = false;
   std::vector<EvAddConsumable> added;
   int notEnough = 0;
+  // The balance's change is told later (the service has not answered yet).
+  bool holdChange = false;
+  int heldChanges = 0;
+
+  void ReleaseChanges() {
+    for (; heldChanges > 0; --heldChanges) EventManager::Broadcast(EvConsumableChanged{});
+  }
 
   void Attach() {
     EventManager::Subscribe<EvSpendConsumable>(this, this, [this](const EvSpendConsumable& e) {
       if (e.type == ConsumableType::Coins && coins >= e.count && e.count > 0) {
-        coins -= e.count;
         if (e.onSpendConsumable) e.onSpendConsumable();
+        coins -= e.count;
+        ++heldChanges;
+        if (!holdChange) ReleaseChanges();
       } else {
         ++notEnough;
       }
@@ -131,21 +143,63 @@ TEST_F(LevelWindowsTest, NoKeysPricesAndAddsTheMissingKeysOnce) {
   auto* w = Make<NotEnoughKeysWindow>();
   std::string price;
   w->updatePrice.AddListener([&](const std::string& p) { price = p; });
+  int bought = 0;
+  w->actionOnComplete.AddListener([&] { ++bought; });
   GameConfig config;
   config.keyPriceInCoins = 10;
   GameConfigController controller(config);
   auto* previous = GameConfigController::SetCurrent(&controller);
   w->Init(3);
   EXPECT_EQ(price, "30");
+  // Short of coins: nothing is bought and the button works again.
+  balances.coins = 20;
+  w->Buy();
+  EXPECT_EQ(balances.notEnough, 1);
+  // The keys come when the coin balance has changed, not when the spend is accepted.
   balances.coins = 100;
+  balances.holdChange = true;
   w->Buy();
+  EXPECT_EQ(balances.coins, 70);
+  EXPECT_TRUE(balances.added.empty());
+  EXPECT_EQ(bought, 0);
   w->Buy();
-  GameConfigController::SetCurrent(previous);
+  balances.ReleaseChanges();
+  w->Buy();
+  balances.ReleaseChanges();
   ASSERT_EQ(balances.added.size(), 1u);
   EXPECT_EQ(balances.added[0].count, 3);
   EXPECT_EQ(balances.added[0].type, ConsumableType::Keys);
+  EXPECT_EQ(balances.added[0].info.reason, PlayerDataUpdateReason::ItemBought);
   EXPECT_EQ(balances.added[0].info.location, PlayerDataUpdateLocation::UnlockChapter);
-  EXPECT_EQ(balances.coins, 70);
+  EXPECT_EQ(balances.coins, 70) << "bought once";
+  EXPECT_EQ(bought, 1);
+  GameConfigController::SetCurrent(previous);
+}
+
+TEST_F(LevelWindowsTest, NoKeysPriceOfAHugeCountIsShownAsItIsAndCannotBePaid) {
+  GameConfig config;
+  config.keyPriceInCoins = 20;
+  GameConfigController controller(config);
+  auto* previous = GameConfigController::SetCurrent(&controller);
+  ConsumableDesc coinsDesc;
+  coinsDesc.type = ConsumableType::Coins;
+  coinsDesc.notEnoughWindowID = WindowID::NoCoins;
+  EventManager::Subscribe<SyncConsumableDesc>(this, &coinsDesc, [&](SyncConsumableDesc& r) {
+    if (r.type == ConsumableType::Coins) r.desc = &coinsDesc;
+  });
+  std::vector<WindowID> opened;
+  EventManager::Subscribe<SyncOpenWindow>(this, &opened, [&](SyncOpenWindow& r) { opened.push_back(r.id); });
+  auto* w = Make<NotEnoughKeysWindow>();
+  std::string price;
+  w->updatePrice.AddListener([&](const std::string& p) { price = p; });
+  w->Init(2147483647);
+  EXPECT_EQ(price, "42949672940");
+  balances.coins = 2147483647;
+  w->Buy();
+  EXPECT_EQ(balances.coins, 2147483647) << "no spend of a wrapped price";
+  EXPECT_TRUE(balances.added.empty());
+  EXPECT_EQ(opened, std::vector<WindowID>{WindowID::NoCoins});
+  GameConfigController::SetCurrent(previous);
 }
 
 TEST_F(LevelWindowsTest, StarsWidgetRowsFollowTheThresholds) {
@@ -182,21 +236,47 @@ TEST_F(LevelWindowsTest, PreLevelShowsTheLevelNumberAndSkipsTheLifeCheckUnderUnl
   EXPECT_TRUE(w->Closed());
 }
 
+// The timed trail as the failed window asks it: the loaded chapter's case, the current event
+// and the record of its run (none, not yet read by the trail, read).
+struct TrailSide {
+  CaseId loaded = CaseId::TUT;
+  bool event = false;
+  enum Run { None, Unread, Read } run = None;
+};
+
 struct FailedCase {
   const char* name;
-  bool pending;
+  TrailSide trail;
   int lives;
   bool locked;
   bool video, restart, finish;
 };
 
 TEST_F(LevelWindowsTest, LevelFailedButtonTable) {
+  const TrailSide story{CaseId::TUT, true, TrailSide::Unread};
   const FailedCase cases[] = {
-      {"trail run pending", true, 0, false, false, false, true},
-      {"lives held", false, 2, false, false, true, false},
-      {"video locked", false, 0, true, false, true, false},
-      {"no life, video free", false, 0, false, true, false, false},
+      {"trail run pending", {CaseId::TCT_CT001, true, TrailSide::Unread}, 2, false, false, false, true},
+      {"trail over", {CaseId::TCT_CT001, false, TrailSide::None}, 2, false, false, false, true},
+      {"trail run read", {CaseId::TCT_CT001, true, TrailSide::Read}, 2, false, false, true, false},
+      {"trail never run", {CaseId::TCT_CT001, true, TrailSide::None}, 2, false, false, true, false},
+      {"lives held", story, 2, false, false, true, false},
+      {"video locked", story, 0, true, false, true, false},
+      {"no life, video free", story, 0, false, true, false, false},
   };
+  TrailSide trail;
+  ChallengeTrailsEventDesc event;
+  event.id = CaseId::TCT_CT001;
+  event.startTimeInSeconds = 1700000000;
+  ChallengeTrailsEventStats record;
+  EventManager::Subscribe<SyncLoadedChapter>(this, &trail, [&](SyncLoadedChapter& r) { r.caseId = trail.loaded; });
+  EventManager::Subscribe<SyncGetCurrentChallengeTrailsEventDesc>(
+      this, &trail, [&](SyncGetCurrentChallengeTrailsEventDesc& r) { r.desc = trail.event ? &event : nullptr; });
+  EventManager::Subscribe<SyncChallengeTrailsStats>(this, &trail, [&](SyncChallengeTrailsStats& r) {
+    if (trail.run == TrailSide::None && !r.createIfMissing) return;
+    if (r.id != event.id || r.startTime != event.startTimeInSeconds) return;
+    record.wasRead = trail.run == TrailSide::Read;
+    r.stats = &record;
+  });
   for (const FailedCase& c : cases) {
     time->SetRealTime(1000);
     platform::IPreferences::Current().DeleteAll();
@@ -205,15 +285,44 @@ TEST_F(LevelWindowsTest, LevelFailedButtonTable) {
       platform::IPreferences::Current().SetInt(LevelFailedWindow::kWatchVideoIntervalTime, 2000);
     }
     balances.lives = c.lives;
+    trail = c.trail;
     auto* w = Make<LevelFailedWindow>();
-    w->trailRunPending = c.pending;
+    bool closeShown = true;
+    w->showCloseButton.AddListener([&](bool on) { closeShown = on; });
     Frames();
+    EXPECT_EQ(w->trailRunPending, c.finish) << c.name;
     EXPECT_EQ(w->showRewardAdButton, c.video) << c.name;
     EXPECT_EQ(w->RestartShown(), c.restart) << c.name;
     EXPECT_EQ(w->FinishTrialShown(), c.finish) << c.name;
+    EXPECT_EQ(closeShown, !c.finish) << c.name;
     platform::Destroy(&w->GetGameObject());
     Frames();
   }
+}
+
+TEST_F(LevelWindowsTest, FinishingATimedTrailGoesToItsMapOrBackToTheStory) {
+  ChallengeTrailsEventDesc event;
+  event.id = CaseId::TCT_CT001;
+  const ChallengeTrailsEventDesc* current = &event;
+  EventManager::Subscribe<SyncChallengeTrailState>(this, &event,
+                                                   [&](SyncChallengeTrailState& r) { r.desc = current; });
+  std::vector<EvSwitchChapter> switched;
+  int story = 0;
+  EventManager::Subscribe<EvSwitchChapter>(this, &switched,
+                                           [&](const EvSwitchChapter& e) { switched.push_back(e); });
+  EventManager::Subscribe<EvLoadLastPlayedStoryScene>(this, &story,
+                                                      [&](const EvLoadLastPlayedStoryScene&) { ++story; });
+  auto* w = Make<LevelFailedWindow>();
+  Frames();
+  w->OnFinishTimeTrial();
+  ASSERT_EQ(switched.size(), 1u);
+  EXPECT_EQ(switched[0].caseId, CaseId::TCT_CT001);
+  EXPECT_EQ(switched[0].chapterId, 0);
+  EXPECT_EQ(story, 0);
+  current = nullptr;
+  w->OnFinishTimeTrial();
+  EXPECT_EQ(switched.size(), 1u);
+  EXPECT_EQ(story, 1);
 }
 
 TEST_F(LevelWindowsTest, OnlyThisWindowsFinishedVideoGrantsOneLifeAndLocksForADay) {

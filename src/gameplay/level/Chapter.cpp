@@ -133,6 +133,10 @@ bool LevelTemplate::HasTimer() const {
   return data_->name.find("TCT") != std::string::npos || data_->timeToCompleteInSeconds > 0;
 }
 
+bool LevelTemplate::IsTimedChallengeTrailLevel() const {
+  return data_->isTimedChallengeTrailLevel || data_->name.find("TCT") != std::string::npos;
+}
+
 Level* LevelTemplate::Instantiate(platform::Transform* parent) const {
   platform::GameObject* object = platform::GameObject::Create(name_, parent);
   Level* level = object->AddComponent<Level>();

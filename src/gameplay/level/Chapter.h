@@ -36,6 +36,8 @@ class LevelTemplate {
   int32_t LayoutCount() const;
   // A timed challenge-trail level (named so) always has a timer.
   bool HasTimer() const;
+  // Marked as one of a timed challenge trail, or named so.
+  bool IsTimedChallengeTrailLevel() const;
   // The case opened when the level is won (None: back to the map); set by the trail's map.
   void SetCaseForOpeningOnComplete(int32_t caseId);
 

@@ -6,6 +6,7 @@
 
 #include "app/ShellEvents.h"
 #include "runtime/Choreography.h"
+#include "runtime/CmdSequence.h"
 #include "gameplay/field/Level.h"
 #include "gameplay/level/Chapter.h"
 #include "gameplay/level/GameConfig.h"
@@ -51,9 +52,16 @@ using flow::ShowGroups;
 
 namespace {
 
-// "TUT-001_window_LevelResults_opened"
 CommandPtr WindowMilestone(const LevelId& id, WindowID window, const char* what) {
-  return flow::Milestone(ToString(id) + "_window_" + ToString(window) + "_" + what);
+  return flow::Milestone(flow::LevelWindowMilestoneName(id, window, what));
+}
+
+// A window after a reward box: the box's take step left the screen fader up, over the windows.
+CommandPtr ShowAfterTheFader(CommandPtr window) {
+  auto sequence = std::make_unique<CmdSequence>();
+  sequence->AddCommand(CmdToggleUI::HideUI(UIGroup::ScreenFader));
+  sequence->AddCommand(std::move(window));
+  return sequence;
 }
 
 bool CheatActive(CheatId id) {
@@ -570,7 +578,7 @@ void GameController::OnLevelCompleted(const EvLevelCompleted& ev) {
         reward.startTime = trailReward.startTimeInSeconds;
         return EventManager::SyncBroadcast(reward).hasReward;
       }),
-      CmdWindow::Show(WindowID::ChallengeTrailsReward, trailReward, true), nullptr));
+      ShowAfterTheFader(CmdWindow::Show(WindowID::ChallengeTrailsReward, trailReward, true)), nullptr));
 
   const int32_t caseToOpen =
       level ? level->caseForOpeningOnComplete : static_cast<int32_t>(CaseId::None);

@@ -124,7 +124,7 @@ int PlayHeadless(const LevelArgs& args, const std::filesystem::path& dataDir, st
 }
 
 // The buttons each window is answered with, by window name: {"LevelResults": {"default":
-// "Panel/Continue"}, "RewardBox": {"default": ["Panel/Open", "Panel/Take"]}}; "back" is the back
+// "Panel/Continue"}, "RewardBox": {"default": ["Panel/Box", "Panel/Take"]}}; "back" is the back
 // key. A window without one closes by itself (a notice) or is left open.
 std::map<std::string, std::vector<std::string>> DefaultButtons(platform::Engine& engine,
                                                               std::string& error) {

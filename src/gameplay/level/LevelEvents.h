@@ -286,6 +286,7 @@ struct EvBonusAnimationComplete {};
 struct GoalNotificationInfo {
   LevelId levelId;
   bool preLevel = false;
+  void Serialize(platform::Archive& a) { a.Field("levelId", levelId).Field("preLevel", preLevel); }
 };
 
 }  // namespace tc

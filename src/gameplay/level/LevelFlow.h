@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "gameplay/field/LevelPlayEvents.h"
@@ -30,6 +31,12 @@ inline CommandPtr Pause(int64_t ms) { return std::make_unique<CmdPause>(ms, Time
 
 inline CommandPtr Milestone(std::string name) {
   return CmdEvent::Broadcast(EvMilestoneAchieved{std::move(name)});
+}
+
+// "TUT-001_window_LevelResults_opened": a level window's funnel milestone, `what` being
+// "opened" or "closed".
+inline std::string LevelWindowMilestoneName(const LevelId& id, WindowID window, std::string_view what) {
+  return ToString(id) + "_window_" + std::string(ToString(window)) + "_" + std::string(what);
 }
 
 }  // namespace flow

@@ -11,6 +11,7 @@
 #include "gameplay/profile/ChallengeTrailEvents.h"
 #include "gameplay/profile/Consumables.h"
 #include "gameplay/profile/ProfileEvents.h"
+#include "gameplay/story/RewardBoxSettings.h"
 #include "gameplay/story/TutorialAnchor.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -398,8 +399,8 @@ void PinRewardBox::Serialize(platform::Archive& a) {
 void PinRewardBox::Init(int32_t rewardBoxType) { rewardBoxType_ = rewardBoxType; }
 
 void PinRewardBox::Start() {
-  static const char* const kSkins[] = {"", "red", "silver", "golden"};
-  if (rewardBoxType_ >= 1 && rewardBoxType_ <= 3) updateBoxSkin.Invoke(kSkins[rewardBoxType_]);
+  const std::string skin = RewardBoxSettings::Shared().GetSkinName(rewardBoxType_);
+  if (!skin.empty()) updateBoxSkin.Invoke(skin);
 }
 
 void PinRewardBox::Disappear() {

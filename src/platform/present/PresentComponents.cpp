@@ -63,7 +63,8 @@ void RegisterPresentComponents() {
   r.Register<BoxCollider2D>("BoxCollider2D");
   r.Register<Animator>("Animator").Method<&Animator::SetTriggerByName>("SetTrigger");
   r.Register<SkeletonAnimation>("SkeletonAnimation");
-  r.Register<SkeletonGraphic>("SkeletonGraphic");
+  r.Register<SkeletonGraphic>("SkeletonGraphic").Method<&SkeletonGraphic::SetSkin>("SetSkin");
+  r.Register<BoneFollowerGraphic>("BoneFollowerGraphic");
   r.Register<ParticleSystem>("ParticleSystem");
 }
 

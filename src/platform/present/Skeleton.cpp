@@ -399,6 +399,13 @@ void SkeletonInstance::Step(float delta) {
   if (skeleton_) state_->Apply(*skeleton_);
 }
 
+bool SkeletonInstance::SlotPosition(std::string_view slot, Vector2& out) const {
+  const Slot* s = skeleton_ ? skeleton_->FindSlot(slot) : nullptr;
+  if (!s) return false;
+  out = s->data->position + s->offset;
+  return true;
+}
+
 void SkeletonInstance::DrawSlots(DrawSink& sink, Vector2 center, Vector2 unit, float rotation,
                                  Color tint) const {
   if (!skeleton_) return;
@@ -463,6 +470,11 @@ void SkeletonGraphic::Draw(DrawSink& sink, const PixelRect& rect, Color tint, fl
   DrawSlots(sink, {rect.x + rect.w * 0.5f, rect.y + rect.h * 0.5f}, {unit, unit}, 0.f, tint);
 }
 
+void SkeletonGraphic::SetSkin(const std::string& name) {
+  initialSkinName = name;
+  if (Skeleton* skeleton = GetSkeleton()) skeleton->SetSkin(name);
+}
+
 void SkeletonGraphic::Serialize(Archive& a) {
   Graphic::Serialize(a);
   a.Field("initialSkinName", initialSkinName)
@@ -470,6 +482,35 @@ void SkeletonGraphic::Serialize(Archive& a) {
       .Field("startingLoop", startingLoop)
       .Field("unitSize", unitSize);
   SerializeSkeleton(a);
+}
+
+// ---- bone follower ----
+
+void BoneFollowerGraphic::SetBone(SkeletonGraphic* skeleton, std::string slotName) {
+  skeleton_ = WeakRef<SkeletonGraphic>(skeleton);
+  slot_ = std::move(slotName);
+  Follow();
+}
+
+bool BoneFollowerGraphic::Follow() {
+  SkeletonGraphic* skeleton = skeleton_.Get();
+  auto* own = GetComponent<RectTransform>();
+  const RectTransform* box = skeleton ? skeleton->GetRectTransform() : nullptr;
+  const GameObject* parent = GetGameObject().Parent();
+  const RectTransform* within = parent ? parent->GetComponent<RectTransform>() : nullptr;
+  Vector2 slot;
+  if (!own || !box || !within || !box->LaidOut() || !within->LaidOut() ||
+      !skeleton->SlotPosition(slot_, slot)) {
+    return false;
+  }
+  // Laid-out rectangles share the canvas's units, y up, as the slots do.
+  const ScreenRect& b = box->LocalRect();
+  const ScreenRect& p = within->LocalRect();
+  const Vector2 at{b.x + b.w * 0.5f + slot.x * skeleton->unitSize, b.y + b.h * 0.5f + slot.y * skeleton->unitSize};
+  own->anchorMin = own->anchorMax = {0.f, 0.f};
+  own->anchoredPosition = {at.x - p.x + own->sizeDelta.x * (own->pivot.x - 0.5f),
+                           at.y - p.y + own->sizeDelta.y * (own->pivot.y - 0.5f)};
+  return true;
 }
 
 }  // namespace tc::platform

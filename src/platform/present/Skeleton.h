@@ -10,6 +10,7 @@
 
 #include "events/Liveness.h"
 #include "platform/engine/Archive.h"
+#include "platform/engine/WeakRef.h"
 #include "platform/present/Animator.h"
 #include "platform/present/Canvas.h"
 #include "platform/present/KeyTrack.h"
@@ -201,6 +202,8 @@ class SkeletonInstance {
   Skeleton* GetSkeleton() const { return skeleton_.get(); }
   AnimationState* GetAnimationState() const { return state_.get(); }
   bool Valid() const { return skeleton_ != nullptr; }
+  // Where a slot is now, in skeleton units from the origin; false for a slot it has not.
+  bool SlotPosition(std::string_view slot, Vector2& out) const;
 
  protected:
   // Builds from `data` with a skin and a starting animation (either may be empty).
@@ -257,6 +260,8 @@ class SkeletonGraphic : public Graphic, public SkeletonInstance {
     Build(std::move(data), initialSkinName, startingAnimation, startingLoop, Life());
   }
   void Update(float delta) { Step(delta); }
+  // The skin from now on, also for a skeleton built later (bound in data).
+  void SetSkin(const std::string& name);
 
   void Draw(DrawSink& sink, const PixelRect& rect, Color tint, float pixelScale) override;
   void Serialize(Archive& a) override;
@@ -264,6 +269,25 @@ class SkeletonGraphic : public Graphic, public SkeletonInstance {
  protected:
   void Awake() override { Wake(initialSkinName, startingAnimation, startingLoop, Life()); }
   void Update() override;
+};
+
+// Keeps a UI object's centre on a slot of a skeleton drawn on a canvas (the skeletons here
+// have no bones apart from their slots). It follows from the next layout on; an object whose
+// skeleton or slot is missing stays where it is.
+class BoneFollowerGraphic : public Component {
+ public:
+  void SetBone(SkeletonGraphic* skeleton, std::string slotName);
+  const std::string& BoneName() const { return slot_; }
+  SkeletonGraphic* Skeleton() const { return skeleton_.Get(); }
+  // Moves the object to the slot; false when there is nothing to follow yet.
+  bool Follow();
+
+ protected:
+  void Update() override { Follow(); }
+
+ private:
+  WeakRef<SkeletonGraphic> skeleton_;
+  std::string slot_;
 };
 
 }  // namespace tc::platform

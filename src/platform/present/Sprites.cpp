@@ -118,6 +118,22 @@ std::deque<SpriteDef> BuiltIn() {
   tileLook("nape/jade", Rgb(0.3f, 0.62f, 0.45f), Rgb(0.12f, 0.38f, 0.25f), Rgb(0.05f, 0.2f, 0.1f, 0.7f), 0.16f);
   tileLook("face/frost", Rgb(0.97f, 0.99f, 1.f), Rgb(0.82f, 0.9f, 0.98f), Rgb(0.3f, 0.45f, 0.65f, 0.6f), 0.14f);
   tileLook("nape/frost", Rgb(0.45f, 0.62f, 0.86f), Rgb(0.22f, 0.35f, 0.62f), Rgb(0.1f, 0.15f, 0.35f, 0.7f), 0.16f);
+  // Reward chests: a wooden one and three metal skins; the lid and body share the look.
+  const auto chestLook = [&](const char* name, Color top, Color bottom) {
+    add({.name = name,
+         .shape = SpriteShape::RoundedRect,
+         .radius = 0.16f,
+         .relative = true,
+         .top = top,
+         .bottom = bottom,
+         .border = Rgb(0.12f, 0.07f, 0.04f, 0.75f),
+         .borderWidth = 0.05f,
+         .highlight = Rgb(1.f, 1.f, 1.f, 0.45f)});
+  };
+  chestLook("chest/wood", Rgb(0.66f, 0.43f, 0.24f), Rgb(0.42f, 0.25f, 0.12f));
+  chestLook("chest/red", Rgb(0.86f, 0.2f, 0.18f), Rgb(0.56f, 0.08f, 0.08f));
+  chestLook("chest/silver", Rgb(0.9f, 0.92f, 0.95f), Rgb(0.58f, 0.62f, 0.68f));
+  chestLook("chest/golden", Rgb(1.f, 0.86f, 0.36f), Rgb(0.8f, 0.56f, 0.1f));
   add({.name = "tile/glow",
        .shape = SpriteShape::SoftShadow,
        .radius = 0.18f,

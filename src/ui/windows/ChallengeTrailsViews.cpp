@@ -7,6 +7,7 @@
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/profile/PrivateGameState.h"
 #include "gameplay/profile/ProfileEvents.h"
+#include "gameplay/story/RewardBoxSettings.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -422,11 +423,12 @@ void ChallengeTrailsRewardWindow::Init(const ChallengeTrailsRewardContext& conte
 }
 
 void ChallengeTrailsRewardWindow::UpdateView() {
-  isBoxOpened.Invoke(false);
+  RewardBoxWindow::UpdateView();
   if (!hasReward_) return;
   updateDesc.Invoke(rewardDesc_.rewardDesc);
   isGolden.Invoke(rewardDesc_.isGoldenReward);
-  updateBoxSkin.Invoke(rewardDesc_.isGoldenReward ? goldenBoxSkinName : silverBoxSkinName);
+  const RewardBoxSettings& skins = RewardBoxSettings::Shared();
+  updateBoxSkin.Invoke(skins.GetSkinName(rewardDesc_.isGoldenReward ? RewardBoxType::Golden : RewardBoxType::Silver));
   showStoreButton.Invoke(rewardDesc_.showStoreButton);
 }
 

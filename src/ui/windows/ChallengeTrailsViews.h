@@ -206,7 +206,6 @@ class ChallengeTrailsRewardWindow : public RewardBoxWindow,
   BoolEvent showStoreButton;
   BoolEvent isGolden;
 
-  using RewardBoxWindow::Init;
   void Init(const ChallengeTrailsRewardContext& context) override;
   CaseId EventId() const { return eventId_; }
   int32_t RewardIndex() const { return rewardIndex_; }
@@ -217,6 +216,7 @@ class ChallengeTrailsRewardWindow : public RewardBoxWindow,
   void UpdateView() override;
   std::vector<ItemUnit> GrantRewards(const std::vector<ItemUnit>& rewards) override;
   void OnRewardWasGranted() override {}
+  PlayerDataUpdateLocation Location() const override { return PlayerDataUpdateLocation::ChallengeTrails; }
 
  private:
   CaseId eventId_ = CaseId::None;

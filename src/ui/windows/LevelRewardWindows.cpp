@@ -6,16 +6,30 @@
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
 #include "gameplay/profile/TutorialEvents.h"
+#include "gameplay/profile/RewardUtils.h"
 #include "gameplay/profile/WindowEvents.h"
+#include "gameplay/level/GameConfig.h"
+#include "gameplay/level/LevelFlow.h"
+#include "gameplay/profile/ChallengeTrailEvents.h"
+#include "gameplay/story/RewardBoxSettings.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/present/Screen.h"
 #include "runtime/BezierTrajectory.h"
+#include "runtime/CmdIF.h"
+#include "runtime/CmdSequence.h"
+#include "runtime/ConditionFunc.h"
+#include "runtime/Executor.h"
+#include "runtime/EnumUtils.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/LogUtils.h"
 #include "runtime/Ticks.h"
 #include "ui/UiComponents.h"
+#include "ui/CmdWindow.h"
 #include "ui/WindowContexts.h"
+#include "services/AdShow.h"
+#include "services/TrackingEvents.h"
+#include "ui/windows/MysteryBox.h"
 
 namespace tc {
 
@@ -27,6 +41,11 @@ KeyFlightLeg FirstKeyLeg(int32_t screenHeight) {
 LevelResultsWindow::LevelResultsWindow() = default;
 LevelResultsWindow::~LevelResultsWindow() = default;
 
+ResultsSharing& ResultsSharing::Installed() {
+  static ResultsSharing sharing;
+  return sharing;
+}
+
 void LevelResultsWindow::Init(const LevelResultsWindowContext& context) { context_ = context; }
 
 void LevelResultsWindow::Start() {
@@ -36,11 +55,50 @@ void LevelResultsWindow::Start() {
   showKeyObject.Invoke(context_.hasKey);
   leaderboardOrNull = InstantiateLeaderboardPanel(leaderboardPanel, leaderboardContainer, *this, context_.id);
   canShare.Invoke(leaderboardOrNull && (leaderboardOrNull->IsPlaceGrowUp() || leaderboardOrNull->IsNewHiscore()));
+  const LevelTemplate* level = AskLevelObject(context_.id);
+  const size_t thresholds = level ? level->Data().scoresForStars.size() : 0;
+  if (thresholds > 0) {
+    platform::GameObject* x3 = starsAnimatorX3.Resolve(*this);
+    platform::GameObject* x5 = starsAnimatorX5.Resolve(*this);
+    if (x3) x3->SetActive(thresholds == 3);
+    if (x5) x5->SetActive(thresholds == 5);
+    platform::GameObject* row = thresholds == 3 ? x3 : x5;
+    starsAnimatorOrNull_ =
+        platform::WeakRef<platform::Animator>(row ? row->GetComponent<platform::Animator>() : nullptr);
+  }
+  // Without a current timed-trail event the ordinary block shows.
+  ShowTrailDescBlocks(TrailDescBlocksFor(level), levelResultsDesc, levelResultsDescTCT, *this);
 }
 
 void LevelResultsWindow::OnOpened() {
   Window::OnOpened();
-  stars.Invoke(context_.stats.stars);
+  if (!interstitialListening_) {
+    interstitialListening_ = std::make_shared<bool>(true);
+    forwardActionsOnClose.AddListener([this] { ShowInterstitial(); }, LifeToken(interstitialListening_));
+  }
+  if (platform::Animator* stars = starsAnimatorOrNull_.Get()) stars->SetInteger("Stars", context_.stats.stars);
+}
+
+void LevelResultsWindow::ShowInterstitial() {
+  EventManager::Broadcast(EvShowAdOnDemand{AdType::Interstitial, true});
+}
+
+void LevelResultsWindow::TryShare() {
+  if (!leaderboardOrNull) return;
+  const SocialSharingType type = leaderboardOrNull->IsPlaceGrowUp()   ? SocialSharingType::LevelPlaceUp
+                                 : leaderboardOrNull->IsNewHiscore() ? SocialSharingType::LevelScoreUp
+                                                                     : SocialSharingType::LevelPlaceUp;
+  const SharingSettings& settings = GameConfigController::Current().GetConfig().sharingSettings;
+  const SharingDesc* sharing = settings.FindSharingCfg(type);
+  const ResultsSharing& services = ResultsSharing::Installed();
+  if (!sharing || !services.shareFacebookLink) return;
+  const std::string locale = services.playerLocaleIso ? services.playerLocaleIso() : std::string();
+  const std::string link = settings.GetShareLink(type, locale, CaseId::None);
+  const std::string where = EnumUtils::ConvertIdToSentence(PlayerDataUpdateLocation::LevelResultsScreen) +
+                            " " + ToString(context_.id);
+  services.shareFacebookLink(link, [reason = sharing->eventTrackingReason, where] {
+    EventManager::Broadcast(EvTrackShareComplete{reason, where});
+  });
 }
 
 namespace {
@@ -119,6 +177,7 @@ void LevelResultsWindow::AccountKey() {
 }
 
 void LevelResultsWindow::OnDestroy() {
+  if (interstitialListening_) *interstitialListening_ = false;
   DisposeKeyEffect();
   AccountKey();
   // The key may have moved under the HUD: it goes with the window.
@@ -134,9 +193,12 @@ void LevelResultsWindow::Serialize(platform::Archive& a) {
       .Field("titleArgs", titleArgs)
       .Field("showKeyObject", showKeyObject)
       .Field("canShare", canShare)
-      .Field("stars", stars)
+      .Field("starsAnimatorX3", starsAnimatorX3)
+      .Field("starsAnimatorX5", starsAnimatorX5)
       .Field("leaderboardPanel", leaderboardPanel)
       .Field("leaderboardContainer", leaderboardContainer)
+      .Field("levelResultsDesc", levelResultsDesc)
+      .Field("levelResultsDescTCT", levelResultsDescTCT)
       .Field("key", key)
       .Field("chain", chain)
       .Field("keyScale", keyScale)
@@ -144,32 +206,10 @@ void LevelResultsWindow::Serialize(platform::Archive& a) {
       .Field("secondKeyEffect", secondKeyEffect);
 }
 
-std::string RewardBoxWindow::GetSkinName(int32_t boxType) const {
-  switch (boxType) {
-    case 1: return redBoxSkinName;
-    case 2: return silverBoxSkinName;
-    case 3: return goldenBoxSkinName;
-    default: return {};
-  }
-}
+RewardBoxWindow::RewardBoxWindow() : executor_(std::make_unique<Executor>("RewardBoxWindow")) {}
+RewardBoxWindow::~RewardBoxWindow() = default;
 
-std::pair<std::string, std::string> RewardBoxWindow::OpenAnimations(size_t n) {
-  switch (n) {
-    case 1: return {"opening", "open"};
-    case 2: return {"opening2", "open2"};
-    case 3: return {"opening3", "open3"};
-    case 4: return {"opening4", "open4"};
-    default:
-      LogUtils::LogErrorFormat("[RewardBox][GetOpenAnimations][Unsupported amount of rewards: {0}]",
-                               static_cast<int64_t>(n));
-      return {"opening4", "open4"};
-  }
-}
-
-std::vector<ItemUnit> RewardBoxWindow::Rewards() const {
-  const LevelTemplate* level = AskLevelObject(levelId_);
-  return level ? level->Data().mysteryBoxRewards : std::vector<ItemUnit>{};
-}
+MysteryBox* RewardBoxWindow::BoxView() const { return mysteryBoxView.Get<MysteryBox>(*this); }
 
 void RewardBoxWindow::OnEnable() {
   Window::OnEnable();
@@ -183,16 +223,15 @@ void RewardBoxWindow::OnDisable() {
 
 void RewardBoxWindow::Start() {
   Window::Start();
+  // The box stands over the bare scene, not over the level's board.
+  EvToggleUI hide;
+  hide.visibilityGroup = UIGroup::GameFieldBackground;
+  hide.visible = false;
+  EventManager::Broadcast(hide);
   UpdateView();
 }
 
-void RewardBoxWindow::UpdateView() {
-  isBoxOpened.Invoke(false);
-  const LevelTemplate* level = AskLevelObject(levelId_);
-  if (!level) return;
-  const std::string skin = GetSkinName(level->Data().rewardBoxType);
-  if (!skin.empty()) updateBoxSkin.Invoke(skin);
-}
+void RewardBoxWindow::UpdateView() { isBoxOpened.Invoke(state_ != State::Wait); }
 
 void RewardBoxWindow::OnButtonUp(const EvButtonUp& ev) {
   if (ev.code != kBackKeyCode) return;
@@ -205,58 +244,37 @@ void RewardBoxWindow::OpenMysteryBox() {
   SyncModeState locked;
   locked.mode = Mode::PlayerInputLocked;
   if (EventManager::SyncBroadcast(locked).enabled) return;
-  const std::vector<ItemUnit> rewards = Rewards();
-  if (rewards.empty()) {
-    // Nothing to grant: the box opens empty and is not counted as received.
-    LogUtils::LogErrorFormat("Mystery box reward not found for {0}", ToString(levelId_));
-    state_ = State::Opened;
-    isBoxOpened.Invoke(true);
-    return;
-  }
   state_ = State::Opened;
+  const std::vector<ItemUnit> rewards = Rewards();
   receivedRewards_ = GrantRewards(rewards);
-  const auto [once, loop] = OpenAnimations(receivedRewards_.size());
-  playOnce.Invoke(once);
-  playLoop.Invoke(loop);
-  EventManager::Broadcast(EvMysteryBoxChanged{});
-  // One view per bone: more rewards than bones are granted but not all drawn.
-  std::vector<FormatArg> texts;
-  for (size_t i = 0; i < receivedRewards_.size() && i < itemAtachments.size(); ++i) {
-    views_.emplace_back(receivedRewards_[i], itemAtachments[i]);
-    texts.emplace_back("+" + std::to_string(receivedRewards_[i].count));
-  }
-  // A box with fewer rewards than places leaves the other places empty, not "{1}".
-  while (texts.size() < itemAtachments.size()) texts.emplace_back(std::string());
-  rewardTexts.Invoke(texts);
-  OnRewardWasGranted();
-  isBoxOpened.Invoke(true);
+  if (MysteryBox* box = BoxView()) box->Open(receivedRewards_);
+  // Nothing to grant (the level or its list is missing, logged where it was asked): the box
+  // is not counted as received, so a reward that could not be read is not lost for good.
+  if (!rewards.empty()) OnRewardWasGranted();
+  UpdateView();
 }
 
 std::vector<ItemUnit> RewardBoxWindow::GrantRewards(const std::vector<ItemUnit>& rewards) {
-  std::vector<ItemUnit> granted;
-  const TransactionInfo info{PlayerDataUpdateReason::LevelComplete,
-                             PlayerDataUpdateLocation::MysteryBox, {}, {}};
-  for (const ItemUnit& item : rewards) {
-    if (item.count <= 0) continue;
-    EventManager::Broadcast(EvAddConsumable{item.count, -item.count, item.type, info});
-    granted.push_back(item);
-  }
-  return granted;
-}
-
-void RewardBoxWindow::OnRewardWasGranted() {
-  RecordRewardForLevel(levelId_, LevelRewardType::MysteryBox);
-  EventManager::Broadcast(EvMysteryBoxOpened{});
+  return RewardUtils::GrantRewards(rewards, ConsumableType::Coins, PlayerDataUpdateReason::LevelComplete,
+                                   Location(), static_cast<int32_t>(rewards.size()), false);
 }
 
 void RewardBoxWindow::TakeReward() {
-  if (state_ != State::Opened) return;
-  state_ = State::Complete;
-  EventManager::Broadcast(EvToggleMode{Mode::PlayerInputLocked, true});
-  inputLocked_ = true;
-  ReleaseOffsets();
-  Close();
-  UnlockInput();
+  auto take = std::make_unique<CmdSequence>();
+  take->AddCommand(flow::Action([this] {
+    state_ = State::Complete;
+    LockInput();
+  }));
+  take->AddCommand(CmdToggleUI::ShowUIWithAnimation(UIGroup::ScreenFader));
+  take->AddCommand(flow::Action([this] {
+    ReleaseOffsets();
+    Close();
+    UnlockInput();
+  }));
+  // Queued behind a take already under way, it finds the box complete and does nothing.
+  executor_->AddCommand(std::make_unique<CmdIF>(
+      std::make_shared<ConditionFunc>([this] { return state_ == State::Opened; }), std::move(take),
+      nullptr));
 }
 
 void RewardBoxWindow::ReleaseOffsets() {
@@ -266,6 +284,12 @@ void RewardBoxWindow::ReleaseOffsets() {
   receivedRewards_.clear();
 }
 
+void RewardBoxWindow::LockInput() {
+  if (inputLocked_) return;
+  inputLocked_ = true;
+  EventManager::Broadcast(EvToggleMode{Mode::PlayerInputLocked, true});
+}
+
 void RewardBoxWindow::UnlockInput() {
   if (!inputLocked_) return;
   inputLocked_ = false;
@@ -273,34 +297,54 @@ void RewardBoxWindow::UnlockInput() {
 }
 
 void RewardBoxWindow::OnDestroy() {
-  // Closed another way (all windows at once, a fatal error): the HUD still gets its counts.
+  Window::OnDestroy();
+  executor_->Dispose();
+  // Closed another way (all windows at once, a fatal error), or gone while the fader came up:
+  // the HUD still gets its counts and the input comes back.
   ReleaseOffsets();
   UnlockInput();
-  Window::OnDestroy();
 }
 
 void RewardBoxWindow::Serialize(platform::Archive& a) {
   Window::Serialize(a);
   a.Field("updateBoxSkin", updateBoxSkin)
       .Field("isBoxOpened", isBoxOpened)
-      .Field("playOnce", playOnce)
-      .Field("playLoop", playLoop)
-      .Field("rewardTexts", rewardTexts)
-      .Field("itemAtachments", itemAtachments)
-      .Field("redBoxSkinName", redBoxSkinName)
-      .Field("silverBoxSkinName", silverBoxSkinName)
-      .Field("goldenBoxSkinName", goldenBoxSkinName);
+      .Field("mysteryBoxView", mysteryBoxView);
+}
+
+void MysteryBoxController::UpdateView() {
+  RewardBoxWindow::UpdateView();
+  const LevelTemplate* level = AskLevelObject(levelId);
+  if (!level) return;
+  const std::string skin = RewardBoxSettings::Shared().GetSkinName(level->Data().rewardBoxType);
+  if (!skin.empty()) updateBoxSkin.Invoke(skin);
+}
+
+std::vector<ItemUnit> MysteryBoxController::Rewards() const {
+  const LevelTemplate* level = AskLevelObject(levelId);
+  if (!level || level->Data().mysteryBoxRewards.empty()) {
+    LogUtils::LogErrorFormat("Mystery box reward not found for {0}", ToString(levelId));
+    return {};
+  }
+  return level->Data().mysteryBoxRewards;
+}
+
+void MysteryBoxController::OnRewardWasGranted() {
+  RecordRewardForLevel(levelId, LevelRewardType::MysteryBox);
+  EventManager::Broadcast(EvMysteryBoxOpened{});
 }
 
 void RegisterLevelRewardWindows() {
   RegisterWindow<LevelResultsWindow>("LevelResultsWindow")
-      .Method<&LevelResultsWindow::PlayKeyTrajectory>("PlayKeyTrajectory");
-  RegisterWindow<RewardBoxWindow>("MysteryBoxController")
+      .Method<&LevelResultsWindow::PlayKeyTrajectory>("PlayKeyTrajectory")
+      .Method<&LevelResultsWindow::TryShare>("TryShare");
+  RegisterWindow<MysteryBoxController>("MysteryBoxController")
       .Method<&RewardBoxWindow::OpenMysteryBox>("OpenMysteryBox")
       .Method<&RewardBoxWindow::TakeReward>("TakeReward");
+  RegisterMysteryBox();
   WindowContexts::Register<LevelResultsWindow, LevelResultsWindowContext>(
       "LevelResultsWindow", "LevelResultsWindowContext");
-  WindowContexts::Register<RewardBoxWindow, LevelWindowContext>("MysteryBoxController",
+  WindowContexts::Register<MysteryBoxController, LevelWindowContext>("MysteryBoxController",
                                                                "LevelWindowContext");
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/level/LevelStats.h"
 #include "runtime/ItemUnit.h"
 #include "platform/engine/WeakRef.h"
@@ -19,6 +21,8 @@ namespace tc {
 
 struct EvButtonUp;
 class BezierTrajectory;
+class LevelTemplate;
+class Executor;
 
 // What the results window shows of a won level.
 struct LevelResultsWindowContext {
@@ -44,6 +48,16 @@ struct KeyFlightLeg {
 };
 KeyFlightLeg FirstKeyLeg(int32_t screenHeight);
 
+// What the results window needs of the online services to share a level's result: the
+// player's language and the share of a link with its checks (offline, not connected to the
+// social network). The services install theirs when they register; until then a share does
+// nothing.
+struct ResultsSharing {
+  std::function<std::string()> playerLocaleIso;
+  std::function<void(std::string link, std::function<void()> done)> shareFacebookLink;
+  static ResultsSharing& Installed();
+};
+
 // Releases the earned key's display offset once, when the key reaches the icon or when the
 // window goes first.
 class LevelResultsWindow : public Window, public IWindowContext<LevelResultsWindowContext> {
@@ -52,11 +66,15 @@ class LevelResultsWindow : public Window, public IWindowContext<LevelResultsWind
   ObjectsArrayEvent titleArgs;
   BoolEvent showKeyObject;
   BoolEvent canShare;
-  // Set on the stars animator when the window has opened.
-  IntEvent stars;
+  // The two star rows; each row's animator lights as many stars as its "Stars" says.
+  platform::ObjectRef starsAnimatorX3;
+  platform::ObjectRef starsAnimatorX5;
   platform::TemplateRef leaderboardPanel;
   platform::ObjectRef leaderboardContainer;
   ILevelLeaderboardPanel* leaderboardOrNull = nullptr;
+  // The ordinary and the timed trail's description blocks.
+  platform::ObjectRef levelResultsDesc;
+  platform::ObjectRef levelResultsDescTCT;
   // The key picture that flies, the chain drawn over it, and its size at the end of the first leg.
   platform::ObjectRef key;
   platform::ObjectRef chain;
@@ -72,11 +90,17 @@ class LevelResultsWindow : public Window, public IWindowContext<LevelResultsWind
   void OnOpened() override;
   // Started by the window's animation; flies the key to the HUD's keys icon when it was granted now.
   void PlayKeyTrajectory();
+  // The share button.
+  void TryShare();
+  // Continuing out of the window asks for an interstitial, shown when the ad rules allow it.
+  void ShowInterstitial();
   bool KeyAccounted() const { return keyVisualWasAccounted_; }
   // A flight leg is running (tests, pictures).
   bool KeyFlying() const;
   bool KeyEffectAlive() const { return static_cast<bool>(keyEffectOrNull_); }
   const LevelResultsWindowContext& Context() const { return context_; }
+  // The stars row in use, null when the level has no thresholds.
+  platform::Animator* StarsAnimatorOrNull() const { return starsAnimatorOrNull_.Get(); }
 
   void Serialize(platform::Archive& a) override;
 
@@ -96,49 +120,46 @@ class LevelResultsWindow : public Window, public IWindowContext<LevelResultsWind
   bool needDestroyKeyOnComplete_ = false;
   platform::WeakRef<platform::GameObject> keyObject_;
   platform::WeakRef<platform::GameObject> keyEffectOrNull_;
+  platform::WeakRef<platform::Animator> starsAnimatorOrNull_;
   std::unique_ptr<BezierTrajectory> keyTrajectoryOrNull_;
   std::optional<Timer> timerOrNull_;
+  // The interstitial's place among the forward close actions, while the window lives.
+  std::shared_ptr<bool> interstitialListening_;
 };
 
-// The reward box: tapped open it grants the level's box with the HUD counters held back, and
-// its take button releases them.
-class RewardBoxWindow : public Window, public IWindowContext<LevelWindowContext> {
+class MysteryBox;
+
+// The base of the reward boxes: tapped open (or the back key) it grants its rewards with the
+// HUD counters held back, and its take step releases them behind the screen fader.
+class RewardBoxWindow : public Window {
  public:
   enum class State : int32_t { Wait = 0, Opened = 1, Complete = 2 };
 
   StringEvent updateBoxSkin;
   BoolEvent isBoxOpened;
-  // The box view's animations, one-shot then looped, and one text per reward view.
-  StringEvent playOnce;
-  StringEvent playLoop;
-  ObjectsArrayEvent rewardTexts;
-  std::vector<std::string> itemAtachments{"item1", "item2", "item3", "item4"};
-  std::string redBoxSkinName = "red";
-  std::string silverBoxSkinName = "silver";
-  std::string goldenBoxSkinName = "golden";
+  platform::ObjectRef mysteryBoxView;
+
+  RewardBoxWindow();
+  ~RewardBoxWindow() override;
 
   void OpenMysteryBox();
   void TakeReward();
   State CurrentState() const { return state_; }
-  // The rewards views, one per bone at most.
-  const std::vector<std::pair<ItemUnit, std::string>>& Views() const { return views_; }
-  std::string GetSkinName(int32_t boxType) const;
-  // The opening pair for n rewards.
-  static std::pair<std::string, std::string> OpenAnimations(size_t n);
+  bool IsOpened() const { return state_ != State::Wait; }
+  MysteryBox* BoxView() const;
+  // What the opening granted, until the take step releases it.
+  const std::vector<ItemUnit>& ReceivedRewards() const { return receivedRewards_; }
 
   void Serialize(platform::Archive& a) override;
 
-  void Init(const LevelWindowContext& context) override { levelId_ = context.levelId; }
-
  protected:
-  // The level's box contents.
-  virtual std::vector<ItemUnit> Rewards() const;
-  // The box as it opens: closed, in the level's skin.
   virtual void UpdateView();
-  // Grants the rewards with the counters' display held back by each count; what was granted.
+  // The list to grant.
+  virtual std::vector<ItemUnit> Rewards() const = 0;
+  virtual void OnRewardWasGranted() = 0;
+  virtual PlayerDataUpdateLocation Location() const = 0;
+  // Grants the rewards, the display held back by each count; what was granted.
   virtual std::vector<ItemUnit> GrantRewards(const std::vector<ItemUnit>& rewards);
-  // The box was opened and its rewards granted.
-  virtual void OnRewardWasGranted();
   void OnEnable() override;
   void OnDisable() override;
   void Start() override;
@@ -147,13 +168,28 @@ class RewardBoxWindow : public Window, public IWindowContext<LevelWindowContext>
  private:
   void OnButtonUp(const EvButtonUp& ev);
   void ReleaseOffsets();
+  void LockInput();
   void UnlockInput();
 
-  LevelId levelId_;
-  State state_ = State::Wait;
+  std::unique_ptr<Executor> executor_;
   std::vector<ItemUnit> receivedRewards_;
-  std::vector<std::pair<ItemUnit, std::string>> views_;
+  State state_ = State::Wait;
   bool inputLocked_ = false;
+};
+
+// The reward box after a won level that still holds its mystery box.
+class MysteryBoxController : public RewardBoxWindow, public IWindowContext<LevelWindowContext> {
+ public:
+  LevelId levelId;
+
+  void Init(const LevelWindowContext& context) override { levelId = context.levelId; }
+
+ protected:
+  // Also gives the box the skin of the level's box type.
+  void UpdateView() override;
+  std::vector<ItemUnit> Rewards() const override;
+  void OnRewardWasGranted() override;
+  PlayerDataUpdateLocation Location() const override { return PlayerDataUpdateLocation::MysteryBox; }
 };
 
 // Records the level's reward as received (the saved record listens).

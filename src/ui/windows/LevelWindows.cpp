@@ -1,12 +1,19 @@
 #include "ui/windows/LevelWindows.h"
 
+#include <limits>
+
+#include "app/ShellEvents.h"
 #include "gameplay/field/Level.h"
 #include "gameplay/level/Chapter.h"
 #include "gameplay/level/GameConfig.h"
+#include "gameplay/level/LevelFlow.h"
 #include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/field/PowerUpEvents.h"
 #include "gameplay/profile/ConsumableEvents.h"
+#include "gameplay/profile/ChallengeTrailEvents.h"
+#include "gameplay/profile/ConsumableHelper.h"
 #include "gameplay/profile/Consumables.h"
+#include "gameplay/profile/ProfileEvents.h"
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Time.h"
 #include "runtime/EnumUtils.h"
@@ -57,6 +64,19 @@ void CheckLife(const std::function<void()>& then) {
   EventManager::Broadcast(EvCheckConsumable{ConsumableType::Life, 1, then});
 }
 
+TrailDescBlocks TrailDescBlocksFor(const LevelTemplate* level) {
+  SyncGetCurrentChallengeTrailsEventDesc current;
+  EventManager::SyncBroadcast(current);
+  if (!current.desc || !level || !level->IsTimedChallengeTrailLevel()) return {};
+  return {true, current.desc->isTimedChallengeTrail};
+}
+
+void ShowTrailDescBlocks(const TrailDescBlocks& blocks, const platform::ObjectRef& ordinary,
+                         const platform::ObjectRef& timedTrail, const platform::Component& from) {
+  if (platform::GameObject* o = ordinary.Resolve(from)) o->SetActive(!blocks.timedTrail);
+  if (platform::GameObject* o = timedTrail.Resolve(from)) o->SetActive(blocks.timedTrail);
+}
+
 StarsWidget::View StarsWidget::Compute(int32_t thresholds, int32_t earned) {
   View v;
   v.x3Shown = thresholds == 3;
@@ -72,20 +92,26 @@ static void InitPowerUpBar(const platform::ObjectRef& bar, const platform::Compo
   if (auto* group = bar.Get<PowerUpButtonsGroup>(from)) group->InitForLevel(*level);
 }
 
-void StarsWidget::Init(const LevelId& id, const LevelTemplate* level) {
+void StarsWidget::Init(const LevelId& id, const LevelTemplate* level, const platform::Component& owner) {
   if (!level) return;
   SyncLevelStats stats;
   stats.levelId = id;
   EventManager::SyncBroadcast(stats);
-  const View v = Compute(static_cast<int32_t>(level->Data().scoresForStars.size()),
-                         stats.levelStats.stars);
-  showX3.Invoke(v.x3Shown);
-  showX5.Invoke(v.x5Shown);
-  litCount.Invoke(v.lit);
+  const auto thresholds = static_cast<int32_t>(level->Data().scoresForStars.size());
+  const View v = Compute(thresholds, stats.levelStats.stars);
+  const std::vector<platform::ObjectRef>& row = thresholds == 3 ? starsX3 : starsX5;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (platform::GameObject* star = row[i].Resolve(owner)) star->SetActive(static_cast<int32_t>(i) < v.lit);
+  }
+  if (platform::GameObject* o = starsX3Container.Resolve(owner)) o->SetActive(v.x3Shown);
+  if (platform::GameObject* o = starsX5Container.Resolve(owner)) o->SetActive(v.x5Shown);
 }
 
 void StarsWidget::Serialize(platform::Archive& a) {
-  a.Field("showX3", showX3).Field("showX5", showX5).Field("litCount", litCount);
+  a.Field("starsX3", starsX3)
+      .Field("starsX5", starsX5)
+      .Field("starsX3Container", starsX3Container)
+      .Field("starsX5Container", starsX5Container);
 }
 
 void PreLevelWindow::Init(const LevelWindowContext& context) {
@@ -96,15 +122,25 @@ void PreLevelWindow::Init(const LevelWindowContext& context) {
 
 void PreLevelWindow::Start() {
   Window::Start();
+  EventManager::Broadcast(EvMilestoneAchieved{flow::LevelWindowMilestoneName(levelId, id, "opened")});
   EventManager::Broadcast(EvSetCurrentLevel{levelId});
   EventManager::Broadcast(EvPreLevelWindowOpened{level_});
   titleArgs.Invoke({FormatArg(levelId.index + 1)});
   InvokeGoal(levelId, levelGoal, levelGoalArgs);
-  if (level_) starsView.Init(levelId, level_);
+  if (level_) starsView.Init(levelId, level_, *this);
   InitPowerUpBar(powerUpButtonsGroup, *this, level_);
   showKey.Invoke(hasKey);
   if (hasKey) EventManager::Broadcast(EvPreLevelWindowWithKeyOpened{});
   leaderboardOrNull = InstantiateLeaderboardPanel(leaderboardPanel, leaderboardContainer, *this, levelId);
+  // Without a timed-trail event or level both blocks stay as the window has them.
+  if (const TrailDescBlocks blocks = TrailDescBlocksFor(level_); blocks.known) {
+    ShowTrailDescBlocks(blocks, PrelevelDesc, PrelevelDescTCT, *this);
+  }
+}
+
+void PreLevelWindow::OnDestroy() {
+  EventManager::Broadcast(EvMilestoneAchieved{flow::LevelWindowMilestoneName(levelId, id, "closed")});
+  Window::OnDestroy();
 }
 
 void PreLevelWindow::StartLevel() {
@@ -124,7 +160,9 @@ void PreLevelWindow::Serialize(platform::Archive& a) {
       .Field("levelGoalArgs", levelGoalArgs)
       .Field("showKey", showKey)
       .Field("leaderboardPanel", leaderboardPanel)
-      .Field("leaderboardContainer", leaderboardContainer);
+      .Field("leaderboardContainer", leaderboardContainer)
+      .Field("PrelevelDesc", PrelevelDesc)
+      .Field("PrelevelDescTCT", PrelevelDescTCT);
 }
 
 void GoalNotification::Start() {
@@ -160,6 +198,9 @@ void StarsInfoWindow::Serialize(platform::Archive& a) {
   a.Field("updateStarsCount", updateStarsCount).Field("isChallengeTrails", isChallengeTrails);
 }
 
+NotEnoughKeysWindow::NotEnoughKeysWindow() : consumableHelper_(std::make_unique<ConsumableHelper>(false, false)) {}
+NotEnoughKeysWindow::~NotEnoughKeysWindow() = default;
+
 void NotEnoughKeysWindow::Init(const int32_t& keys) {
   keysCountNeeded = keys;
   ShowCount();
@@ -175,26 +216,34 @@ void NotEnoughKeysWindow::ShowCount() {
   updatePrice.Invoke(std::to_string(KeysPriceInCoins()));
 }
 
-int32_t NotEnoughKeysWindow::KeysPriceInCoins() const {
-  return keysCountNeeded * GameConfigController::Current().GetConfig().keyPriceInCoins;
+int64_t NotEnoughKeysWindow::KeysPriceInCoins() const {
+  return static_cast<int64_t>(keysCountNeeded) *
+         GameConfigController::Current().GetConfig().keyPriceInCoins;
 }
 
 void NotEnoughKeysWindow::Buy() {
-  if (bought_) return;
+  if (keysCountNeeded <= 0) return;
+  const int64_t price = KeysPriceInCoins();
+  if (price > std::numeric_limits<int32_t>::max()) {
+    // More than any balance can hold: the player is short of coins, whatever they have.
+    SyncConsumableDesc coins;
+    coins.type = ConsumableType::Coins;
+    if (const ConsumableDesc* desc = EventManager::SyncBroadcast(coins).desc) {
+      SyncOpenWindow open;
+      open.id = desc->notEnoughWindowID;
+      EventManager::SyncBroadcast(open);
+    }
+    return;
+  }
   const TransactionInfo info{PlayerDataUpdateReason::ItemBought,
                              PlayerDataUpdateLocation::UnlockChapter, {}, {}};
-  EvSpendConsumable spend;
-  spend.type = ConsumableType::Coins;
-  spend.count = KeysPriceInCoins();
-  spend.info = info;
-  spend.showNotEnoughWindow = true;
-  spend.onSpendConsumable = [this, info, life = platform::WeakRef<NotEnoughKeysWindow>(this)] {
-    if (!life) return;
-    bought_ = true;
-    EventManager::Broadcast(EvAddConsumable{keysCountNeeded, 0, ConsumableType::Keys, info});
-    actionOnComplete.Invoke();
-  };
-  EventManager::Broadcast(std::move(spend));
+  consumableHelper_->SpendConsumable(
+      ConsumableType::Coins, static_cast<int32_t>(price), info, nullptr,
+      [this, info, life = platform::WeakRef<NotEnoughKeysWindow>(this)] {
+        if (!life) return;
+        ConsumableHelper::AddConsumable(ConsumableType::Keys, keysCountNeeded, info);
+        actionOnComplete.Invoke();
+      });
 }
 
 void NotEnoughKeysWindow::Serialize(platform::Archive& a) {
@@ -284,6 +333,7 @@ void LevelFailedWindow::Start() {
   auto& prefs = platform::IPreferences::Current();
   const int64_t now = Now();
   if (now > prefs.GetInt(kWatchVideoIntervalTime, 0)) prefs.SetInt(kVideosWatchCount, 0);
+  trailRunPending = TrailRunPending();
   const int32_t lives = ConsumableCount(ConsumableType::Life);
   if (trailRunPending) {
     SetButtons(false, false, true);
@@ -295,6 +345,32 @@ void LevelFailedWindow::Start() {
     ListenToAds(true);
     RequestVideo();
   }
+}
+
+bool LevelFailedWindow::TrailRunPending() {
+  SyncLoadedChapter loaded;
+  EventManager::SyncBroadcast(loaded);
+  if (loaded.caseId != CaseId::TCT_CT001) return false;
+  SyncGetCurrentChallengeTrailsEventDesc current;
+  EventManager::SyncBroadcast(current);
+  // With the event over there is no run to go on with: the trail is finished from here.
+  if (!current.desc) return true;
+  SyncChallengeTrailsStats stats;
+  stats.id = loaded.caseId;
+  stats.startTime = current.desc->startTimeInSeconds;
+  stats.createIfMissing = false;
+  EventManager::SyncBroadcast(stats);
+  return stats.stats && !stats.stats->wasRead;
+}
+
+void LevelFailedWindow::OnFinishTimeTrial() {
+  SyncChallengeTrailState trail;
+  EventManager::SyncBroadcast(trail);
+  if (!trail.desc) {
+    EventManager::Broadcast(EvLoadLastPlayedStoryScene{});
+    return;
+  }
+  EventManager::Broadcast(EvSwitchChapter{trail.desc->id, 0});
 }
 
 void LevelFailedWindow::SetButtons(bool video, bool restart, bool finish) {
@@ -415,11 +491,14 @@ void RegisterLevelWindows() {
   RegisterWindow<LevelFailedWindow>("LevelFailedWindow")
       .Method<&LevelFailedWindow::RestartLevel>("RestartLevel")
       .Method<&LevelFailedWindow::WatchAd>("WatchAd")
-      .Method<&LevelFailedWindow::ExitToLocation>("ExitToLocation");
+      .Method<&LevelFailedWindow::ExitToLocation>("ExitToLocation")
+      .Method<&LevelFailedWindow::OnFinishTimeTrial>("OnFinishTimeTrial");
   WindowContexts::Register<PreLevelWindow, LevelWindowContext>("PreLevelWindow", "LevelWindowContext");
   WindowContexts::Register<LevelFailedWindow, LevelWindowContext>("LevelFailedWindow",
                                                                  "LevelWindowContext");
   WindowContexts::Register<StarsInfoWindow, bool>("StarsInfoWindow", "bool");
+  WindowContexts::Register<GoalNotification, GoalNotificationInfo>("GoalNotification",
+                                                                   "GoalNotificationInfo");
   WindowContexts::Register<NotEnoughKeysWindow, int32_t>("NotEnoughKeysWindow", "int");
 }
 

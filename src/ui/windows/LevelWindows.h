@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/profile/WindowEvents.h"
@@ -15,6 +17,7 @@
 
 namespace tc {
 
+class ConsumableHelper;
 struct EvAdRewardFinished;
 struct EvAdRewardDismissed;
 struct EvAdAvailabilityChanged;
@@ -37,6 +40,16 @@ void CheckLife(const std::function<void()>& then);
 int32_t ConsumableCount(ConsumableType type);
 bool UnlimitedLivesOn();
 
+// Which of the two timed-trail blocks a level window shows: the ordinary one or the timed
+// trail's; nothing when no trail event is current or the level is no timed-trail level.
+struct TrailDescBlocks {
+  bool known = false;
+  bool timedTrail = false;
+};
+TrailDescBlocks TrailDescBlocksFor(const LevelTemplate* level);
+void ShowTrailDescBlocks(const TrailDescBlocks& blocks, const platform::ObjectRef& ordinary,
+                         const platform::ObjectRef& timedTrail, const platform::Component& from);
+
 // The earned stars of a level on a three- or five-star row.
 class StarsWidget {
  public:
@@ -48,11 +61,13 @@ class StarsWidget {
   };
   static View Compute(int32_t thresholds, int32_t earned);
 
-  BoolEvent showX3;
-  BoolEvent showX5;
-  IntEvent litCount;
+  // The lit star of each place of the two rows, and the rows themselves.
+  std::vector<platform::ObjectRef> starsX3;
+  std::vector<platform::ObjectRef> starsX5;
+  platform::ObjectRef starsX3Container;
+  platform::ObjectRef starsX5Container;
 
-  void Init(const LevelId& id, const LevelTemplate* level);
+  void Init(const LevelId& id, const LevelTemplate* level, const platform::Component& owner);
   void Serialize(platform::Archive& a);
 };
 
@@ -71,6 +86,9 @@ class PreLevelWindow : public Window, public IWindowContext<LevelWindowContext> 
   platform::TemplateRef leaderboardPanel;
   platform::ObjectRef leaderboardContainer;
   ILevelLeaderboardPanel* leaderboardOrNull = nullptr;
+  // The ordinary and the timed trail's description blocks.
+  platform::ObjectRef PrelevelDesc;
+  platform::ObjectRef PrelevelDescTCT;
 
   void Init(const LevelWindowContext& context) override;
   // The Play button.
@@ -80,6 +98,7 @@ class PreLevelWindow : public Window, public IWindowContext<LevelWindowContext> 
 
  protected:
   void Start() override;
+  void OnDestroy() override;
 
  private:
   const LevelTemplate* level_ = nullptr;
@@ -121,9 +140,14 @@ class NotEnoughKeysWindow : public Window, public IWindowContext<int32_t> {
   platform::ActionEvent actionOnComplete;
   int32_t keysCountNeeded = 0;
 
+  NotEnoughKeysWindow();
+  ~NotEnoughKeysWindow() override;
+
   void Init(const int32_t& keys) override;
-  int32_t KeysPriceInCoins() const;
-  // Buys the missing keys at most once; short of coins the button works again.
+  // In 64 bits: a count of keys times the key price can pass what 32 bits hold.
+  int64_t KeysPriceInCoins() const;
+  // Buys the missing keys at most once; they are added when the coin balance has changed.
+  // Short of coins the button works again.
   void Buy();
 
   void Serialize(platform::Archive& a) override;
@@ -134,7 +158,7 @@ class NotEnoughKeysWindow : public Window, public IWindowContext<int32_t> {
 
  private:
   void ShowCount();
-  bool bought_ = false;
+  std::unique_ptr<ConsumableHelper> consumableHelper_;
 };
 
 // Windows that stop the level's clocks while they are enabled.
@@ -199,7 +223,7 @@ class LevelFailedWindow : public Window, public IWindowContext<LevelWindowContex
   BoolEvent rewardAdInteractable;
   BoolEvent showFinishTimeTrialButton;
   BoolEvent showCloseButton;
-  // A timed-trail run waits for its result; answered by the trail side (none yet).
+  // After a timed-trail run whose result the trail has not shown yet: only the finish button.
   bool trailRunPending = false;
 
   void Init(const LevelWindowContext& context) override { levelId = context.levelId; }
@@ -209,6 +233,8 @@ class LevelFailedWindow : public Window, public IWindowContext<LevelWindowContex
   void RestartLevel();
   void WatchAd();
   void ExitToLocation();
+  // Back to the running trail's map, or to the story when the trail is over.
+  void OnFinishTimeTrial();
   void Close() override;
 
   // What the buttons show now (tests, pictures).
@@ -224,6 +250,7 @@ class LevelFailedWindow : public Window, public IWindowContext<LevelWindowContex
 
  private:
   void SetButtons(bool video, bool restart, bool finish);
+  static bool TrailRunPending();
   void ListenToAds(bool on);
   void OnAdAvailability(const EvAdAvailabilityChanged& ev);
   void OnAdDismissed(const EvAdRewardDismissed&);

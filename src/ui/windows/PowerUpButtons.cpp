@@ -375,18 +375,24 @@ void RegisterPowerUpButtons() {
   RegisterTooltips();
   // The two power-up windows are plain windows with their component beside: a picture of
   // one names its power-up ("Lightning").
-  WindowContexts::Register("Window", "ConsumableType",
-                           [](Window& window, const platform::Json& json, std::string& error) {
-                             const auto type = json.is_string()
-                                                   ? EnumUtils::TryParse<ConsumableType>(json.get<std::string>())
-                                                   : std::nullopt;
-                             if (!type) {
-                               error = "wants a power-up name such as \"Lightning\"";
-                               return false;
-                             }
-                             platform::GameObject& o = window.GetGameObject();
-                             if (auto* ad = o.GetComponent<AdPowerupWindow>()) ad->Init(*type);
-                             if (auto* buy = o.GetComponent<BuyPowerUpWindow>()) {
+  const auto powerUp = [](const platform::Json& json, std::string& error) -> std::optional<ConsumableType> {
+    const auto type =
+        json.is_string() ? EnumUtils::TryParse<ConsumableType>(json.get<std::string>()) : std::nullopt;
+    if (!type) error = "wants a power-up name such as \"Lightning\"";
+    return type;
+  };
+  WindowContexts::Register("AdPowerupWindow", "ConsumableType",
+                           [powerUp](Window& window, const platform::Json& json, std::string& error) {
+                             const auto type = powerUp(json, error);
+                             if (!type) return false;
+                             if (auto* ad = window.GetGameObject().GetComponent<AdPowerupWindow>()) ad->Init(*type);
+                             return true;
+                           });
+  WindowContexts::Register("BuyPowerUpWindow", "ConsumableType",
+                           [powerUp](Window& window, const platform::Json& json, std::string& error) {
+                             const auto type = powerUp(json, error);
+                             if (!type) return false;
+                             if (auto* buy = window.GetGameObject().GetComponent<BuyPowerUpWindow>()) {
                                buy->SetPowerUp(*type, ShopType::InLevel);
                              }
                              return true;

@@ -14,6 +14,7 @@
 #include "platform/present/Animator.h"
 #include "platform/present/EventSystem.h"
 #include "platform/present/Renderers.h"
+#include "platform/present/Skeleton.h"
 
 namespace tc {
 namespace {
@@ -70,6 +71,30 @@ TEST_F(PinsTest, ALockedPinShowsAQuestionMarkAndIgnoresTapsButAnnouncesOne) {
   EXPECT_EQ(windows, 1);
   EXPECT_TRUE(log.Contains("Prelevel window not found"));
   EventManager::Unsubscribe<SyncOpenWindow>(this, &key);
+}
+
+// The box on a pin wears the skin the reward-box settings name for its level's box type; a
+// level of no box type keeps the skeleton's own look.
+TEST_F(PinsTest, APinsBoxTakesItsSkinFromTheRewardBoxSettings) {
+  engine->PutData("config/reward_box_settings.json",
+                  R"({"redBoxSkinName": "golden", "silverBoxSkinName": "red", "goldenBoxSkinName": "silver"})");
+  TutorialChapter(5);
+  struct Case {
+    int32_t level;  // its box type in the level file
+    const char* skin;
+  };
+  for (const Case& c : {Case{2, "default"}, Case{3, "golden"}, Case{4, "red"}}) {
+    SCOPED_TRACE(c.level);
+    stats[c.level] = {};
+    Pin* pin = PlacePin(PinType::Level, c.level, static_cast<float>(c.level));
+    Frames(2);
+    ASSERT_TRUE(View(pin) && View(pin)->HasRewardBoxView());
+    platform::Transform* box = View(pin)->GetTransform().Find("BoxSlot/RewardBox");
+    ASSERT_NE(box, nullptr);
+    const auto* skeleton = box->GetGameObject().GetComponent<platform::SkeletonAnimation>();
+    ASSERT_TRUE(skeleton && skeleton->GetSkeleton());
+    EXPECT_EQ(skeleton->GetSkeleton()->SkinName(), c.skin);
+  }
 }
 
 TEST_F(PinsTest, ThreeStarThresholdsGiveTheThreeStarFace) {
