@@ -463,6 +463,7 @@ TEST(TextCoverageTest, FrenchAndGermanAreTranslationsNotCopies) {
       {"fr_FR", "ui_language_english"}, {"fr_FR", "ui_language_french"}, {"fr_FR", "ui_language_german"},
       {"de_DE", "ui_language_english"}, {"de_DE", "ui_language_french"}, {"de_DE", "ui_language_german"},
       {"fr_FR", "ui_hud_score"},                 // SCORE
+      {"fr_FR", "ui_window_LevelResults_Score"}, // Score
       {"fr_FR", "ui_hud_combo"},                 // COMBO
       {"fr_FR", "ui_tileset_TileSet03_title"},   // Jade
       {"de_DE", "ui_tileset_TileSet03_title"},
