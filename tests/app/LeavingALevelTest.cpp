@@ -7,6 +7,7 @@
 #include "app/Headless.h"
 #include "app/HeadlessPlay.h"
 #include "gameplay/field/ConsumableEvents.h"
+#include "gameplay/field/FieldRuleEvents.h"
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/story/Pin.h"
 #include "ui/Window.h"
@@ -48,13 +49,13 @@ class LeavingALevelTest : public testing::ShellWorld {
 
   // A new player's first map with the tutorials' levels before `index` won, so that level's pin
   // is the current one; then its pin tapped and its pre-level window's Play.
-  void StartLevel(int32_t index) {
+  void StartLevel(int32_t index, bool skipChoreographies = true) {
     BootToMainMenu();
     if (HasFatalFailure()) return;
     shipped.emplace(GameConfigController::LoadBuiltIn());
     EventManager::Subscribe<EvLevelStarted>(this, this, [this](const EvLevelStarted& e) { started.push_back(e.id); });
     EventManager::Subscribe<EvLevelCompleted>(this, this, [this](const EvLevelCompleted& e) { results.push_back(e); });
-    EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
+    EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, skipChoreographies});
     RecordWins(CaseId::TUT, 0, index);
     Tap("MainMenu/Play");
     // What the map opens with is answered as a player does: a new trail's notice is closed.
@@ -162,6 +163,30 @@ TEST_F(LeavingALevelTest, TheBackKeyOnTheOutOfTimeQuestionGivesTheLevelUp) {
   Back();
   for (int i = 0; i < 3000 && !(MapIsUp() && !Top()); ++i) Frames(1);
   EXPECT_TRUE(MapIsUp()) << timeline.Dump();
+}
+
+// With no free pair left the out-of-moves question offers a shuffle or gives up; both its Give
+// up and the back key lose the level. The question comes once the player is past the second
+// tutorial level, and not while choreographies are skipped.
+TEST_F(LeavingALevelTest, OutOfMovesIsGivenUpByItsGiveUp) {
+  StartLevel(3, false);
+  if (HasFatalFailure()) return;
+  // The field's checker finds no free pair.
+  EventManager::Broadcast(EvOutOfMoves{});
+  Window* outOfMoves = WaitForWindow(WindowID::OutOfMoves);
+  ASSERT_NE(outOfMoves, nullptr);
+  EXPECT_TRUE(results.empty());
+  Tap(*outOfMoves, "Panel/GiveUp");
+  LeaveThroughTheFailedWindow(LevelFailReason::OutOfMoves);
+}
+
+TEST_F(LeavingALevelTest, OutOfMovesIsGivenUpByTheBackKey) {
+  StartLevel(3, false);
+  if (HasFatalFailure()) return;
+  EventManager::Broadcast(EvOutOfMoves{});
+  ASSERT_NE(WaitForWindow(WindowID::OutOfMoves), nullptr);
+  Back();
+  LeaveThroughTheFailedWindow(LevelFailReason::OutOfMoves);
 }
 
 }  // namespace
