@@ -15,6 +15,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/engine/Time.h"
 #include "platform/http/HttpClient.h"
+#include "runtime/BackKey.h"
 #include "runtime/CmdEvent.h"
 #include "runtime/CmdIF.h"
 #include "runtime/CmdInvokeAction.h"
@@ -213,15 +214,7 @@ void ApplicationController::Update() {
   // Answers of the network arrive here, on the main thread, at the top of the frame.
   platform::HttpClient::PumpCurrent();
   EventManager::Broadcast(EvUpdate{});
-  // After every EvUpdate handler: a lock taken by one of them this frame already counts.
-  if (!platform::Input::GetKeyUp(platform::Input::kEscape)) return;
-  SyncModeState back;
-  back.mode = Mode::ButtonBackLocked;
-  if (EventManager::SyncBroadcast(back).enabled) return;
-  SyncModeState input;
-  input.mode = Mode::PlayerInputLocked;
-  if (EventManager::SyncBroadcast(input).enabled) return;
-  EventManager::Broadcast(EvButtonUp{kBackKeyCode});
+  BroadcastBackKeyOnRelease();
 }
 
 void ApplicationController::FixedUpdate() {

@@ -23,7 +23,7 @@
 #include "events/EventManager.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelEvents.h"
-#include "gameplay/story/Dialog.h"
+#include "gameplay/story/DialogTap.h"
 #include "gameplay/story/Pin.h"
 #include "platform/audio/SdlAudioOutput.h"
 #include "platform/engine/Time.h"
@@ -255,7 +255,7 @@ int RunHeadlessMap(const HeadlessMapOptions& options) {
       for (long frame = 1; frame <= kFrameLimit; ++frame) {
         engine.Frame(1.f / 60.f);
         // A new player's map opens with the chapter's story: read on through it.
-        if (DialogView* dialog = onMap < 0 ? CurrentDialogView() : nullptr) dialog->OnDialogTap();
+        if (onMap < 0) TapCurrentDialog(engine);
         if (onMap < 0 && entry.Step()) {
           onMap = 0;
           if (options.scroll) EventManager::Broadcast(EvSetLocationScroll{*options.scroll});

@@ -10,16 +10,19 @@
 #include "app/HeadlessBoot.h"
 #include "app/HeadlessTutorial.h"
 #include "events/EventManager.h"
+#include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/field/FieldRuleEvents.h"
 #include "gameplay/field/LevelPlayEvents.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/story/Dialog.h"
+#include "gameplay/story/DialogTap.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/WeakRef.h"
 #include "platform/http/UrlOpener.h"
 #include "platform/sdk/LocalServiceScreen.h"
+#include "platform/present/TapDriver.h"
 #include "platform/present/Widgets.h"
 #include "runtime/Format.h"
 #include "runtime/GameVariable.h"
@@ -76,27 +79,54 @@ bool Unanswered(const Window& window, const std::vector<platform::WeakRef<Window
 
 }  // namespace
 
-void AnswerWindows(std::vector<platform::WeakRef<Window>>& answered, bool retry) {
+bool TapPath(platform::Engine& engine, const platform::GameObject& root, const std::string& path) {
+  const platform::GameObject* target = &root;
+  if (!path.empty()) {
+    const platform::Transform* found = root.GetTransform().Find(path);
+    target = found ? &found->GetGameObject() : nullptr;
+  }
+  return static_cast<bool>(platform::TapDriver(engine).Tap(target));
+}
+
+namespace {
+
+// The control a player in a hurry taps on each window the flow shows; empty: none.
+std::string AnswerOf(Window& window, bool retry) {
+  if (window.id == WindowID::LevelResults) return "Panel/Continue";
+  if (window.id == WindowID::StarsInfo) return "Panel/OK";
+  if (dynamic_cast<ChallengeTrailsPromoDialog*>(&window)) return "Panel/Close";
+  if (auto* box = dynamic_cast<RewardBoxWindow*>(&window)) {
+    if (box->CurrentState() == RewardBoxWindow::State::Wait) return "Panel/Open";
+    if (box->CurrentState() == RewardBoxWindow::State::Opened) return "Panel/Take";
+    return {};
+  }
+  if (retry && dynamic_cast<LevelFailedWindow*>(&window)) return "Panel/Retry";
+  return {};
+}
+
+}  // namespace
+
+void AnswerWindows(platform::Engine& engine, std::vector<platform::WeakRef<Window>>& answered,
+                   bool retry) {
   std::erase_if(answered, [](const platform::WeakRef<Window>& w) { return !w; });
-  // A player taps through the story's dialogs and the windows it shows.
-  if (DialogView* dialog = CurrentDialogView()) dialog->OnDialogTap();
+  // A player reads through the story's dialogs and taps the windows it shows.
+  if (TapCurrentDialog(engine)) return;
   for (Window* window : platform::FindObjectsOfType<Window>()) {
-    // A retry may wait for the life check's answer: it is asked once.
+    // A retry may wait for the life check's answer: each window is answered once, but the
+    // reward box twice (open, then take).
     if (!Unanswered(*window, answered)) continue;
-    if (window->id == WindowID::LevelResults || window->id == WindowID::StarsInfo ||
-        window->id == WindowID::TapToContinue || dynamic_cast<ChallengeTrailsPromoDialog*>(window)) {
-      window->Close();
-    } else if (auto* box = dynamic_cast<RewardBoxWindow*>(window)) {
-      if (box->CurrentState() == RewardBoxWindow::State::Wait) box->OpenMysteryBox();
-      if (box->CurrentState() == RewardBoxWindow::State::Opened) box->TakeReward();
-    } else if (auto* failed = dynamic_cast<LevelFailedWindow*>(window); failed && retry) {
-      answered.emplace_back(window);
-      failed->RestartLevel();
-    }
+    const std::string tap = AnswerOf(*window, retry);
+    if (tap.empty()) continue;
+    const bool last = !(dynamic_cast<RewardBoxWindow*>(window) && tap == "Panel/Open");
+    const platform::WeakRef<Window> ref(window);
+    // The tap runs frames: the windows found before it may be gone after it.
+    if (!TapPath(engine, window->GetGameObject(), tap)) continue;
+    if (last && ref) answered.push_back(ref);
+    return;
   }
 }
 
-void TapCurrentPin() {
+void TapCurrentPin(platform::Engine& engine) {
   SyncGameState state;
   EventManager::SyncBroadcast(state);
   SyncModeState input;
@@ -115,27 +145,40 @@ void TapCurrentPin() {
     if (EventManager::SyncBroadcast(stats).isCurrent) level = stats.levelId;
   }
   SyncPin pin(level);
-  if (EventManager::SyncBroadcast(pin).pin) pin.pin->OnTouch();
+  if (EventManager::SyncBroadcast(pin).pin) platform::TapDriver(engine).Tap(&pin.pin->GetGameObject());
 }
 
-bool PressPreLevelPlay() {
+bool PressPreLevelPlay(platform::Engine& engine) {
   SyncGetTopWindow top;
   EventManager::SyncBroadcast(top);
   Window* window = top.window;
   if (!window || !dynamic_cast<PreLevelWindow*>(window) || !window->Opened()) return false;
-  platform::Transform* play = window->GetTransform().Find("Panel/Play");
-  auto* button = play ? play->GetGameObject().GetComponent<platform::Button>() : nullptr;
-  if (!button) return false;
-  button->Press();
-  return true;
+  return TapPath(engine, window->GetGameObject(), "Panel/Play");
 }
 
-bool PressPlay() {
+bool PressPlay(platform::Engine& engine) {
   platform::GameObject* play = platform::GameObject::Find("MainMenu/Play");
-  if (!play || !play->GetComponent<platform::Button>()) return false;
+  if (!play) return false;
   EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
-  play->GetComponent<platform::Button>()->Press();
-  return true;
+  return TapPath(engine, *play, "");
+}
+
+bool GiveUpLevel(platform::Engine& engine) {
+  SyncLevelState level;
+  if (!EventManager::SyncBroadcast(level).active) return true;
+  SyncModeState input;
+  input.mode = Mode::PlayerInputLocked;
+  if (EventManager::SyncBroadcast(input).enabled) return false;
+  SyncGetTopWindow top;
+  EventManager::SyncBroadcast(top);
+  Window* window = top.window;
+  if (!window) {
+    platform::TapDriver(engine).Back();
+  } else if ((window->id == WindowID::Pause || window->id == WindowID::ExitLevelConfirmation) &&
+             window->Opened()) {
+    TapPath(engine, window->GetGameObject(), "Panel/Leave");
+  }
+  return !EventManager::SyncBroadcast(level).active;
 }
 
 AutoPlayer::AutoPlayer(platform::Engine& engine, bool giveUp) : engine_(engine) {
@@ -146,11 +189,15 @@ AutoPlayer::AutoPlayer(platform::Engine& engine, bool giveUp) : engine_(engine) 
     if (EventManager::SyncBroadcast(input).enabled) return;
     due_ = false;
     if (giveUp) {
-      EventManager::Broadcast(EvStartLevelCompletion{false, LevelFailReason::Quit});
+      quitting_ = true;
     } else {
       EventManager::Broadcast(EvAutoPlay{});
     }
   });
+}
+
+void AutoPlayer::Step() {
+  if (quitting_ && GiveUpLevel(engine_)) quitting_ = false;
 }
 
 AutoPlayer::~AutoPlayer() { engine_.RemoveHook(hook_); }
@@ -166,24 +213,25 @@ class KeptUrl : public platform::IUrlOpener {
 
 // Answers an open rate-the-app prompt: with the rating asked for, printing what it opened, or
 // cancels it.
-void AnswerRateTheApp(const std::optional<int>& rate, KeptUrl& url) {
+void AnswerRateTheApp(platform::Engine& engine, const std::optional<int>& rate, KeptUrl& url) {
   for (auto* window : platform::FindObjectsOfType<RateTheAppWindow>()) {
     if (!window->Opened() || window->Closed()) continue;
     if (!rate) {
-      window->CancelRateTheApp();
-      continue;
+      TapPath(engine, window->GetGameObject(), "Panel/Cancel");
+      return;
     }
     url.opened.clear();
-    window->RateTheApp(*rate);
+    if (!TapPath(engine, window->GetGameObject(), "Panel/Stars/Star" + std::to_string(*rate))) return;
     std::printf("%s\n", nlohmann::ordered_json{{"rating", *rate}, {"opened", url.opened}}.dump().c_str());
     std::fflush(stdout);
+    return;
   }
 }
 
 // After a solved case the case selection comes up: a player goes on with the first open case
 // not yet solved, from the focused one on. Each window is answered once: the switch to the
 // case takes a few frames.
-void PlayNextCase(std::vector<platform::WeakRef<Window>>& answered) {
+void PlayNextCase(platform::Engine& engine, std::vector<platform::WeakRef<Window>>& answered) {
   for (auto* window : platform::FindObjectsOfType<SelectCaseWindow>()) {
     if (!Unanswered(*window, answered) || window->PlayerInputLocked()) continue;
     const GameConfig& config = GameConfigController::Current().GetConfig();
@@ -191,18 +239,30 @@ void PlayNextCase(std::vector<platform::WeakRef<Window>>& answered) {
     for (size_t i = static_cast<size_t>(std::max(window->FocusedCaseIndex(), 0)); i < cards.size(); ++i) {
       const CaseDesc* desc = cards[i] ? config.FindCaseDesc(cards[i]->Case()) : nullptr;
       if (!desc || !cards[i]->CaseIsUnlocked() || desc->comingSoon || CaseSolved(*desc)) continue;
-      answered.emplace_back(window);
-      cards[i]->OnPlayButtonClick();
-      break;
+      const platform::Transform* play = cards[i]->GetTransform().Find("OpenPanel/Play");
+      platform::TapDriver hand(engine);
+      // A card a page away is swiped into view first.
+      if (hand.SwipeToward(play ? &play->GetGameObject() : nullptr)) return;
+      const platform::WeakRef<Window> ref(window);
+      if (hand.Tap(play ? &play->GetGameObject() : nullptr) && ref) answered.push_back(ref);
+      return;
     }
   }
 }
 
-// Out of lives, trying a level again opens the lives shop: a player would wait for a life or
-// buy one, so the run stops there.
-bool LivesShopOpen() {
+// Out of lives the failed window offers no retry (a video for a life instead), and trying a
+// level again opens the lives shop: a player would wait for a life or buy one, so the run
+// stops there.
+bool OutOfLives() {
   for (auto* window : platform::FindObjectsOfType<Window>()) {
-    if (window->id == WindowID::SimpleShopLives && window->Opened() && !window->Closed()) return true;
+    if (!window->Opened() || window->Closed()) continue;
+    if (window->id == WindowID::SimpleShopLives) return true;
+    if (window->id != WindowID::LevelFailed) continue;
+    const platform::Transform* retry = window->GetTransform().Find("Panel/Retry");
+    SyncConsumable lives(ConsumableType::Life);
+    if (retry && !retry->GetGameObject().ActiveInHierarchy() && EventManager::SyncBroadcast(lives).count == 0) {
+      return true;
+    }
   }
   return false;
 }
@@ -274,23 +334,24 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   for (frame = 1; frame <= kFrameLimit; ++frame) {
     engine.Frame(1.f / 60.f);
     if (mainMenu.Open() && !pressed) {
-      pressed = PressPlay();
+      pressed = PressPlay(engine);
       // Tiles take taps through the tutorial's holes only with their choreographies on.
       if (pressed && tapper) EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, false});
     }
     if (tapper) tapper->Frame();
     // After the last level given up the player stays at the failed window.
-    AnswerWindows(answered, !(options.failLevels && done >= options.playLevels));
-    AnswerRateTheApp(options.rate, url);
-    if (done < options.playLevels) PlayNextCase(answered);
-    if (done < options.playLevels && LivesShopOpen()) {
+    autoplay.Step();
+    AnswerWindows(engine, answered, !(options.failLevels && done >= options.playLevels));
+    AnswerRateTheApp(engine, options.rate, url);
+    if (done < options.playLevels) PlayNextCase(engine, answered);
+    if (done < options.playLevels && OutOfLives()) {
       outOfLives = true;
       break;
     }
     // Back on the map after a win, the next pin opens the pre-level window: play on.
     if (pressed && done < options.playLevels && !inLevel && !TutorialTapper::StepShowing() &&
-        !PressPreLevelPlay()) {
-      TapCurrentPin();
+        !PressPreLevelPlay(engine)) {
+      TapCurrentPin(engine);
     }
     if (frame == pictureAt && picture) {
       pictureTaken = picture();
@@ -362,8 +423,8 @@ int RunUntilMap(platform::Engine& engine, const HeadlessOptions& options,
   bool done = false;
   for (frame = 1; frame <= options.frames && !done; ++frame) {
     engine.Frame(1.f / 60.f);
-    if (mainMenu.Open() && !pressed) pressed = PressPlay();
-    AnswerWindows(answered, true);
+    if (mainMenu.Open() && !pressed) pressed = PressPlay(engine);
+    AnswerWindows(engine, answered, true);
     pictureServicePage();
     done = bonus != "pending" && std::find(milestones.begin(), milestones.end(),
                                            "daily_bonus_completed") != milestones.end();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/Headless.h"
@@ -10,21 +11,35 @@ namespace tc {
 
 namespace platform {
 class Engine;
+class GameObject;
 }
 class Window;
 
-// Answers the level's windows as a player in a hurry would: the results and the reward box
-// go on, a trail's intro is closed, the failed window tries again unless `retry` is off.
-void AnswerWindows(std::vector<platform::WeakRef<Window>>& answered, bool retry);
+// Everything here acts as a player's hand does: a press and a release where the control is
+// drawn, through the engine's input, or the back key. Each tap runs the frames it takes, so
+// call these between frames, never from inside one.
+
+// Taps the object at `path` below `root` (`root` itself when empty); false when no point of it
+// takes the tap, with nothing sent.
+bool TapPath(platform::Engine& engine, const platform::GameObject& root, const std::string& path);
+// Answers one of the level's windows as a player in a hurry would: the results and the reward
+// box go on, a trail's intro is closed, the failed window tries again unless `retry` is off;
+// and reads on through a dialog.
+void AnswerWindows(platform::Engine& engine, std::vector<platform::WeakRef<Window>>& answered,
+                   bool retry);
 // On the map with nothing open: taps the pin of the level the record calls current.
-void TapCurrentPin();
-// Presses Play on an open pre-level window; false when there is none to press.
-bool PressPreLevelPlay();
-// Presses the main menu's Play button once it is there; true once pressed.
-bool PressPlay();
+void TapCurrentPin(platform::Engine& engine);
+// Taps Play on an open pre-level window; false when there is none to tap.
+bool PressPreLevelPlay(platform::Engine& engine);
+// Taps the main menu's Play button once it is there; true once tapped.
+bool PressPlay(platform::Engine& engine);
+// Gives up the level in play the way a player does: the back key opens the pause window, whose
+// Leave asks to confirm, and Leave again ends the level as lost. One step a call; true once the
+// level is over.
+bool GiveUpLevel(platform::Engine& engine);
 
 // Takes over each level once it has started and input is released: auto-play, or giving the
-// level up at once.
+// level up through its pause window (the tool's loop calls Step between frames).
 class AutoPlayer {
  public:
   AutoPlayer(platform::Engine& engine, bool giveUp);
@@ -32,6 +47,8 @@ class AutoPlayer {
   AutoPlayer(const AutoPlayer&) = delete;
   AutoPlayer& operator=(const AutoPlayer&) = delete;
   void LevelStarted() { due_ = true; }
+  // Between frames: the taps of giving up.
+  void Step();
   // While it answers true the level waits (a tutorial step on screen).
   std::function<bool()> hold;
 
@@ -39,6 +56,7 @@ class AutoPlayer {
   platform::Engine& engine_;
   int hook_ = 0;
   bool due_ = false;
+  bool quitting_ = false;
 };
 
 // Plays the game headless as a player would: presses Play in the main menu and lets auto-play

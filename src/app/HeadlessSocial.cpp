@@ -71,8 +71,8 @@ class SocialPlayer {
     if (frame_ >= options_.frames) return false;
     ++frame_;
     engine_.Frame(1.f / 60.f);
-    if (mainMenu_.Open() && !pressed_) pressed_ = PressPlay();
-    AnswerWindows(answered_, true);
+    if (mainMenu_.Open() && !pressed_) pressed_ = PressPlay(engine_);
+    AnswerWindows(engine_, answered_, true);
     return true;
   }
   template <class F>
@@ -136,41 +136,41 @@ class SocialPlayer {
       since_ = frame_;
     }
     const bool due = frame_ - since_ >= kReadingFrames;
+    // Each answer is a tap on the button the panel shows for it.
+    const auto tap = [this](Window& window, const std::string& path) {
+      return TapPath(engine_, window.GetGameObject(), path);
+    };
     if (login) {
       switch (panel) {
         case Panel::sureWantToLoseLocalProfileState:
           asked = true;
-          if (due) login->OnSelectLoginAsFacebook(true);
+          if (due) tap(*login, "sureWantToLoseLocalProfileState/Yes");
           return false;
         case Panel::mergeState:
-          if (due) {
-            merge = "local";
-            login->OnMerge(true);
-          }
+          if (due && tap(*login, "mergeState/Local")) merge = "local";
           return false;
         case Panel::mergeRetryState:
-          if (due) login->OnMergeRetryButton();
+          if (due) tap(*login, "mergeRetryState/Retry");
           return false;
         case Panel::authErrorReloginState:
-          if (due) login->OnReloginStateButton(true);
+          if (due) tap(*login, "authErrorReloginState/Relogin");
           return false;
         case Panel::lockedProfileErrorState:
         case Panel::loginFailedState:
           stoppedAt = panel == Panel::lockedProfileErrorState ? "locked" : "loginFailed";
           if (!due) return false;
-          if (panel == Panel::lockedProfileErrorState) login->OnLockedStateButtonOk();
-          if (panel == Panel::loginFailedState) login->Close();
+          tap(*login, panel == Panel::lockedProfileErrorState ? "lockedProfileErrorState/Ok" : "loginFailedState/Ok");
           return true;
         default:
           return false;  // waiting for the service
       }
     }
     if (notice) {
-      if (due) notice->Close();
+      if (due) tap(*notice, "Panel/Ok");
       return false;
     }
     if (rewardWindow) {
-      if (due && !rewardWindow->Collecting()) rewardWindow->CollectRewardAndClose();
+      if (due && !rewardWindow->Collecting()) tap(*rewardWindow, "Panel/Collect");
       return false;
     }
     const NimbrelLoginStatus status = Status();

@@ -9,6 +9,8 @@
 #include "app/AppComponents.h"
 #include "app/Headless.h"
 #include "app/HeadlessBoot.h"
+#include "app/HeadlessPlay.h"
+#include "app/HeadlessTutorial.h"
 #include "app/RunContext.h"
 #include "app/ShellEvents.h"
 #include "events/EventManager.h"
@@ -16,6 +18,7 @@
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/profile/ProfileEvents.h"
 #include "gameplay/story/Dialog.h"
+#include "gameplay/story/DialogTap.h"
 #include "gameplay/story/StoryPoint.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
@@ -23,8 +26,6 @@
 #include "platform/present/Presenter.h"
 #include "platform/present/Screen.h"
 #include "platform/present/SdlRenderer.h"
-#include "runtime/CmdInvokeAction.h"
-#include "runtime/CommandReaper.h"
 #include "runtime/Format.h"
 #include "runtime/GameVariable.h"
 #include "runtime/GlobalCache.h"
@@ -82,15 +83,21 @@ int RunHeadlessStory(const HeadlessStoryOptions& options) {
   platform::Random random(1);
   platform::Random* previousRandom = platform::Random::SetCurrent(&random);
   static const char kKey = 0;
-  // On the way to the map the story keeps away, as it does for tools; the point is played here.
-  bool holdStory = true;
+  // A new player on the way to the point: tutorials keep away, as for every tool but their own.
+  const TutorialsAway away;
+  const std::string name = ToString(point->levelId) + "_" + ToString(point->type);
+  bool started = false;
+  bool completed = false;
   std::vector<std::string> promotions;
-  EventManager::Subscribe<SyncEditorModeOptions>(&kKey, &kKey, [&](SyncEditorModeOptions& r) {
-    if (holdStory) r.enabled = true;
+  EventManager::Subscribe<EvMilestoneAchieved>(&kKey, &kKey, [&](const EvMilestoneAchieved& e) {
+    started = started || e.name == name + "_story_point_started";
+    completed = completed || e.name == name + "_story_point_completed";
   });
   EventManager::Subscribe<EvPromoteStoryLine>(&kKey, &kKey, [&](const EvPromoteStoryLine& e) {
-    if (!holdStory) promotions.push_back(ToString(e.state));
+    if (e.state.levelId == point->levelId && e.state.type == point->type) promotions.push_back(ToString(e.state));
   });
+  const bool afterWin =
+      point->type == StoryPointType::InLevelAfterLevel || point->type == StoryPointType::OnMapAfterLevel;
   int code = 1;
   {
     platform::Engine engine(options.dataDir);
@@ -101,54 +108,81 @@ int RunHeadlessStory(const HeadlessStoryOptions& options) {
     for (size_t i = 0; caseDesc && i < caseDesc->chapters.size(); ++i) {
       if (caseDesc->chapters[i].startLevelIndex <= point->levelId.index) chapter = static_cast<int>(i);
     }
-    Executor executor("HeadlessStory");
-    bool completed = false;
-    bool started = false;
-    long frame = 0;
+    // The levels before the point's are won by auto-play, and the point's own when the point
+    // comes after its win.
+    AutoPlayer autoplay(engine, false);
+    EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted& e) {
+      if (!started && (e.id.index < point->levelId.index || (e.id == point->levelId && afterWin))) {
+        autoplay.LevelStarted();
+      }
+    });
     long playedFrames = 0;
     int tapsLeft = options.taps;
     long settle = -1;
     if (chapter < 0) {
       std::fprintf(stderr, "tilecase: no chapter holds %s\n", ToString(point->levelId).c_str());
     } else if (platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
-      constexpr long kFrameLimit = 30000;
-      ChapterMapEntry entry(point->levelId.caseId, chapter);
-      for (frame = 1; frame <= kFrameLimit; ++frame) {
+      constexpr long kFrameLimit = 200000;
+      const MainMenuWatch menu;
+      // The point's chapter, as a new player enters it: the first one from the main menu's Play,
+      // any other as the case selection switches to it.
+      const bool firstChapter = point->levelId.caseId == CaseId::TUT && chapter == 0;
+      bool entered = false;
+      bool checked = false;
+      std::vector<platform::WeakRef<Window>> answered;
+      for (long frame = 1; frame <= kFrameLimit; ++frame) {
         engine.Frame(1.f / 60.f);
-        if (!started && entry.Step()) {
-          SyncStoryStoryPointDesc request;
-          request.id = point->levelId;
-          request.type = point->type;
-          EventManager::SyncBroadcast(request);
-          if (!request.desc) {
-            std::fprintf(stderr, "tilecase: %s has no story point\n", options.point.c_str());
-            break;
+        if (menu.Open() && !entered) {
+          entered = firstChapter ? PressPlay(engine) : true;
+          if (!firstChapter) {
+            EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
+            EventManager::Broadcast(EvSwitchChapter{point->levelId.caseId, static_cast<uint8_t>(chapter)});
           }
-          started = true;
-          holdStory = false;
-          RetireScope scope;
-          executor.AddCommand(std::make_unique<CmdShowStoryPoint>(point->levelId, point->type, *request.desc));
-          executor.AddCommand(std::make_unique<CmdInvokeAction<>>([&completed] { completed = true; }));
           continue;
         }
-        if (!started) continue;
-        ++playedFrames;
-        // A player reads a little, then taps; windows the story opens are closed the same way.
-        if (playedFrames % 20 == 0) {
-          DialogView* view = CurrentDialogView();
-          if (view && tapsLeft != 0 &&
-              (view->CurrentState() == DialogView::State::Appear || view->CurrentState() == DialogView::State::Idle)) {
-            view->OnDialogTap();
-            if (tapsLeft > 0) --tapsLeft;
-          } else if (options.play && !view) {
-            for (Window* window : platform::FindObjectsOfType<Window>()) {
-              if (window->Opened() && !window->Closed()) window->Close();
+        if (!entered) continue;
+        if (!checked) {
+          SyncCurrentChapter loaded;
+          EventManager::SyncBroadcast(loaded);
+          if (loaded.success && loaded.caseId == point->levelId.caseId && loaded.chapterId == chapter) {
+            checked = true;
+            SyncStoryStoryPointDesc request;
+            request.id = point->levelId;
+            request.type = point->type;
+            if (!EventManager::SyncBroadcast(request).desc) {
+              std::fprintf(stderr, "tilecase: %s has no story point\n", options.point.c_str());
+              break;
             }
+          }
+        }
+        if (!started) {
+          // On the way: the story before the point is read through, levels are played.
+          autoplay.Step();
+          AnswerWindows(engine, answered, true);
+          SyncGameState state;
+          EventManager::SyncBroadcast(state);
+          if (state.isLocation && !TutorialTapper::StepShowing() && !PressPreLevelPlay(engine)) {
+            TapCurrentPin(engine);
+          }
+          continue;
+        }
+        ++playedFrames;
+        // A player reads a little, then taps; the windows the story opens are answered alike.
+        if (playedFrames % 20 == 0 && tapsLeft != 0) {
+          DialogView* view = CurrentDialogView();
+          if (view && (view->CurrentState() == DialogView::State::Appear ||
+                       view->CurrentState() == DialogView::State::Idle)) {
+            if (TapCurrentDialog(engine) && tapsLeft > 0) --tapsLeft;
+          } else if (options.play && !view) {
+            AnswerWindows(engine, answered, true);
           }
         }
         if (completed && settle < 0) settle = 1;
         if (!options.play && tapsLeft == 0 && settle < 0) settle = options.frames;
         if (settle >= 0 && settle-- == 0) break;
+      }
+      if (checked && !started) {
+        std::fprintf(stderr, "tilecase: %s did not come within the run\n", options.point.c_str());
       }
     }
     if (started) {
@@ -162,10 +196,9 @@ int RunHeadlessStory(const HeadlessStoryOptions& options) {
         if (!completed) code = 1;
       }
     }
-    RetireScope scope;
-    executor.Dispose();
+    EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
   }
-  EventManager::Unsubscribe<SyncEditorModeOptions>(&kKey, &kKey);
+  EventManager::Unsubscribe<EvMilestoneAchieved>(&kKey, &kKey);
   EventManager::Unsubscribe<EvPromoteStoryLine>(&kKey, &kKey);
   platform::Random::SetCurrent(previousRandom);
   return code;

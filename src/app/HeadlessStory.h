@@ -15,8 +15,11 @@ struct HeadlessStoryOptions {
   bool play = false;
 };
 
-// Goes to the point's chapter map with story points held back, then plays that point even when
-// it was shown, tapping the dialogs; pictures it or prints its line. The exit code.
+// Plays a new player's game up to the point, as the game itself brings it: the point's chapter
+// entered (from the main menu's Play, or switched to as the case selection does), the story
+// before it read through, the levels before it won, its level won when it comes after a win.
+// Then taps its dialogs through the engine's input; pictures it or prints its line. The exit
+// code.
 int RunHeadlessStory(const HeadlessStoryOptions& options);
 
 }  // namespace tc

@@ -25,6 +25,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/present/Presenter.h"
 #include "platform/present/Screen.h"
+#include "platform/present/TapDriver.h"
 #include "runtime/EnumUtils.h"
 #include "runtime/GameVariable.h"
 #include "runtime/GlobalCache.h"
@@ -149,17 +150,17 @@ void TutorialTapper::Frame(TutorialId holdId, int holdStep) {
       if (TutorialMask* m = mask.Get()) holes.push_back(m);
     }
   }
-  platform::Vector2 point{8.f, static_cast<float>(platform::Screen::height) * 0.5f};
+  platform::TapDriver hand(engine_);
   if (!holes.empty()) {
-    TutorialMask* hole = holes[static_cast<size_t>(tapsThisStep_) % holes.size()];
-    if (auto* rt = hole->GetComponent<platform::RectTransform>()) point = rt->WorldRect().Center();
+    hand.Tap(&holes[static_cast<size_t>(tapsThisStep_) % holes.size()]->GetGameObject());
   } else if (platform::GameObject* catcher = view->tapHandler.Resolve(*view);
              catcher && catcher->ActiveInHierarchy()) {
-    point = {static_cast<float>(platform::Screen::width) * 0.5f,
-             static_cast<float>(platform::Screen::height) * 0.5f};
+    hand.Tap(catcher);
+  } else {
+    // A step without fader hears a tap anywhere, and so does the game: the map's left edge
+    // holds nothing to press.
+    hand.TapAt({8.f, static_cast<float>(platform::Screen::height) * 0.5f});
   }
-  engine_.Input().PointerDown(0, point);
-  engine_.Input().PointerUp(0, point);
   ++tapsThisStep_;
 }
 
@@ -178,13 +179,11 @@ int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
     return 1;
   }
   const TutorialDesc* desc = nullptr;
-  std::vector<const TutorialDesc*> before;
   for (const TutorialDesc& d : settings->tutorials) {
     if (d.id == *id) {
       desc = &d;
       break;
     }
-    before.push_back(&d);
   }
   if (!desc) {
     std::fprintf(stderr, "tilecase: the tutorial case has no tutorial %s\n", options.tutorial.c_str());
@@ -194,14 +193,10 @@ int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
     std::fprintf(stderr, "tilecase: tutorial %s has %zu steps\n", options.tutorial.c_str(), desc->steps.size());
     return 2;
   }
-  // A tutorial that waits for a story point is met on the map with that point behind.
-  std::vector<StoryLineState> storyPoints;
-  for (const ConditionDesc& c : desc->activationConditions) {
-    if (c.type == ConditionType::StoryPointCompleted) {
-      storyPoints.emplace_back(c.id.LevelId(), c.id.StoryPoint(), 0, 0, true);
-    }
-  }
-  const bool onMap = !storyPoints.empty();
+  // A tutorial that waits for a story point is met on the map, where that point plays: the
+  // pins are left alone until it has come.
+  bool onMap = false;
+  for (const ConditionDesc& c : desc->activationConditions) onMap = onMap || c.type == ConditionType::StoryPointCompleted;
 
   RegisterAppComponents();
   RunContext context({}, options.dataDir, std::nullopt);
@@ -213,7 +208,6 @@ int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
   platform::Random* previousRandom = platform::Random::SetCurrent(&random);
   static const char kKey = 0;
   const MainMenuWatch mainMenu;
-  bool levelStarted = false;
   long levelStartFrame = 0;
   long frame = 0;
   int code = 1;
@@ -225,41 +219,24 @@ int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
     // Dealt tiles stay a moment, so the tutorials of a level's start find them.
     autoplay.hold = [&] { return TutorialTapper::StepShowing() || frame < levelStartFrame + 120; };
     EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) {
-      levelStarted = true;
       levelStartFrame = frame;
-      if (!onMap) autoplay.LevelStarted();
+      autoplay.LevelStarted();
     });
     const std::string wanted = TutorialTrackingName(*id, options.step);
     if (platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
       constexpr long kFrameLimit = 60000;
       bool pressed = false;
-      bool left = false;
-      bool promoted = false;
       std::vector<platform::WeakRef<Window>> answered;
       for (frame = 1; frame <= kFrameLimit; ++frame) {
         engine.Frame(1.f / 60.f);
         if (mainMenu.Open() && !pressed) {
-          // The tutorials before this one count as shown: the case starts where it begins.
-          for (const TutorialDesc* d : before) {
-            for (int32_t i = 0; i < d->repeatsCount; ++i) EventManager::Broadcast(EvTutorialCompleted{d->id});
-          }
-          pressed = PressPlay();
+          pressed = PressPlay(engine);
           // Tiles take taps only with their choreographies on.
           if (pressed) EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, false});
         }
-        if (pressed) AnswerWindows(answered, true);
-        if (onMap) {
-          // Should the start go into a level, the tutorial is met back on the map.
-          if (levelStarted && !left) {
-            left = true;
-            EventManager::Broadcast(EvSwitchToLocationSilently{});
-          }
-          if (!promoted && MapIsUp()) {
-            promoted = true;
-            for (const StoryLineState& s : storyPoints) EventManager::Broadcast(EvPromoteStoryLine{s});
-          }
-        } else if (pressed && !TutorialTapper::StepShowing() && !PressPreLevelPlay()) {
-          TapCurrentPin();
+        if (pressed) AnswerWindows(engine, answered, true);
+        if (!onMap && pressed && !TutorialTapper::StepShowing() && !PressPreLevelPlay(engine)) {
+          TapCurrentPin(engine);
         }
         tapper.Frame(*id, options.step);
         if (tapper.CurrentStep() == wanted && tapper.SettledFrames() >= options.frames) {

@@ -62,9 +62,10 @@ struct HeadlessTutorialOptions {
   std::filesystem::path screenshot;
 };
 
-// Brings a fresh profile to where that tutorial of the tutorial case starts (the ones before it
-// counted as shown), pictures its step and prints {"tutorial", "step", "holes", "arrows",
-// "frames"}; the exit code.
+// Plays a fresh profile as a new player does (Play, the story read on, each tutorial step done
+// as it asks, the levels won) until that tutorial of the tutorial case comes, pictures its step
+// where the player meets it and prints {"tutorial", "step", "holes", "arrows", "frames"}; the
+// exit code.
 int RunHeadlessTutorial(const HeadlessTutorialOptions& options);
 
 }  // namespace tc

@@ -19,6 +19,7 @@
 #include "gameplay/profile/ProfileEvents.h"
 #include "gameplay/profile/SpecialOfferController.h"
 #include "platform/engine/Engine.h"
+#include "platform/present/TapDriver.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Scene.h"
 #include "platform/present/Presenter.h"
@@ -144,7 +145,12 @@ int RunOffersCommand(const OffersOptions& options, std::ostream& out, std::ostre
         SpecialOffer* offer = offerOf(*openId);
         auto* icon = offer && offer->IconOrNull() ? offer->IconOrNull()->GetComponent<SpecialOfferIcon>() : nullptr;
         if (icon) {
-          icon->OnClick();
+          const platform::TapPoint tapped = platform::TapDriver(engine).Tap(&icon->GetGameObject());
+          if (!tapped) {
+            err << "tilecase: the special offer " << ToString(*openId) << "'s icon cannot be tapped: "
+                << tapped.Reason() << "\n";
+            code = 1;
+          }
           frames(kSettleFrames);
         } else {
           if (offer) err << "tilecase: the special offer " << ToString(*openId) << " has no icon\n";

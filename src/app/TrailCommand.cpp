@@ -113,9 +113,12 @@ ChallengeTrailsRewardWindow* OpenRewardWindow() {
   return nullptr;
 }
 
-void ClosePreLevel() {
+void ClosePreLevel(platform::Engine& engine) {
   for (auto* w : platform::FindObjectsOfType<PreLevelWindow>()) {
-    if (w->Opened() && !w->Closed()) w->Close();
+    if (w->Opened() && !w->Closed()) {
+      TapPath(engine, w->GetGameObject(), "Panel/Close");
+      return;
+    }
   }
 }
 
@@ -203,18 +206,19 @@ int RunTrail(const TrailOptions& options) {
         }
         ChallengeTrailsRewardWindow* reward = OpenRewardWindow();
         if (reward) {
-          if (reward->CurrentState() == RewardBoxWindow::State::Wait) reward->OpenMysteryBox();
-          // The last reward stays open for the picture.
-          if (wins < options.play && reward->CurrentState() == RewardBoxWindow::State::Opened) {
-            reward->TakeReward();
+          if (reward->CurrentState() == RewardBoxWindow::State::Wait) {
+            TapPath(engine, reward->GetGameObject(), "Panel/Open");
+          } else if (wins < options.play && reward->CurrentState() == RewardBoxWindow::State::Opened) {
+            // The last reward stays open for the picture.
+            TapPath(engine, reward->GetGameObject(), "Panel/Take");
           }
         } else {
-          AnswerWindows(answered, true);
+          AnswerWindows(engine, answered, true);
         }
-        if (inTrail && wins < options.play && !inLevel && !PressPreLevelPlay()) TapCurrentPin();
+        if (inTrail && wins < options.play && !inLevel && !PressPreLevelPlay(engine)) TapCurrentPin(engine);
         // Played enough: the next level's window, opened by the map on its own, is closed so
         // the picture shows the trail.
-        if (inTrail && wins >= options.play && !reward) ClosePreLevel();
+        if (inTrail && wins >= options.play && !reward) ClosePreLevel(engine);
         if (settle < 0 && inTrail && wins >= options.play && (reward || (!inLevel && MapIsUp()))) {
           settle = kSettleFrames;
         }

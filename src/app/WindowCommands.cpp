@@ -26,6 +26,7 @@
 #include "platform/present/Screen.h"
 #include "platform/present/Presenter.h"
 #include "platform/present/SdlRenderer.h"
+#include "platform/present/TapDriver.h"
 #include "platform/present/Widgets.h"
 #include "platform/services/GameServices.h"
 #include "platform/social/LocalSocialDialog.h"
@@ -76,6 +77,12 @@ constexpr float kMinTapSide = 64.f;
 struct UsageError {
   std::string message;
 };
+
+// A tap that no point of its object takes: exit code 1, with the JSON line that says why.
+struct TapFailure {
+  Line line;
+};
+
 
 std::string PathBelow(const platform::GameObject& object, const platform::GameObject& root) {
   std::string path;
@@ -171,29 +178,13 @@ class ShowRun {
     return platform::FindObjectOfType<WindowsManager>();
   }
 
-  // False when the object is not on the screen to be tapped.
-  bool Tap(const platform::GameObject& object) {
-    platform::Vector2 point;
-    if (!platform::EventSystem::ScreenPointOf(object, point)) return false;
-    engine_.Input().PointerDown(0, point);
-    engine_.Frame(kFrame);
-    engine_.Input().PointerUp(0, point);
-    engine_.Frame(kFrame);
-    return true;
+  // A press and a release where the object is drawn and the hit test gives it, or why none
+  // reaches it (nothing is sent then).
+  platform::TapPoint Tap(const platform::GameObject* objectOrNull) {
+    return platform::TapDriver(engine_, kFrame).Tap(objectOrNull);
   }
 
-  void Back() {
-    if (InLevel()) {
-      // A level played on its own has no application object to turn the key into the back key.
-      EventManager::Broadcast(EvButtonUp{kBackKeyCode});
-      engine_.Frame(kFrame);
-      return;
-    }
-    engine_.Input().KeyDown(platform::Input::kEscape);
-    engine_.Frame(kFrame);
-    engine_.Input().KeyUp(platform::Input::kEscape);
-    engine_.Frame(kFrame);
-  }
+  void Back() { platform::TapDriver(engine_, kFrame).Back(); }
 
   bool Screenshot(const std::filesystem::path& path) {
     auto renderer = platform::SdlRenderer::Offscreen(platform::Screen::outputWidth,
@@ -216,6 +207,18 @@ class ShowRun {
   std::optional<std::pair<CaseId, int>> map_;
   std::unique_ptr<LevelSession> session_;
 };
+
+// Taps the object found for `path`; throws when the player could not tap it.
+void TapOrFail(ShowRun& run, const platform::GameObject* objectOrNull, const std::string& path,
+               Line line) {
+  const platform::TapPoint tapped = run.Tap(objectOrNull);
+  if (tapped) return;
+  line["tap"] = path;
+  line["tapped"] = false;
+  line["miss"] = std::string(platform::ToString(tapped.miss));
+  line["reason"] = tapped.Reason();
+  throw TapFailure{std::move(line)};
+}
 
 bool InsideSafeArea(const platform::ScreenRect& r) {
   // A tap catcher over the whole screen may reach into the bands.
@@ -446,9 +449,8 @@ int TapLevel(const WindowShowOptions& options, std::ostream& out,
   if (!grants.empty()) Grant(run, grants);
   const PurchaseLog purchases;
   for (const std::string& path : options.taps) {
-    platform::GameObject* target = FindInLevel(run.Manager(), path);
-    if (!target) throw UsageError{"no object '" + path + "' in the level's scenes or windows"};
-    if (!run.Tap(*target)) throw UsageError{"'" + path + "' is not on the screen to be tapped"};
+    TapOrFail(run, FindInLevel(run.Manager(), path), path,
+              {{"level", options.level.string()}, {"stack", StackOf(run.Manager())}});
     Settle(run);
   }
   if (options.back) run.Back();
@@ -531,10 +533,8 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   for (const std::string& path : options.taps) {
     Window* w = ref.Get();
     platform::Transform* target = w ? w->GetTransform().Find(path) : nullptr;
-    if (!target) throw UsageError{"no object '" + path + "' in window " + name};
-    if (!run.Tap(target->GetGameObject())) {
-      throw UsageError{"'" + path + "' of window " + name + " is not on the screen to be tapped"};
-    }
+    TapOrFail(run, target ? &target->GetGameObject() : nullptr, path,
+              {{"window", name}, {"opened", opened}, {"stack", StackOf(manager)}});
     Settle(run);
   }
   if (options.back) run.Back();
@@ -706,6 +706,12 @@ int WindowCommands::Show(const WindowShowOptions& options, const std::filesystem
   } catch (const UsageError& e) {
     err << "tilecase: " << e.message << "\n";
     return 2;
+  } catch (const TapFailure& e) {
+    const std::string where = e.line.contains("window") ? " of window " + e.line["window"].get<std::string>() : "";
+    err << "tilecase: " << e.line["tap"].get<std::string>() << where << " cannot be tapped: "
+        << e.line["reason"].get<std::string>() << "\n";
+    out << Print(e.line) << "\n";
+    return 1;
   }
 }
 

@@ -30,10 +30,8 @@ class CaseMapTest : public testing::ShellWorld {
     Pin* pin = PinOf(index);
     return pin ? dynamic_cast<LevelPin*>(pin->View()) : nullptr;
   }
-  static void CloseOpenWindows() {
-    for (Window* window : platform::FindObjectsOfType<Window>()) {
-      if (window->Opened() && !window->Closed()) window->Close();
-    }
+  void CloseOpenWindows() {
+    DismissFirst([](Window&) { return true; });
   }
   static bool NoWindow() { return platform::FindObjectsOfType<Window>().empty(); }
   // Wins the current level at once and follows the flow back to the map, closing each window
@@ -80,7 +78,7 @@ TEST_F(CaseMapTest, AFirstWinComesBackToTheMapWhereTheNextPinUnlocksAndOpens) {
   EventManager::Subscribe<EvPreLevelWindowOpened>(this, this,
                                                   [&](const EvPreLevelWindowOpened& e) { preLevel.push_back(e); });
   EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
-  platform::GameObject::Find("MainMenu/Play")->GetComponent<platform::Button>()->Press();
+  Tap("MainMenu/Play");
   ASSERT_TRUE(PlayCurrentPin(2400, [&] { return started; })) << "the first pin starts TUT-001";
   preLevel.clear();  // the first pin's own
   for (int i = 0; i < 600 && Locked(Mode::PlayerInputLocked); ++i) Frames(1);
@@ -92,17 +90,16 @@ TEST_F(CaseMapTest, AFirstWinComesBackToTheMapWhereTheNextPinUnlocksAndOpens) {
   // after the first win's cut scene.
   int starsWindows = 0;
   for (int i = 0; i < 2000 && preLevel.empty(); ++i) {
-    for (Window* window : platform::FindObjectsOfType<Window>()) {
-      const bool dismissed = window->id == WindowID::LevelResults || window->id == WindowID::StarsInfo;
-      if (!dismissed || !window->Opened() || window->Closed()) continue;
-      if (window->id == WindowID::StarsInfo) {
+    DismissFirst([&](Window& window) {
+      const bool dismissed = window.id == WindowID::LevelResults || window.id == WindowID::StarsInfo;
+      if (dismissed && window.id == WindowID::StarsInfo) {
         ++starsWindows;
         // The map goes on only once the player has closed it.
         EXPECT_TRUE(preLevel.empty());
         EXPECT_EQ(timeline.Count("milestone TUT-001_OnMapAfterLevel_story_point_completed"), 0);
       }
-      window->Close();
-    }
+      return dismissed;
+    });
     Frames(1);
   }
   ASSERT_EQ(preLevel.size(), 1u) << "the next pin opened the pre-level window" << timeline.Dump();
@@ -133,7 +130,7 @@ TEST_F(CaseMapTest, ALaterWinOnlyRefreshesItsPin) {
   if (HasFatalFailure()) return;
   ScopedGameConfig builtIn(GameConfigController::LoadBuiltIn());
   EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
-  platform::GameObject::Find("MainMenu/Play")->GetComponent<platform::Button>()->Press();
+  Tap("MainMenu/Play");
   WinAndComeBack();
   if (HasFatalFailure()) return;
   ASSERT_NE(ViewOf(1), nullptr);

@@ -84,7 +84,7 @@ TEST_F(ChapterMapsTest, PlayOnRuvLoadsItsMapAndItsNextChapterPinLeadsToTheSecond
   ASSERT_NE(ruv, nullptr) << "RUV's card shows it open" << timeline.Dump();
   platform::Transform* play = ruv->GetTransform().Find("OpenPanel/Play");
   ASSERT_NE(play, nullptr);
-  play->GetGameObject().GetComponent<platform::Button>()->Press();
+  Tap(&play->GetGameObject());
   WaitForChapterMap(CaseId::RUV, 0);
   if (HasFatalFailure()) return;
   EXPECT_EQ(Loaded("RUV_Location_1"), 1);
@@ -92,12 +92,19 @@ TEST_F(ChapterMapsTest, PlayOnRuvLoadsItsMapAndItsNextChapterPinLeadsToTheSecond
   EXPECT_NE(PinOf(LevelId(CaseId::RUV, 0)), nullptr);
   EXPECT_NE(PinOf(LevelId(CaseId::RUV, 15)), nullptr);
 
-  // The chapter's end: with the second chapter owned its pin moves the player there.
+  // The chapter's end: with its levels won the door to it opens, and with the second chapter
+  // owned its pin moves the player there.
+  RecordWins(CaseId::RUV, 0, 16);
   Grant(ConsumableType::CaseRUVCh02);
+  if (HasFatalFailure()) return;
+  // Back on the chapter's map, as after its last win.
+  EventManager::Broadcast(EvSwitchChapter{CaseId::RUV, 0});
+  WaitForChapterMap(CaseId::RUV, 0);
   if (HasFatalFailure()) return;
   SyncPin next(PinType::NextChapter);
   ASSERT_NE(EventManager::SyncBroadcast(next).pin, nullptr);
-  next.pin->OnTouch();
+  SwipeUntilShown(&next.pin->GetGameObject());
+  Tap(&next.pin->GetGameObject());
   WaitForChapterMap(CaseId::RUV, 1);
   if (HasFatalFailure()) return;
   EXPECT_EQ(LoadedChapter().minLevelIndex, 16);

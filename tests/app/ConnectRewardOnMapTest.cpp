@@ -87,8 +87,9 @@ TEST_F(ConnectRewardOnMapTest, OpensOnMapEntryOnlyWhenEveryConditionHolds) {
     Window* window = RewardWindow();
     EXPECT_EQ(window != nullptr, c.opens);
     if (window) {
-      window->Close();
-      Frames(30);
+      Tap(*window, "Panel/Collect");
+      // The coins fly to their bar before the window goes.
+      for (int i = 0; i < 600 && RewardWindow(); ++i) Frames(1);
       EXPECT_EQ(RewardWindow(), nullptr) << "opened once per entry";
     }
   }

@@ -72,7 +72,7 @@ TEST_F(NewCaseNoticeTest, TheMapAnnouncesACaseForSaleOnceAfterTheMiniDealWasShow
   EXPECT_TRUE(NoticeShown(CaseId::RUV));
   EXPECT_EQ(CaseSettings::Shared().CaseToScroll, CaseSettings::Shared().IndexOf(CaseId::RUV))
       << "the carousel is asked to focus the announced case";
-  Notice()->Close();
+  Dismiss(*Notice());
   Frames(30);
   EXPECT_EQ(Notice(), nullptr);
 

@@ -30,7 +30,7 @@ TEST_F(PlayFromMainMenuTest, PlayOpensTheTutorialMapWhoseFirstPinStartsTheFirstL
             std::string("v") + ApplicationController::ApplicationVersion());
   platform::GameObject* play = platform::GameObject::Find("MainMenu/Play");
   ASSERT_NE(play, nullptr);
-  play->GetComponent<platform::Button>()->Press();
+  Tap(play);
   for (int i = 0; i < 1200 && !MapIsUp(); ++i) Frames(1);
   ASSERT_TRUE(MapIsUp()) << timeline.Dump();
   EXPECT_TRUE(started.empty()) << "a new player starts on the map";

@@ -5,19 +5,12 @@
 #include "app/ShellWorld.h"
 #include "platform/present/Presenter.h"
 #include "platform/present/Renderers.h"
-#include "platform/present/Screen.h"
-#include "platform/present/Sorting.h"
 
 namespace tc::testing {
 
-// The shell with its scene presented, as on a screen: pictures and pointer input need it.
+// The shell with its scene drawn every frame, as on a screen: pictures need it.
 class PresentedShellWorld : public ShellWorld {
  protected:
-  void SetUp() override {
-    ShellWorld::SetUp();
-    platform::Screen::Reset();
-    platform::SortingLayer::ResetNames();
-  }
   void TearDown() override {
     presenter.reset();
     ShellWorld::TearDown();

@@ -68,7 +68,7 @@ class RateTheAppFlowTest : public testing::ShellWorld {
     EventManager::Subscribe<EvPreLevelWindowOpened>(this, this,
                                                     [&](const EvPreLevelWindowOpened&) { ++preLevel; });
     EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
-    platform::GameObject::Find("MainMenu/Play")->GetComponent<platform::Button>()->Press();
+    Tap("MainMenu/Play");
     ASSERT_TRUE(PlayCurrentPin(2400, [&] { return started; }));
     preLevel = 0;  // the first pin's own
     for (int i = 0; i < 600 && Locked(Mode::PlayerInputLocked); ++i) Frames(1);
@@ -77,11 +77,10 @@ class RateTheAppFlowTest : public testing::ShellWorld {
     ASSERT_TRUE(completed);
     ASSERT_TRUE(won) << "the deal of this seed is won";
     for (int i = 0; i < 3000 && preLevel == 0; ++i) {
-      for (Window* window : platform::FindObjectsOfType<Window>()) {
-        // The results, and the stars window the story opens after the first win's cut scene.
-        const bool dismissed = window->id == WindowID::LevelResults || window->id == WindowID::StarsInfo;
-        if (dismissed && window->Opened() && !window->Closed()) window->Close();
-      }
+      // The results, and the stars window the story opens after the first win's cut scene.
+      DismissFirst([](Window& window) {
+        return window.id == WindowID::LevelResults || window.id == WindowID::StarsInfo;
+      });
       if (RateTheAppWindow* prompt = OpenPrompt()) {
         ++prompts;
         onPrompt(*prompt);

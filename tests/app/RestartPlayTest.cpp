@@ -23,13 +23,11 @@ class RestartPlayTest : public testing::ShellWorld {
   void PressMenuPlay() {
     platform::GameObject* play = platform::GameObject::Find("MainMenu/Play");
     ASSERT_NE(play, nullptr) << timeline.Dump();
-    play->GetComponent<platform::Button>()->Press();
+    Tap(play);
   }
   // Closes the notice a restart opens once the loading is over.
-  static void CloseNotices() {
-    for (Window* w : platform::FindObjectsOfType<Window>()) {
-      if (w->Opened() && !w->Closed()) w->Close();
-    }
+  void CloseNotices() {
+    DismissFirst([](Window&) { return true; });
   }
 };
 

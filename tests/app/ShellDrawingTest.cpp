@@ -57,8 +57,8 @@ class ShellDrawingTest : public testing::PresentedShellWorld {
     auto* text = o ? o->GetComponent<platform::Text>() : nullptr;
     return text ? text->GetText() : "<no text>";
   }
-  // A tap in the middle of an object as the player's finger would make it.
-  void TapOn(const std::string& path) {
+  // A tap in the middle of an object, wherever the hit test sends it.
+  void PressMiddleOf(const std::string& path) {
     GameObject* o = Find(path);
     ASSERT_NE(o, nullptr);
     const platform::Vector2 at = o->GetComponent<platform::RectTransform>()->WorldRect().Center();
@@ -73,11 +73,7 @@ class ShellDrawingTest : public testing::PresentedShellWorld {
     engine->Input().KeyUp(code);
     Frames(1);
   }
-  static void Press(const std::string& button) {
-    GameObject* o = Find(button);
-    ASSERT_NE(o, nullptr);
-    o->GetComponent<platform::Button>()->Press();
-  }
+  void Press(const std::string& button) { Tap(Find(button)); }
 
 };
 
@@ -147,10 +143,11 @@ TEST_F(ShellDrawingTest, WhileTheFaderShowsTheMenuBelowTakesNoTaps) {
   EventManager::Broadcast(EvRestartApplication{false, WindowID::None});
   Frames(3);
   ASSERT_EQ(Loaded("MainMenu"), 1);
-  TapOn("MainMenu/Play");
+  EXPECT_EQ(platform::FindTapPoint(Find("MainMenu/Play")).miss, platform::TapMiss::Covered);
+  PressMiddleOf("MainMenu/Play");
   EXPECT_FALSE(timeline.Contains("Start load game scene case TUT 0"));
   Frames(90);
-  TapOn("MainMenu/Play");
+  Tap(Find("MainMenu/Play"));
   EXPECT_TRUE(timeline.Contains("Start load game scene case TUT 0"));
 }
 
@@ -210,7 +207,7 @@ TEST_F(ShellDrawingTest, TheErrorWindowShowsItsCodesTextAndTryAgainRestarts) {
     return n;
   };
   EXPECT_EQ(restarts(), 1);
-  TapOn("Windows/ErrorWindow/Panel/Retry");
+  Tap(Find("Windows/ErrorWindow/Panel/Retry"));
   Frames(60);
   EXPECT_EQ(restarts(), 2);
   EXPECT_EQ(platform::FindObjectOfType<ErrorWindow>(), nullptr);
@@ -349,11 +346,7 @@ TEST_F(ShellDrawingTest, TheConsoleDrawsItsLinesFiltersThemAndCopiesThem) {
   // the field empties either way.
   auto* entry = Find(panel + "/Command")->GetComponent<platform::InputField>();
   ASSERT_NE(entry, nullptr);
-  platform::Vector2 at;
-  ASSERT_TRUE(platform::EventSystem::ScreenPointOf(entry->GetGameObject(), at));
-  engine->Input().PointerDown(0, at);
-  engine->Input().PointerUp(0, at);
-  Frames(1);
+  Tap(&entry->GetGameObject());
   for (const char* typed : {"cls", "cp"}) {
     engine->Input().TypeText(typed);
     Frames(1);

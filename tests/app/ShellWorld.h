@@ -23,6 +23,10 @@
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Time.h"
+#include "platform/present/EventSystem.h"
+#include "platform/present/Screen.h"
+#include "platform/present/Sorting.h"
+#include "platform/present/TapDriver.h"
 #include "platform/sdk/Nimbrel.h"
 #include "platform/services/GameServices.h"
 #include "runtime/GameVariable.h"
@@ -31,6 +35,7 @@
 #include "services/NimbrelSDKController.h"
 #include "services/TrackingEvents.h"
 #include "ui/ErrorCode.h"
+#include "ui/Window.h"
 #include "ui/UIGroup.h"
 
 namespace tc::testing {
@@ -141,6 +146,9 @@ class ShellWorld : public ::testing::Test {
  protected:
   void SetUp() override {
     EventManager::CleanUp();
+    // Taps land by the laid-out screen: its size and layers as a fresh start has them.
+    platform::Screen::Reset();
+    platform::SortingLayer::ResetNames();
     platform::Nimbrel::Instance().Reset();
     platform::GameServices::Instance().Reset();
     platform::Time::Reset();
@@ -150,6 +158,7 @@ class ShellWorld : public ::testing::Test {
     previousNative_ = platform::Nimbrel::SetNative(&service);
   }
   void TearDown() override {
+    events.reset();
     engine.reset();
     ActivityProbe::timeline = nullptr;
     platform::Nimbrel::SetNative(previousNative_);
@@ -160,6 +169,7 @@ class ShellWorld : public ::testing::Test {
   // A fresh engine with the Application scene loaded; its first frame has not run yet. The
   // loading view is a bare probe unless the game's own is asked for.
   void Boot(bool gameLoadingView = false) {
+    events.reset();
     engine.reset();
     EventManager::CleanUp();
     platform::Nimbrel::Instance().Reset();
@@ -168,6 +178,8 @@ class ShellWorld : public ::testing::Test {
     tutorialsAway.reset();
     tutorialsAway.emplace();
     engine.emplace(TC_DATA_DIR);
+    // A player's taps reach the game through its event system, as in the window.
+    events.emplace(*engine);
     if (!gameLoadingView) {
       engine->PutData("templates/LoadingView.json", R"({"name": "LoadingView", "components": [
           {"type": "LoadingView"}, {"type": "ActivityProbe"}]})");
@@ -176,13 +188,69 @@ class ShellWorld : public ::testing::Test {
     app = platform::FindObjectOfType<ApplicationController>();
     ASSERT_NE(app, nullptr);
   }
-  // A player reads the story's dialogs and taps on.
+  // A player reads the story's dialogs and taps on, on the line's text.
   void Frames(int n, float dt = 1.f / 60.f) {
     for (int i = 0; i < n; ++i) {
       engine->Frame(dt);
-      TapCurrentDialog();
+      TapCurrentDialog(*engine);
     }
   }
+  // A player's press and release where the object is drawn, through the engine's input; the
+  // test fails saying why when no point of it takes the tap.
+  void Tap(const platform::GameObject* objectOrNull) {
+    const std::string what = objectOrNull ? platform::PathOf(*objectOrNull) : std::string("(none)");
+    const platform::TapPoint tapped = platform::TapDriver(*engine).Tap(objectOrNull);
+    EXPECT_TRUE(tapped) << what << ": " << tapped.Reason();
+  }
+  void Tap(const std::string& path) { Tap(platform::GameObject::Find(path)); }
+  void Tap(const platform::Component& root, const std::string& path) {
+    const platform::Transform* found = root.GetTransform().Find(path);
+    EXPECT_NE(found, nullptr) << path;
+    Tap(found ? &found->GetGameObject() : nullptr);
+  }
+  // Swipes until the object is in view, as a player looks along the map for a pin.
+  void SwipeUntilShown(const platform::GameObject* object) {
+    platform::TapDriver hand(*engine);
+    for (int i = 0; i < 40 && hand.SwipeToward(object); ++i) Frames(20);
+  }
+  // Closes an open window as a player does: the back key when it is heard and the window is the
+  // newest and takes it, else its close, OK or go-on button. False (the test failing) when it offers none.
+  bool Dismiss(Window& window) {
+    SyncGetTopWindow top;
+    const bool backHeard = !Locked(Mode::ButtonBackLocked) && !Locked(Mode::PlayerInputLocked);
+    if (backHeard && EventManager::SyncBroadcast(top).window == &window && window.CanBeClosedByButtonBack()) {
+      Back();
+      return true;
+    }
+    for (const char* path : {"Panel/Close", "Panel/OK", "Panel/Ok", "Panel/Continue", "Panel/Done"}) {
+      const platform::Transform* button = window.GetTransform().Find(path);
+      if (button && platform::TapDriver(*engine).Tap(&button->GetGameObject())) return true;
+    }
+    ADD_FAILURE() << "nothing a player can tap closes " << ToString(window.id);
+    return false;
+  }
+  // The first open window that `pick` wants gone, dismissed as above; false when none is open.
+  template <class Pick>
+  bool DismissFirst(Pick pick) {
+    for (Window* w : platform::FindObjectsOfType<Window>()) {
+      if (w->Opened() && !w->Closed() && pick(*w)) return Dismiss(*w);
+    }
+    return false;
+  }
+  // The saved results of a player who has won these levels with three stars (their play is not
+  // what the test is about).
+  static void RecordWins(CaseId caseId, int32_t from, int32_t to) {
+    for (int32_t index = from; index < to; ++index) {
+      LevelStats won;
+      won.score = 1000;
+      won.stars = 3;
+      won.winsCount = 1;
+      won.attemptsCount = 1;
+      EventManager::Broadcast(EvUpdateLevelStats{LevelId(caseId, index), won});
+    }
+  }
+  // The device's back key, pressed and released.
+  void Back() { platform::TapDriver(*engine).Back(); }
   // Until the start-up flow has opened the main menu.
   void BootToMainMenu(bool gameLoadingView = false) {
     Boot(gameLoadingView);
@@ -198,7 +266,7 @@ class ShellWorld : public ::testing::Test {
   bool PlayCurrentPin(int frames, const std::function<bool()>& started) {
     for (int i = 0; i < frames && !started(); ++i) {
       Frames(1);
-      if (!PressPreLevelPlay()) TapCurrentPin();
+      if (!PressPreLevelPlay(*engine)) TapCurrentPin(*engine);
     }
     return started();
   }
@@ -261,6 +329,7 @@ class ShellWorld : public ::testing::Test {
   platform::ScopedMemoryPreferences prefs;
   ScopedGameConfig config{TestConfig()};
   std::optional<platform::Engine> engine;
+  std::optional<platform::EventSystem> events;
   std::optional<TutorialsAway> tutorialsAway;
   ApplicationController* app = nullptr;
 

@@ -80,10 +80,8 @@ class SpecialOfferFlowTest : public testing::ShellWorld {
     }
     Frames(30);
   }
-  static void CloseWindowsBut(WindowID kept) {
-    for (Window* w : platform::FindObjectsOfType<Window>()) {
-      if (w->id != kept && w->Opened() && !w->Closed()) w->Close();
-    }
+  void CloseWindowsBut(WindowID kept) {
+    DismissFirst([kept](Window& w) { return w.id != kept; });
   }
   static bool NoWindowBut(WindowID id) {
     for (Window* w : platform::FindObjectsOfType<Window>()) {
@@ -127,7 +125,7 @@ TEST_F(SpecialOfferFlowTest, AfterAWonLevelTheStarterPackOpensOncePerPeriod) {
   EXPECT_EQ(Shown(), 1);
   ASSERT_NE(OfferWindow(), nullptr);
   EXPECT_TRUE(Record().wasShown);
-  OfferWindow()->Close();
+  Dismiss(*OfferWindow());
   Frames(30);
 
   Win(1);

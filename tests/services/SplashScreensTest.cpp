@@ -13,7 +13,9 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Reachability.h"
 #include "platform/engine/Time.h"
+#include "platform/present/EventSystem.h"
 #include "platform/present/PresentComponents.h"
+#include "platform/present/TapDriver.h"
 #include "platform/present/Widgets.h"
 #include "platform/sdk/LocalServiceScreen.h"
 #include "platform/sdk/Nimbrel.h"
@@ -93,6 +95,7 @@ class MapEntryScreensTest : public ::testing::Test {
   bool Done() const { return milestones.size() == 4; }
 
   platform::Engine engine{TC_DATA_DIR};
+  platform::EventSystem events{engine};  // a finger's presses reach the screens
   platform::ManualDeviceClock clock{1767225600000};
   platform::NimbrelLocalService service;
   std::optional<GlobalTimer> timer;
@@ -231,7 +234,8 @@ TEST_F(MapEntryScreensTest, TheServicesScreensAreDrawnAndEndByTheirTimerOrATap) 
   const auto tap = [&](const char* path) {
     platform::Transform* t = page()->GetTransform().Find(path);
     ASSERT_NE(t, nullptr) << path;
-    t->GetGameObject().GetComponent<platform::Button>()->Press();
+    const platform::TapPoint tapped = platform::TapDriver(engine, 0.02f).Tap(&t->GetGameObject());
+    ASSERT_TRUE(tapped) << path << ": " << tapped.Reason();
   };
   ScreenAnswer buy;
   buy.answer = "Screen";

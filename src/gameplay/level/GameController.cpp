@@ -331,6 +331,8 @@ void GameController::EnterGameMode() {
 
   if (SkipChoreographies()) {
     executor_.AddCommand(std::make_unique<CmdWaitEvent<EvFixedUpdate>>());
+    // Without its fade the fader still goes: left up, it would take every tap of the level.
+    executor_.AddCommand(CmdToggleUI::HideUI(UIGroup::ScreenFader));
   } else {
     executor_.AddCommand(CmdToggleUI::HideUIWithAnimation(UIGroup::ScreenFader));
   }

@@ -18,6 +18,7 @@
 #include "platform/present/Presenter.h"
 #include "platform/present/Screen.h"
 #include "platform/present/SdlRenderer.h"
+#include "platform/present/TapDriver.h"
 #include "platform/sdk/Nimbrel.h"
 #include "runtime/Ticks.h"
 #include "services/Localization.h"
@@ -152,14 +153,6 @@ std::map<std::string, std::vector<std::string>> DefaultButtons(platform::Engine&
   return out;
 }
 
-void TapAt(platform::Engine& engine, const platform::GameObject& object) {
-  platform::Vector2 point;
-  if (!platform::EventSystem::ScreenPointOf(object, point)) return;
-  engine.Input().PointerDown(0, point);
-  engine.Frame(1.f / 60.f);
-  engine.Input().PointerUp(0, point);
-}
-
 // The level at its real pace with the windows around it live: each window, once opened, is
 // pictured and answered; the run ends when the result is in and no window is left.
 int PlayWithWindows(const LevelArgs& args, const std::filesystem::path& dataDir,
@@ -243,16 +236,18 @@ int PlayWithWindows(const LevelArgs& args, const std::filesystem::path& dataDir,
       if (frame - answer->since < kReadFrames) break;
       const std::string& tap = it->second[answer->taps++];
       answer->since = frame;
+      platform::TapDriver hand(engine);
       if (tap == "back") {
-        EventManager::Broadcast(EvButtonUp{kBackKeyCode});
+        hand.Back();
         break;
       }
       platform::Transform* button = w->GetTransform().Find(tap);
-      if (!button) {
-        err << "tilecase: window " << ToString(w->id) << " has no " << tap << "\n";
+      const platform::TapPoint tapped = hand.Tap(button ? &button->GetGameObject() : nullptr);
+      if (!tapped) {
+        err << "tilecase: " << tap << " of window " << ToString(w->id) << " cannot be tapped: "
+            << tapped.Reason() << "\n";
         return 1;
       }
-      TapAt(engine, button->GetGameObject());
       break;
     }
   }

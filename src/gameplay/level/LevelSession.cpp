@@ -14,6 +14,7 @@
 #include "runtime/Format.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/GlobalTimer.h"
+#include "runtime/BackKey.h"
 #include "runtime/Ticks.h"
 #include "ui/WindowsManager.h"
 
@@ -43,6 +44,7 @@ LevelSession::LevelSession(Options options)
   updateHook_ = engine_->AddHook(platform::LoopHook::Update, [] {
     RetireScope scope;
     EventManager::Broadcast(EvUpdate{});
+    BroadcastBackKeyOnRelease();
   });
   if (options_.skipChoreographies) {
     EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});

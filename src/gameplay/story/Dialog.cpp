@@ -11,6 +11,7 @@
 #include "gameplay/story/Heroes.h"
 #include "platform/engine/Engine.h"
 #include "platform/present/Animator.h"
+#include "platform/present/TapDriver.h"
 #include "runtime/AudioEvents.h"
 #include "runtime/CmdEvent.h"
 #include "runtime/CmdInvokeAction.h"
@@ -471,11 +472,13 @@ void CmdShowDialog::OnDialogShown(const EvDialogShown& ev) {
 
 namespace tc {
 
-bool TapCurrentDialog() {
+bool TapCurrentDialog(platform::Engine& engine) {
   DialogView* view = CurrentDialogView();
   if (!view) return false;
-  view->OnDialogTap();
-  return true;
+  // Where a reader's finger lands: on the line being read.
+  const DialogTextFadeEffect* text = view->TextEffect();
+  return static_cast<bool>(
+      platform::TapDriver(engine).Tap(text ? &text->GetGameObject() : &view->GetGameObject()));
 }
 
 }  // namespace tc

@@ -115,6 +115,8 @@ class DialogView : public platform::Component, public IAnimated {
 
   State CurrentState() const { return currentState_; }
   int32_t CurrentStep() const { return currentStep_; }
+  // The line's text, where a reader taps to go on.
+  DialogTextFadeEffect* TextEffect() const;
   const std::vector<platform::WeakRef<HeroViewBase>>& Heroes() const { return heroes_; }
 
   void Serialize(platform::Archive& a) override;
@@ -134,7 +136,6 @@ class DialogView : public platform::Component, public IAnimated {
   void Attach(HeroViewBase& view);
   void UpdateNamePlates(const DialogState& line, HeroViewBase* view);
   void UpdateWatchers(const DialogState& line);
-  DialogTextFadeEffect* TextEffect() const;
   platform::Animator* AnimatorOrNull() const;
 
   std::vector<platform::WeakRef<HeroViewBase>> heroes_;

@@ -17,6 +17,11 @@ Pin* PinsTouchHandler::TryHitPin(platform::Vector2 screen) {
   return nullptr;
 }
 
+platform::GameObject* PinsTouchHandler::RelayedTo(platform::Vector2 screen) const {
+  Pin* pin = TryHitPin(screen);
+  return pin ? &pin->GetGameObject() : nullptr;
+}
+
 void PinsTouchHandler::OnEnable() { EventManager::Subscribe<&PinsTouchHandler::OnModeChanged>(this); }
 void PinsTouchHandler::OnDisable() {
   EventManager::Unsubscribe<&PinsTouchHandler::OnModeChanged>(this);

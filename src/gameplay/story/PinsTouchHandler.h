@@ -17,7 +17,8 @@ struct EvModeChanged;
 class PinsTouchHandler : public platform::Component,
                          public platform::IPointerDownHandler,
                          public platform::IPointerUpHandler,
-                         public platform::IDragHandler {
+                         public platform::IDragHandler,
+                         public platform::ITapRelay {
  public:
   static constexpr float pinTouchThreshold = 20.f;
 
@@ -30,6 +31,8 @@ class PinsTouchHandler : public platform::Component,
 
   // The nearest pin on the world object under a screen point, or its parents.
   static Pin* TryHitPin(platform::Vector2 screen);
+  // The pin a touch there would tap.
+  platform::GameObject* RelayedTo(platform::Vector2 screen) const override;
 
  protected:
   void OnEnable() override;

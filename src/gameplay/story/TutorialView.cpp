@@ -130,6 +130,15 @@ bool TutorialMask::IsPin(const platform::GameObject& target) {
   return target.GetComponent<Pin>() != nullptr;
 }
 
+platform::GameObject* TutorialMask::RelayedTo(platform::Vector2 screen) const {
+  platform::GameObject* target = Target();
+  if (target && IsPin(*target)) {
+    Pin* pin = PinsTouchHandler::TryHitPin(screen);
+    return pin ? &pin->GetGameObject() : nullptr;
+  }
+  return target;
+}
+
 void TutorialMask::OnPointerDown(platform::PointerEventData& data) {
   platform::GameObject* target = Target();
   if (!target) return;

@@ -37,7 +37,8 @@ class TutorialMask : public platform::Component,
                      public platform::IPointerDownHandler,
                      public platform::IPointerUpHandler,
                      public platform::IDragHandler,
-                     public platform::IPointerClickHandler {
+                     public platform::IPointerClickHandler,
+                     public platform::ITapRelay {
  public:
   platform::ObjectRef decor;
   TutorialAnchorId id = TutorialAnchorId::None;
@@ -47,6 +48,9 @@ class TutorialMask : public platform::Component,
   void OnDrag(platform::PointerEventData& data) override;
   void OnPointerUp(platform::PointerEventData& data) override;
   void OnPointerClick(platform::PointerEventData& data) override;
+  // What the hole uncovers: its anchor's touch target, or for a pin what the map's pin handler
+  // finds there.
+  platform::GameObject* RelayedTo(platform::Vector2 screen) const override;
   void Serialize(platform::Archive& a) override;
 
   platform::Image* MaskImage() const { return maskImage_; }

@@ -66,6 +66,16 @@ class IEndDragHandler {
   virtual void OnEndDrag(PointerEventData& data) = 0;
 };
 
+// A control that takes presses for something else and hands them on, chosen by where it was
+// pressed: a map's touch layer to the pin the world shows there, a tutorial hole to what it
+// uncovers. The tap driver asks it, so a tap aimed at that something counts as reaching it.
+class ITapRelay {
+ public:
+  virtual ~ITapRelay() = default;
+  // What a press at that screen point is handed to; null: nothing.
+  virtual GameObject* RelayedTo(Vector2 screen) const = 0;
+};
+
 // What takes the focus when pressed (entry fields); a press anywhere else deselects it.
 class ISelectHandler {
  public:

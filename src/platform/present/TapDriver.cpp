@@ -32,6 +32,27 @@ bool CatchesTapsItself(const GameObject& object) {
   return false;
 }
 
+// What a press on `hit` ends up with: the object that takes it, or what a relay there hands it
+// to (a few hands at most).
+GameObject* Receiver(GameObject* hit, Vector2 screen, const GameObject& target) {
+  for (int hands = 0; hit && hands < 4; ++hands) {
+    if (IsBelow(hit, target)) return hit;
+    GameObject* handler = EventSystem::GetEventHandler<IPointerDownHandler>(hit);
+    if (!handler) handler = EventSystem::GetEventHandler<IPointerClickHandler>(hit);
+    if (!handler) return hit;
+    const ITapRelay* relay = nullptr;
+    for (const auto& c : handler->Components()) {
+      if (!c->IsAlive() || !c->Enabled()) continue;
+      if ((relay = dynamic_cast<const ITapRelay*>(c.get()))) break;
+    }
+    if (!relay) return hit;
+    GameObject* next = relay->RelayedTo(screen);
+    if (!next || next == hit) return hit;
+    hit = next;
+  }
+  return hit;
+}
+
 bool Reaches(const GameObject* hit, const GameObject& target, bool targetCatches) {
   if (!hit) return false;
   if (IsBelow(hit, target)) return true;
@@ -229,14 +250,14 @@ TapPoint FindTapPoint(const GameObject* objectOrNull) {
   const bool catches = CatchesTapsItself(target);
   std::set<std::string> coverers;
   for (const Vector2 point : Candidates(shown)) {
-    const RaycastResult hit = events->Raycast(point);
-    if (Reaches(hit.gameObject, target, catches)) {
+    GameObject* hit = Receiver(events->Raycast(point).gameObject, point, target);
+    if (Reaches(hit, target, catches)) {
       TapPoint p;
       p.point = point;
       p.rect = rect;
       return p;
     }
-    coverers.insert(hit.gameObject ? PathOf(*hit.gameObject) : std::string("nothing"));
+    coverers.insert(hit ? PathOf(*hit) : std::string("nothing"));
   }
   std::string detail = "by ";
   size_t n = 0;
@@ -263,6 +284,39 @@ void TapDriver::TapAt(Vector2 screen) {
   engine_.Frame(frame_);
   engine_.Input().PointerUp(0, screen);
   engine_.Frame(frame_);
+}
+
+void TapDriver::Swipe(Vector2 from, Vector2 to, int steps) {
+  engine_.Input().PointerDown(0, from);
+  engine_.Frame(frame_);
+  for (int i = 1; i <= steps; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(steps);
+    engine_.Input().PointerMove(0, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    engine_.Frame(frame_);
+  }
+  engine_.Input().PointerUp(0, to);
+  engine_.Frame(frame_);
+}
+
+bool TapDriver::SwipeToward(const GameObject* objectOrNull) {
+  const TapPoint p = FindTapPoint(objectOrNull);
+  if (p.miss != TapMiss::OutsideViewport) return false;
+  const float w = static_cast<float>(Screen::width);
+  const float h = static_cast<float>(Screen::height);
+  const Vector2 c = p.rect.Center();
+  const float dx = c.x - w * 0.5f;
+  const float dy = c.y - h * 0.5f;
+  // The far side comes nearer: the finger moves away from it.
+  if (std::fabs(dx) * h >= std::fabs(dy) * w) {
+    const float y = std::clamp(c.y, h * 0.1f, h * 0.9f);
+    const float sign = dx > 0.f ? 1.f : -1.f;
+    Swipe({w * 0.5f + sign * w * 0.3f, y}, {w * 0.5f - sign * w * 0.3f, y});
+  } else {
+    const float x = std::clamp(c.x, w * 0.1f, w * 0.9f);
+    const float sign = dy > 0.f ? 1.f : -1.f;
+    Swipe({x, h * 0.5f + sign * h * 0.25f}, {x, h * 0.5f - sign * h * 0.25f});
+  }
+  return true;
 }
 
 void TapDriver::Back() {

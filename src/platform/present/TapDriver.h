@@ -63,6 +63,12 @@ class TapDriver {
   TapPoint Tap(const GameObject* objectOrNull);
   // A press and a release at one screen point.
   void TapAt(Vector2 screen);
+  // A finger drawn from one point to another: a press, moves a frame apart, a release.
+  void Swipe(Vector2 from, Vector2 to, int steps = 8);
+  // One swipe that scrolls toward an object lying outside its view or the screen, along the
+  // side it lies off, through the object's own row or column; false (and nothing sent) when
+  // the object is not out of view.
+  bool SwipeToward(const GameObject* objectOrNull);
   // The device's back key (Escape), pressed and released.
   void Back();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "PresentWorld.h"
 #include "platform/present/EventSystem.h"
@@ -133,6 +134,43 @@ TEST_F(TapDriverTest, EveryMissNamesItsReasonAndSendsNothing) {
     EXPECT_FALSE(p.Reason().empty());
     EXPECT_EQ(clicks + rowProbe->clicks + tileProbe->clicks + panelProbe->clicks, before);
   }
+}
+
+// A touch layer over the world that hands each press to what the world shows under it, as a
+// map's layer does for its pins.
+class WorldRelay : public Component, public IPointerDownHandler, public IPointerUpHandler, public ITapRelay {
+ public:
+  std::vector<GameObject*> handedOn;
+  void OnPointerDown(PointerEventData&) override {}
+  void OnPointerUp(PointerEventData& data) override {
+    if (GameObject* o = RelayedTo(data.position)) handedOn.push_back(o);
+  }
+  GameObject* RelayedTo(Vector2 screen) const override {
+    const std::vector<RaycastResult> hits = EventSystem::RaycastWorld(screen);
+    return hits.empty() ? nullptr : hits.front().gameObject;
+  }
+};
+
+TEST_F(TapDriverTest, ATouchLayerThatHandsPressesOnReachesTheWorldBelowItOthersCoverIt) {
+  GameObject* layer = MakeCanvas("Layer", 1);
+  GameObject* touch = MakeRect("Touch", layer, {0.f, 0.f}, {540.f, 960.f});
+  touch->AddComponent<Image>()->color = {0.f, 0.f, 0.f, 0.f};
+  Frames(1);
+  EXPECT_EQ(FindTapPoint(tile).miss, TapMiss::Covered) << "a plain layer takes the press itself";
+  auto* relay = touch->AddComponent<WorldRelay>();
+  Frames(1);
+  const TapPoint p = driver.Tap(tile);
+  ASSERT_TRUE(p) << p.Reason();
+  ASSERT_EQ(relay->handedOn.size(), 1u);
+  EXPECT_EQ(relay->handedOn[0], tile);
+  // What the layer hands on to decides: a nearer world object over the tile takes its taps.
+  GameObject* over = GameObject::Create("Over");
+  over->AddComponent<BoxCollider2D>()->size = {2.f, 2.f};
+  over->GetTransform().SetLocalPosition({0.f, 0.f, -1.f});
+  Frames(1);
+  const TapPoint covered = FindTapPoint(tile);
+  EXPECT_EQ(covered.miss, TapMiss::Covered);
+  EXPECT_NE(covered.detail.find("Over"), std::string::npos) << covered.detail;
 }
 
 TEST_F(TapDriverTest, ACoveredObjectNamesWhatCoversIt) {
