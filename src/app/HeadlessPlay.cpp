@@ -96,7 +96,7 @@ std::string AnswerOf(Window& window, bool retry) {
   if (window.id == WindowID::StarsInfo) return "Panel/OK";
   if (dynamic_cast<ChallengeTrailsPromoDialog*>(&window)) return "Panel/Close";
   if (auto* box = dynamic_cast<RewardBoxWindow*>(&window)) {
-    if (box->CurrentState() == RewardBoxWindow::State::Wait) return "Panel/Open";
+    if (box->CurrentState() == RewardBoxWindow::State::Wait) return "Panel/Box";
     if (box->CurrentState() == RewardBoxWindow::State::Opened) return "Panel/Take";
     return {};
   }
@@ -117,7 +117,7 @@ void AnswerWindows(platform::Engine& engine, std::vector<platform::WeakRef<Windo
     if (!Unanswered(*window, answered)) continue;
     const std::string tap = AnswerOf(*window, retry);
     if (tap.empty()) continue;
-    const bool last = !(dynamic_cast<RewardBoxWindow*>(window) && tap == "Panel/Open");
+    const bool last = !(dynamic_cast<RewardBoxWindow*>(window) && tap == "Panel/Box");
     const platform::WeakRef<Window> ref(window);
     // The tap runs frames: the windows found before it may be gone after it.
     if (!TapPath(engine, window->GetGameObject(), tap)) continue;

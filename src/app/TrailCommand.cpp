@@ -207,7 +207,7 @@ int RunTrail(const TrailOptions& options) {
         ChallengeTrailsRewardWindow* reward = OpenRewardWindow();
         if (reward) {
           if (reward->CurrentState() == RewardBoxWindow::State::Wait) {
-            TapPath(engine, reward->GetGameObject(), "Panel/Open");
+            TapPath(engine, reward->GetGameObject(), "Panel/Box");
           } else if (wins < options.play && reward->CurrentState() == RewardBoxWindow::State::Opened) {
             // The last reward stays open for the picture.
             TapPath(engine, reward->GetGameObject(), "Panel/Take");

@@ -162,7 +162,7 @@ class ShowRun {
       for (long i = 0; i < 6 * kStartFrames; ++i) {
         engine_.Frame(kFrame);
         // A new player's map opens with the chapter's story: read on through it.
-        TapCurrentDialog();
+        TapCurrentDialog(engine_);
         if (map->Step()) return true;
       }
       error = "the map of " + ToString(map_->first) + " chapter " + std::to_string(map_->second) +
