@@ -10,6 +10,7 @@
 
 #include "app/AchievementsCommand.h"
 #include "app/AppComponents.h"
+#include "app/Explorer.h"
 #include "app/FeaturesCommand.h"
 #include "app/Headless.h"
 #include "app/HeadlessStory.h"
@@ -51,6 +52,7 @@ void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
   StatisticsReceiver::Register(cli);
   RegisterNotificationsCommand(cli, dataDir);
   RegisterShareLinkCommand(cli, dataDir);
+  RegisterExploreCommand(cli, dataDir);
 }
 
 std::string ProfileDirProblem(const fs::path& dir) {

@@ -7,6 +7,7 @@
 #include "app/AppComponents.h"
 #include "app/HeadlessBoot.h"
 #include "app/RunContext.h"
+#include "app/ScreenChecks.h"
 #include "app/ServiceRuns.h"
 #include "app/ShowLevelChapter.h"
 #include "app/ShowSocial.h"
@@ -215,13 +216,7 @@ void Describe(platform::GameObject& root, Line& texts, Line& buttons, Line& prob
       problems.push_back(path + ": text of " + std::to_string(text->fontSize) + " under " +
                          std::to_string(minimum));
     }
-    if (const auto* rect = text->GetRectTransform()) {
-      const platform::Vector2 box = rect->Size();
-      const platform::Vector2 need = text->PreferredSize(text->wrap ? box.x : 1e6f);
-      if (need.y > box.y + 1.f || need.x > box.x + 1.f) {
-        problems.push_back(path + ": text overflows its rectangle");
-      }
-    }
+    if (TextOverflows(*text)) problems.push_back(path + ": text overflows its rectangle");
   }
   for (platform::Selectable* s : root.GetComponentsInChildren<platform::Selectable>()) {
     if (!s->GetGameObject().ActiveInHierarchy()) continue;

@@ -113,8 +113,8 @@ TEST(UnplacedComponentsTest, EveryTypeTheDataCanNameIsPlacedOrSaysWhyNot) {
     for (const std::string& method : type->MethodNames()) {
       // A method of a type that is not placed waits with its type.
       if (!typePlaced) continue;
-      placed[type->Name() + "." + method] = uses.boundMethods.contains({type->Name(), method}) ||
-                                            uses.eventMethods.contains(method);
+      placed[type->Name() + "." + method] =
+          uses.boundMethods.contains({type->Name(), method}) || uses.eventMethods.contains(method);
     }
   }
   for (const std::string& name : platform::StateBehaviourRegistry::Names()) {
