@@ -257,18 +257,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   const char* kServices = "Services";
   auto services = std::make_shared<ServiceOptions>();
   auto languageName = std::make_shared<std::string>();
-  static const CLI::Validator kLanguage(
-      [](std::string& text) -> std::string {
-        return platform::ParseSystemLanguage(text)
-                   ? std::string()
-                   : "wants a language name such as English, French or German, not '" + text + "'";
-      },
-      "");
-  root.add_option("--language", *languageName,
-                  "the device language (default: the process locale), e.g. French")
-      ->type_name("NAME")
-      ->check(kLanguage)
-      ->group(kServices);
+  AddLanguageOption(root, *languageName)->group(kServices);
   root.add_flag("--offline", services->offline, "the device has no network")->group(kServices);
   AddScreenOptions(root);
   root.add_option("--services", services->servicesDir,

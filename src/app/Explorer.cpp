@@ -20,9 +20,11 @@
 
 #include "app/AppComponents.h"
 #include "app/Headless.h"
+#include "app/JsonLine.h"
 #include "app/RunContext.h"
 #include "app/ScreenChecks.h"
 #include "app/ScreenOptions.h"
+#include "app/ServiceOptions.h"
 #include "app/ShowLevelChapter.h"
 #include "events/EventManager.h"
 #include "gameplay/field/Field.h"
@@ -77,24 +79,6 @@ constexpr long kQuietFrames = 30;
 constexpr long kLockedQuietFrames = 180;
 // Every run starts at the same time of day on the same day, and its clock moves with the frames.
 constexpr int64_t kStartUtcMs = 1772366400000;  // 2026-03-01T12:00:00Z
-
-// One JSON line as the other headless commands print them: ", " and ": " between the parts.
-std::string Print(const Line& j) {
-  if (j.is_object()) {
-    std::string out = "{";
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      if (it != j.begin()) out += ", ";
-      out += Line(it.key()).dump() + ": " + Print(it.value());
-    }
-    return out + "}";
-  }
-  if (j.is_array()) {
-    std::string out = "[";
-    for (size_t i = 0; i < j.size(); ++i) out += (i ? ", " : "") + Print(j[i]);
-    return out + "]";
-  }
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 // What the explorer does in a state: tap a control, press the back key, or play the open level
 // by tapping its free pairs.
@@ -838,7 +822,7 @@ class Walk {
   }
 
   void Record(const Line& line) {
-    if (report_) report_ << Print(line) << "\n";
+    if (report_) report_ << PrintJsonLine(line) << "\n";
   }
 
   // A fresh play brought to the state by its way there; null (with a finding) when the play no
@@ -935,7 +919,9 @@ class Walk {
       name += (name.empty() ? "" : "+") + part;
     }
     if (name.empty()) name = "start";
-    if (name.size() > 180) name = name.substr(0, 160) + "..." + std::to_string(s.index);
+    // A long way keeps its last steps in the name (the report has it whole), within what a
+    // file name may hold.
+    if (name.size() > 180) name = "..." + name.substr(name.size() - 177);
     const fs::path file =
         settings_.options.pictures / (std::to_string(s.index) + "_" + name + ".png");
     if (!WriteScreenshot(session.Presenter(), file)) {
@@ -960,7 +946,7 @@ class Walk {
     if (action) line["after"] = action->Name();
     for (auto it = detail.begin(); it != detail.end(); ++it) line[it.key()] = it.value();
     line["path"] = PathJson(s.path);
-    out_ << Print(line) << "\n";
+    out_ << PrintJsonLine(line) << "\n";
     out_.flush();
     Record(line);
     std::string brief = s.key;
@@ -1135,7 +1121,7 @@ class Walk {
                     {"layout", list("layout")},
                     {"untranslated", list("untranslated")},
                     {"warnings", list("warning")}};
-    out_ << Print(summary) << "\n";
+    out_ << PrintJsonLine(summary) << "\n";
     out_.flush();
     Line timed = summary;
     timed["plays"] = plays_;
@@ -1223,16 +1209,7 @@ void RegisterExploreCommand(CommandLine& cli, const std::filesystem::path& dataD
                  "fresh profile)")
       ->type_name("DIR")
       ->check(CLI::ExistingDirectory);
-  static const CLI::Validator kLanguage(
-      [](std::string& text) -> std::string {
-        return platform::ParseSystemLanguage(text)
-                   ? std::string()
-                   : "wants a language name such as English, French or German, not '" + text + "'";
-      },
-      "");
-  cmd.add_option("--language", *language, "the device language (default: the process locale)")
-      ->type_name("NAME")
-      ->check(kLanguage);
+  AddLanguageOption(cmd, *language);
   AddScreenOptions(cmd);
   cmd.add_option("--max-states", o->maxStates, "tell at most N screen states apart (default 200)")
       ->type_name("N")

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Engine.h"
+#include "platform/present/DrawList.h"
 #include "platform/present/Screen.h"
 #include "platform/present/TapDriver.h"
 #include "platform/present/Widgets.h"
@@ -24,11 +25,7 @@ using platform::ScreenRect;
 constexpr float kSlack = 2.f;
 
 ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b) {
-  const float x0 = std::max(a.x, b.x);
-  const float y0 = std::max(a.y, b.y);
-  const float x1 = std::min(a.x + a.w, b.x + b.w);
-  const float y1 = std::min(a.y + a.h, b.y + b.h);
-  return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+  return platform::IntersectRects(a, b);
 }
 
 bool Overlap(const ScreenRect& a, const ScreenRect& b) {
@@ -279,9 +276,17 @@ void TextStore::Load(platform::Engine& engine, const std::vector<std::string>& t
   // Tables read by key in English alone, until their translations arrive.
   for (const std::string& table : tables) {
     for (const auto& [key, english] : ReadTable(engine, "texts/" + table + ".json")) {
-      if (!en_.contains(key)) add(key, english, nullptr);
+      if (en_.contains(key)) continue;
+      englishOnly_[key] = english;
+      add(key, english, nullptr);
     }
   }
+}
+
+std::string TextStore::English(const std::string& key) const {
+  if (const auto it = en_.find(key); it != en_.end()) return it->second;
+  const auto it = englishOnly_.find(key);
+  return it == englishOnly_.end() ? std::string() : it->second;
 }
 
 std::string TextStore::UntranslatedKey(const std::string& shown) const {
@@ -370,7 +375,8 @@ std::vector<ScreenChecks::Problem> ScreenChecks::Check() const {
                         std::any_of(englishPages.begin(), englishPages.end(),
                                     [&](const std::string& p) { return owner.starts_with(p); });
     if (const std::string key = vendor ? "" : texts_.UntranslatedKey(value); !key.empty()) {
-      problem("untranslated", "the English text of " + key);
+      problem("untranslated",
+              "reads as the English text of " + key + " (\"" + texts_.English(key) + "\")");
     }
     if (ink.w > 0.f && ink.h > 0.f) texts.push_back({root, owner, object, value, ink});
   }

@@ -34,6 +34,8 @@ class TextStore {
   // key's own text is another; empty when the text is not left in English. Texts with
   // arguments ("{0} coins") are matched around their arguments.
   std::string UntranslatedKey(const std::string& shown) const;
+  // The English text of a key (of any table); empty when there is none.
+  std::string English(const std::string& key) const;
   // Whether some table holds exactly this text, in English or in the locale.
   bool Holds(const std::string& text) const { return held_.contains(text); }
 
@@ -45,6 +47,7 @@ class TextStore {
   bool english_ = true;
   std::map<std::string, std::string> en_;
   std::map<std::string, std::string> own_;
+  std::map<std::string, std::string> englishOnly_;  // tables without translations
   // Shown text -> a key with that English text; keys whose own text is the same do not count.
   std::map<std::string, std::string> leftInEnglish_;
   std::set<std::string> sameInBoth_;

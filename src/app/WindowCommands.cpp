@@ -6,6 +6,7 @@
 
 #include "app/AppComponents.h"
 #include "app/HeadlessBoot.h"
+#include "app/JsonLine.h"
 #include "app/RunContext.h"
 #include "app/ScreenChecks.h"
 #include "app/ServiceRuns.h"
@@ -44,24 +45,6 @@ namespace {
 
 using platform::Json;
 using Line = nlohmann::ordered_json;
-
-// One JSON line as the other headless commands print them: ", " and ": " between the parts.
-std::string Print(const Line& j) {
-  if (j.is_object()) {
-    std::string out = "{";
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      if (it != j.begin()) out += ", ";
-      out += Line(it.key()).dump() + ": " + Print(it.value());
-    }
-    return out + "}";
-  }
-  if (j.is_array()) {
-    std::string out = "[";
-    for (size_t i = 0; i < j.size(); ++i) out += (i ? ", " : "") + Print(j[i]);
-    return out + "]";
-  }
-  return j.dump();
-}
 
 constexpr long kStartFrames = 3600;
 constexpr long kOpenFrames = 120;
@@ -427,7 +410,7 @@ int TapLevel(const WindowShowOptions& options, std::ostream& out,
   AddBalances(line, purchases, service, true);
   int code = 0;
   if (!options.screenshot.empty() && !run.Screenshot(options.screenshot)) code = 1;
-  out << Print(line) << "\n";
+  out << PrintJsonLine(line) << "\n";
   return code;
 }
 
@@ -467,7 +450,7 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   Line line = {{"window", name}, {"opened", false}};
   if (!window) {
     line["stack"] = Line::array();
-    out << Print(line) << "\n";
+    out << PrintJsonLine(line) << "\n";
     return 1;
   }
   const platform::WeakRef<Window> ref(window);
@@ -524,7 +507,7 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   int code = 0;
   if (!screenshot.empty() && !run.Screenshot(screenshot)) code = 1;
   if (friends) DisconnectAfterPicture([&run] { run.Frames(1); });
-  out << Print(line) << "\n";
+  out << PrintJsonLine(line) << "\n";
   if (strict && !problems.empty()) code = 1;
   return code;
 }
@@ -577,7 +560,7 @@ int WindowCommands::ListWindows(const std::filesystem::path& dataDir, std::ostre
       if (const auto* c = WindowContexts::Find(className)) line["context"] = c->contextName;
       break;
     }
-    out << Print(line) << "\n";
+    out << PrintJsonLine(line) << "\n";
   }
   return 0;
 }
