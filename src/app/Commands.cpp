@@ -10,6 +10,7 @@
 
 #include "app/AchievementsCommand.h"
 #include "app/AppComponents.h"
+#include "app/Explorer.h"
 #include "app/FeaturesCommand.h"
 #include "app/Headless.h"
 #include "app/HeadlessStory.h"
@@ -51,6 +52,7 @@ void RegisterCommands(CommandLine& cli, const fs::path& dataDir) {
   StatisticsReceiver::Register(cli);
   RegisterNotificationsCommand(cli, dataDir);
   RegisterShareLinkCommand(cli, dataDir);
+  RegisterExploreCommand(cli, dataDir);
 }
 
 std::string ProfileDirProblem(const fs::path& dir) {
@@ -255,18 +257,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
   const char* kServices = "Services";
   auto services = std::make_shared<ServiceOptions>();
   auto languageName = std::make_shared<std::string>();
-  static const CLI::Validator kLanguage(
-      [](std::string& text) -> std::string {
-        return platform::ParseSystemLanguage(text)
-                   ? std::string()
-                   : "wants a language name such as English, French or German, not '" + text + "'";
-      },
-      "");
-  root.add_option("--language", *languageName,
-                  "the device language (default: the process locale), e.g. French")
-      ->type_name("NAME")
-      ->check(kLanguage)
-      ->group(kServices);
+  AddLanguageOption(root, *languageName)->group(kServices);
   root.add_flag("--offline", services->offline, "the device has no network")->group(kServices);
   AddScreenOptions(root);
   root.add_option("--services", services->servicesDir,

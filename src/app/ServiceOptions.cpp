@@ -1,5 +1,6 @@
 #include "app/ServiceOptions.h"
 
+#include <CLI/CLI.hpp>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -9,6 +10,21 @@
 #include "platform/services/AnalyticsSinks.h"
 
 namespace tc {
+
+CLI::Option* AddLanguageOption(CLI::App& app, std::string& name) {
+  static const CLI::Validator kLanguage(
+      [](std::string& text) -> std::string {
+        return platform::ParseSystemLanguage(text)
+                   ? std::string()
+                   : "wants a language name such as English, French or German, not '" + text + "'";
+      },
+      "");
+  return app
+      .add_option("--language", name,
+                  "the device language (default: the process locale), e.g. French")
+      ->type_name("NAME")
+      ->check(kLanguage);
+}
 
 ServiceSetup::ServiceSetup(const ServiceOptions& options, const std::filesystem::path& dataDir,
                            const std::filesystem::path& profileDir) {

@@ -8,6 +8,11 @@
 
 #include "platform/services/Translation.h"
 
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
 namespace tc {
 
 namespace platform {
@@ -25,6 +30,10 @@ struct ServiceOptions {
   std::filesystem::path storeFile;                   // --store: the store stand-in's data
   std::filesystem::path adsFile;                     // --ads: the ads stand-in's data
 };
+
+// --language NAME: the device language by its name (English, French, ...), into `name`;
+// ParseSystemLanguage reads it.
+CLI::Option* AddLanguageOption(CLI::App& app, std::string& name);
 
 // Installs the options for its lifetime: the device language, reachability, the stand-ins'
 // behaviour files, the translation service, the tracking sinks (the profile's JSON-line files

@@ -7,7 +7,9 @@
 
 #include "app/AppComponents.h"
 #include "app/HeadlessBoot.h"
+#include "app/JsonLine.h"
 #include "app/RunContext.h"
+#include "app/ScreenChecks.h"
 #include "app/ServiceRuns.h"
 #include "app/ShowLevelChapter.h"
 #include "app/ShowSocial.h"
@@ -46,24 +48,6 @@ namespace {
 
 using platform::Json;
 using Line = nlohmann::ordered_json;
-
-// One JSON line as the other headless commands print them: ", " and ": " between the parts.
-std::string Print(const Line& j) {
-  if (j.is_object()) {
-    std::string out = "{";
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      if (it != j.begin()) out += ", ";
-      out += Line(it.key()).dump() + ": " + Print(it.value());
-    }
-    return out + "}";
-  }
-  if (j.is_array()) {
-    std::string out = "[";
-    for (size_t i = 0; i < j.size(); ++i) out += (i ? ", " : "") + Print(j[i]);
-    return out + "]";
-  }
-  return j.dump();
-}
 
 constexpr long kStartFrames = 3600;
 constexpr long kOpenFrames = 120;
@@ -245,13 +229,7 @@ void Describe(platform::GameObject& root, Line& texts, Line& buttons, Line& prob
       problems.push_back(path + ": text of " + std::to_string(text->fontSize) + " under " +
                          std::to_string(minimum));
     }
-    if (const auto* rect = text->GetRectTransform()) {
-      const platform::Vector2 box = rect->Size();
-      const platform::Vector2 need = text->PreferredSize(text->wrap ? box.x : 1e6f);
-      if (need.y > box.y + 1.f || need.x > box.x + 1.f) {
-        problems.push_back(path + ": text overflows its rectangle");
-      }
-    }
+    if (TextOverflows(*text)) problems.push_back(path + ": text overflows its rectangle");
   }
   for (platform::Selectable* s : root.GetComponentsInChildren<platform::Selectable>()) {
     if (!s->GetGameObject().ActiveInHierarchy()) continue;
@@ -461,7 +439,7 @@ int TapLevel(const WindowShowOptions& options, std::ostream& out,
   AddBalances(line, purchases, service, true);
   int code = 0;
   if (!options.screenshot.empty() && !run.Screenshot(options.screenshot)) code = 1;
-  out << Print(line) << "\n";
+  out << PrintJsonLine(line) << "\n";
   return code;
 }
 
@@ -511,7 +489,7 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   Line line = {{"window", name}, {"opened", false}};
   if (!window) {
     line["stack"] = Line::array();
-    out << Print(line) << "\n";
+    out << PrintJsonLine(line) << "\n";
     return 1;
   }
   const platform::WeakRef<Window> ref(window);
@@ -566,7 +544,7 @@ int ShowOne(WindowID id, const std::string& contextText, const WindowShowOptions
   int code = 0;
   if (!screenshot.empty() && !run.Screenshot(screenshot)) code = 1;
   if (friends) DisconnectAfterPicture([&run] { run.Frames(1); });
-  out << Print(line) << "\n";
+  out << PrintJsonLine(line) << "\n";
   if (strict && !problems.empty()) code = 1;
   return code;
 }
@@ -651,7 +629,7 @@ int WindowCommands::ListWindows(const std::filesystem::path& dataDir, std::ostre
       if (!catalog.contexts[i].empty()) line["context"] = catalog.contexts[i];
       break;
     }
-    out << Print(line) << "\n";
+    out << PrintJsonLine(line) << "\n";
   }
   return 0;
 }

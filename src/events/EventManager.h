@@ -172,7 +172,23 @@ class EventManager {
   // Each listener sees the value as it was sent: it gets a const view or its own copy.
   template <NotificationPayload T>
   static void Broadcast(T context) {
-    if (auto* list = Find<T>()) list->Dispatch(&context);
+    if (auto* list = Find<T>()) {
+      if (observer_) observer_(&detail::TypeKey<T>::id);
+      list->Dispatch(&context);
+    }
+  }
+
+  // A tool that watches what the game does (the explorer) hears of every notification that
+  // goes out to listeners, by its type's key, before they get it. Null: nobody watches.
+  using BroadcastObserver = void (*)(const void* typeKey);
+  static BroadcastObserver SetBroadcastObserver(BroadcastObserver observer) {
+    const BroadcastObserver previous = observer_;
+    observer_ = observer;
+    return previous;
+  }
+  template <class T>
+  static const void* TypeKeyOf() {
+    return &detail::TypeKey<T>::id;
   }
 
   // Every listener writes into the same object; the last writer wins. Unanswered, the
@@ -193,6 +209,8 @@ class EventManager {
   }
 
  private:
+  static inline BroadcastObserver observer_ = nullptr;
+
   using Map = std::unordered_map<const void*, std::unique_ptr<detail::ListenerList>>;
   static Map& Lists();
   static uint64_t Generation();

@@ -263,5 +263,28 @@ TEST_F(BusTest, CleanUpDuringDispatchCallsNobodyElse) {
   EXPECT_EQ(journal, (std::vector<std::string>{"A:1", "B:3"}));
 }
 
+std::vector<const void*> gObserved;
+void Observe(const void* type) { gObserved.push_back(type); }
+
+TEST_F(BusTest, TheObserverHearsNotificationsThatReachListenersBeforeThey) {
+  gObserved.clear();
+  std::vector<std::string> journal;
+  Recorder a{"A", &journal, {}};
+  a.onPing = [](Recorder& r, const EvPing&) {
+    r.journal->push_back("seen " + std::to_string(gObserved.size()));
+  };
+  EventManager::Subscribe<&Recorder::OnPing>(&a);
+  ASSERT_EQ(EventManager::SetBroadcastObserver(&Observe), nullptr);
+  EventManager::Broadcast(EvPing{1});
+  // Nobody listens to EvOther; a request is a question, not news.
+  EventManager::Broadcast(EvOther{});
+  SyncQuestion q;
+  EventManager::SyncBroadcast(q);
+  EXPECT_EQ(EventManager::SetBroadcastObserver(nullptr), &Observe);
+  EventManager::Broadcast(EvPing{2});
+  EXPECT_EQ(gObserved, (std::vector<const void*>{EventManager::TypeKeyOf<EvPing>()}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"A:1", "seen 1", "A:2", "seen 1"}));
+}
+
 }  // namespace
 }  // namespace tc

@@ -14,6 +14,21 @@ const ComponentType* ComponentRegistry::Find(std::string_view name) const {
   return it == byName_.end() ? nullptr : it->second.get();
 }
 
+std::vector<std::string> ComponentType::MethodNames() const {
+  std::vector<std::string> out;
+  for (const auto& [name, entry] : methods_) {
+    if (out.empty() || out.back() != name) out.push_back(name);
+  }
+  return out;
+}
+
+std::vector<const ComponentType*> ComponentRegistry::Types() const {
+  std::vector<const ComponentType*> out;
+  out.reserve(byName_.size());
+  for (const auto& [name, type] : byName_) out.push_back(type.get());
+  return out;
+}
+
 const ComponentType* ComponentRegistry::FindByType(std::type_index type) const {
   const auto it = byType_.find(type);
   return it == byType_.end() ? nullptr : it->second;

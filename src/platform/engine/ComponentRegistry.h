@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <vector>
 
 #include "platform/engine/BindableEvent.h"
 #include "platform/engine/GameObject.h"
@@ -72,6 +73,8 @@ class ComponentType {
     }
     return none;
   }
+  // The names events can bind to, each once, in order.
+  std::vector<std::string> MethodNames() const;
 
  private:
   friend class ComponentRegistry;
@@ -114,6 +117,8 @@ class ComponentRegistry {
 
   const ComponentType* Find(std::string_view name) const;
   const ComponentType* FindByType(std::type_index type) const;
+  // Every registered type, by name.
+  std::vector<const ComponentType*> Types() const;
 
  private:
   ComponentType& Add(std::string name, std::type_index type, std::unique_ptr<Component> (*create)(),

@@ -108,6 +108,12 @@ std::unique_ptr<StateMachineBehaviour> StateBehaviourRegistry::Create(std::strin
 
 bool StateBehaviourRegistry::Has(std::string_view name) { return Behaviours().contains(name); }
 
+std::vector<std::string> StateBehaviourRegistry::Names() {
+  std::vector<std::string> out;
+  for (const auto& [name, factory] : Behaviours()) out.push_back(name);
+  return out;
+}
+
 // ---- controller data ----
 
 void AnimatorParameterDesc::Serialize(Archive& a) {

@@ -61,6 +61,8 @@ class StateBehaviourRegistry {
   }
   static std::unique_ptr<StateMachineBehaviour> Create(std::string_view name);
   static bool Has(std::string_view name);
+  // Every registered behaviour, by name.
+  static std::vector<std::string> Names();
 
  private:
   static void Add(std::string name, Factory factory);
