@@ -480,6 +480,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.dataDir = dataDir;
       if (frames->count() > 0) options.frames = v->frames;
       options.screenshot = v->screenshot;
+      options.services = withServices();
       return RunHeadlessTutorial(options);
     }
     if (w->show == "story" || !story->point.empty()) {
@@ -493,6 +494,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.play = playing;
       if (frames->count() > 0) options.frames = v->frames;
       options.screenshot = v->screenshot;
+      options.services = withServices();
       return RunHeadlessStory(options);
     }
     if (w->show == "map" || w->show == "cases") {

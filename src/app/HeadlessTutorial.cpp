@@ -204,7 +204,7 @@ int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
   const bool onMap = !storyPoints.empty();
 
   RegisterAppComponents();
-  RunContext context({}, options.dataDir, std::nullopt);
+  RunContext context({}, options.dataDir, std::nullopt, std::nullopt, options.services);
   if (!context.Error().empty()) {
     std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
     return 1;
