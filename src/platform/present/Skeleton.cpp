@@ -403,24 +403,11 @@ void SkeletonInstance::DrawSlots(DrawSink& sink, Vector2 center, Vector2 unit, f
                                  Color tint) const {
   if (!skeleton_) return;
   const Color sc = skeleton_->color;
-  const float rad = rotation * 3.14159265f / 180.f;
-  const float cs = std::cos(rad);
-  const float sn = std::sin(rad);
-  for (const Slot& s : skeleton_->Slots()) {
-    if (!s.visible || s.attachment.Empty()) continue;
-    const Vector2 local = s.data->position + s.offset;
-    // Skeleton units are y up; pixels are y down. The object's turn carries the slots round.
-    const float lx = local.x * unit.x;
-    const float ly = local.y * unit.y;
-    const float px = center.x + lx * cs - ly * sn;
-    const float py = center.y - (lx * sn + ly * cs);
-    const float w = std::fabs(s.data->size.x * s.scale.x * unit.x);
-    const float h = std::fabs(s.data->size.y * s.scale.y * unit.y);
+  ForEachPlacedSlot(*skeleton_, center, unit, rotation, [&](const Slot& s, const PixelRect& rect, float degrees) {
     const Color c{tint.r * sc.r * s.color.r, tint.g * sc.g * s.color.g, tint.b * sc.b * s.color.b,
                   tint.a * sc.a * s.color.a};
-    sink.Sprite(s.attachment.Id(), {px - w * 0.5f, py - h * 0.5f, w, h}, c,
-                -(rotation + s.data->rotation + s.rotation));
-  }
+    sink.Sprite(s.attachment.Id(), rect, c, degrees);
+  });
 }
 
 void SkeletonInstance::SerializeSkeleton(Archive& a) {
