@@ -6,6 +6,7 @@
 
 #include "app/AppComponents.h"
 #include "app/HeadlessBoot.h"
+#include "app/Placement.h"
 #include "app/RunContext.h"
 #include "app/ServiceRuns.h"
 #include "app/ShowLevelChapter.h"
@@ -215,14 +216,9 @@ void Describe(platform::GameObject& root, Line& texts, Line& buttons, Line& prob
       problems.push_back(path + ": text of " + std::to_string(text->fontSize) + " under " +
                          std::to_string(minimum));
     }
-    if (const auto* rect = text->GetRectTransform()) {
-      const platform::Vector2 box = rect->Size();
-      const platform::Vector2 need = text->PreferredSize(text->wrap ? box.x : 1e6f);
-      if (need.y > box.y + 1.f || need.x > box.x + 1.f) {
-        problems.push_back(path + ": text overflows its rectangle");
-      }
-    }
   }
+  // Texts past their rectangles, texts and buttons over each other or off the screen.
+  for (std::string& p : PlacementProblems(root)) problems.push_back(std::move(p));
   for (platform::Selectable* s : root.GetComponentsInChildren<platform::Selectable>()) {
     if (!s->GetGameObject().ActiveInHierarchy()) continue;
     const std::string path = PathBelow(s->GetGameObject(), root);

@@ -214,9 +214,8 @@ ScreenRect Text::DrawnExtent() {
   if (text_.Empty() || !rt) return {};
   CanvasLayout::Update();
   const ScreenRect box = rt->WorldRect();
-  const Vector2 size = rt->Size();
-  const float scale = size.x > 0.f ? box.w / size.x : 1.f;
-  const int px = static_cast<int>(std::lround(fontSize * scale));
+  // As the canvas draws it.
+  const int px = static_cast<int>(std::lround(fontSize * std::fabs(rt->WorldScale().y)));
   if (px < 1) return {};
   const TextLayout& l = LayoutFor(px, std::round(box.w), std::round(box.h));
   if (l.glyphs.empty()) return {};

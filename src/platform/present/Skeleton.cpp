@@ -450,6 +450,34 @@ void SkeletonGraphic::Draw(DrawSink& sink, const PixelRect& rect, Color tint, fl
   DrawSlots(sink, {rect.x + rect.w * 0.5f, rect.y + rect.h * 0.5f}, {unit, unit}, 0.f, tint);
 }
 
+ScreenRect SkeletonGraphic::DrawnBounds() const {
+  const Skeleton* skeleton = GetSkeleton();
+  const RectTransform* rt = GetRectTransform();
+  if (!skeleton || !rt) return {};
+  CanvasLayout::Update();
+  const ScreenRect box = rt->WorldRect();
+  const float unit = unitSize * std::fabs(rt->WorldScale().y);
+  // Drawn as Draw does, about the rectangle's middle (y down), then turned back to y up.
+  const Vector2 middle{box.x + box.w * 0.5f, -(box.y + box.h * 0.5f)};
+  bool any = false;
+  float x0 = 0.f, y0 = 0.f, x1 = 0.f, y1 = 0.f;
+  ForEachPlacedSlot(*skeleton, middle, {unit, unit}, 0.f, [&](const Slot&, const PixelRect& r, float degrees) {
+    // A turned slot reaches as far as its turned corners.
+    const float rad = degrees * 3.14159265f / 180.f;
+    const float c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
+    const float hw = (r.w * c + r.h * s) * 0.5f, hh = (r.w * s + r.h * c) * 0.5f;
+    const float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
+    if (!any) {
+      x0 = cx - hw, y0 = cy - hh, x1 = cx + hw, y1 = cy + hh;
+    } else {
+      x0 = std::min(x0, cx - hw), y0 = std::min(y0, cy - hh), x1 = std::max(x1, cx + hw), y1 = std::max(y1, cy + hh);
+    }
+    any = true;
+  });
+  if (!any) return {};
+  return {x0, -y1, x1 - x0, y1 - y0};
+}
+
 void SkeletonGraphic::Serialize(Archive& a) {
   Graphic::Serialize(a);
   a.Field("initialSkinName", initialSkinName)

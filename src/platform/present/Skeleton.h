@@ -268,6 +268,9 @@ class SkeletonGraphic : public Graphic, public SkeletonInstance {
 
   void Draw(DrawSink& sink, const PixelRect& rect, Color tint, float pixelScale) override;
   void Serialize(Archive& a) override;
+  // The box of what it draws on the screen as it is posed and laid out now (y up; empty when
+  // nothing shows). Limbs may reach past its rectangle.
+  ScreenRect DrawnBounds() const;
 
  protected:
   void Awake() override { Wake(initialSkinName, startingAnimation, startingLoop, Life()); }
