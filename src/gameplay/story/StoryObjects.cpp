@@ -27,16 +27,15 @@ void CompleteAndDestroy(StoryObjectBase& object, const std::function<void()>& ma
   markComplete();
 }
 
-// Waits for the next window to finish opening. When the request it follows opened nothing
-// (case selection already open, or it cannot open) nothing will come: it completes at once.
+// Waits for the next window to finish opening. When the request it follows began to open
+// nothing (case selection already open, or it cannot open) nothing will come: it completes at
+// once. A window that began to open is still opening now: its end is the one waited for.
 class CmdWaitNextWindowOpened : public ICommand {
  public:
   explicit CmdWaitNextWindowOpened(std::shared_ptr<bool> openingStarted) : openingStarted_(std::move(openingStarted)) {}
   ~CmdWaitNextWindowOpened() override { Unsubscribe(); }
   void Execute(Executor& executor) override {
-    SyncIsWindowOpened open;
-    open.id = WindowID::SelectCase;
-    if (!*openingStarted_ || EventManager::SyncBroadcast(open).opened) {
+    if (!*openingStarted_) {
       StoryWarning("StoryObjectSelectCase: no window opened for case selection; going on");
       completed_ = true;
       executor.ValidateCompletion();
@@ -69,16 +68,21 @@ class CmdWaitNextWindowOpened : public ICommand {
   bool completed_ = false;
 };
 
-// Broadcasts the case-selection request and notes whether a window began to open inside it.
+bool SelectCaseStacked() {
+  SyncIsWindowOpened open;
+  open.id = WindowID::SelectCase;
+  return EventManager::SyncBroadcast(open).opened;
+}
+
+// Broadcasts the case-selection request and notes whether it put the window on the stack: the
+// window begins to open there and announces it a frame later, when it starts.
 class CmdToggleSelectCase : public ICommand {
  public:
   explicit CmdToggleSelectCase(std::shared_ptr<bool> openingStarted) : openingStarted_(std::move(openingStarted)) {}
   void Execute(Executor& executor) override {
-    static const char kKey = 0;
-    auto flag = openingStarted_;
-    EventManager::Subscribe<EvWindowOpeningStarted>(this, &kKey, [flag](const EvWindowOpeningStarted&) { *flag = true; });
+    const bool before = SelectCaseStacked();
     EventManager::Broadcast(EvToggleSelectCase{});
-    EventManager::Unsubscribe<EvWindowOpeningStarted>(this, &kKey);
+    *openingStarted_ = !before && SelectCaseStacked();
     completed_ = true;
     executor.ValidateCompletion();
   }
