@@ -20,6 +20,7 @@
 #include "platform/engine/WeakRef.h"
 #include "platform/http/UrlOpener.h"
 #include "platform/sdk/LocalServiceScreen.h"
+#include "platform/present/TapDriver.h"
 #include "platform/present/Widgets.h"
 #include "runtime/Format.h"
 #include "runtime/GameVariable.h"
@@ -198,6 +199,22 @@ void PlayNextCase(std::vector<platform::WeakRef<Window>>& answered) {
   }
 }
 
+// The case notices, each answered once as a player would: the case-unlocked one takes them to
+// the carousel, the new-case one is closed (buying the case is up to them).
+void AnswerCaseNotices(platform::Engine& engine, std::vector<platform::WeakRef<Window>>& answered) {
+  for (Window* window : platform::FindObjectsOfType<Window>()) {
+    if (!window->Opened() || window->Closed() || !Unanswered(*window, answered)) continue;
+    const char* button = window->id == WindowID::CaseUnlocked          ? "Panel/Open"
+                         : window->id == WindowID::NewCaseNotification ? "Panel/Close"
+                                                                       : nullptr;
+    if (!button) continue;
+    platform::Transform* target = window->GetTransform().Find(button);
+    if (!target) continue;
+    answered.emplace_back(window);
+    platform::TapDriver(engine).Tap(&target->GetGameObject());
+  }
+}
+
 // Out of lives, trying a level again opens the lives shop: a player would wait for a life or
 // buy one, so the run stops there.
 bool LivesShopOpen() {
@@ -282,6 +299,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     // After the last level given up the player stays at the failed window.
     AnswerWindows(answered, !(options.failLevels && done >= options.playLevels));
     AnswerRateTheApp(options.rate, url);
+    AnswerCaseNotices(engine, answered);
     if (done < options.playLevels) PlayNextCase(answered);
     if (done < options.playLevels && LivesShopOpen()) {
       outOfLives = true;

@@ -27,16 +27,26 @@ void CompleteAndDestroy(StoryObjectBase& object, const std::function<void()>& ma
   markComplete();
 }
 
+// What the case-selection request did: put the window on the stack, or find it there already.
+struct SelectCaseRequest {
+  bool alreadyOpen = false;
+  bool openingStarted = false;
+};
+
 // Waits for the next window to finish opening. When the request it follows began to open
 // nothing (case selection already open, or it cannot open) nothing will come: it completes at
 // once. A window that began to open is still opening now: its end is the one waited for.
 class CmdWaitNextWindowOpened : public ICommand {
  public:
-  explicit CmdWaitNextWindowOpened(std::shared_ptr<bool> openingStarted) : openingStarted_(std::move(openingStarted)) {}
+  explicit CmdWaitNextWindowOpened(std::shared_ptr<const SelectCaseRequest> request) : request_(std::move(request)) {}
   ~CmdWaitNextWindowOpened() override { Unsubscribe(); }
   void Execute(Executor& executor) override {
-    if (!*openingStarted_) {
-      StoryWarning("StoryObjectSelectCase: no window opened for case selection; going on");
+    if (!request_->openingStarted) {
+      if (request_->alreadyOpen) {
+        LogUtils::LogInfo("StoryObjectSelectCase: case selection is open already; going on");
+      } else {
+        StoryWarning("StoryObjectSelectCase: no window opened for case selection; going on");
+      }
       completed_ = true;
       executor.ValidateCompletion();
       return;
@@ -62,7 +72,7 @@ class CmdWaitNextWindowOpened : public ICommand {
     if (subscribed_) EventManager::Unsubscribe<&CmdWaitNextWindowOpened::OnWindowOpened>(this);
     subscribed_ = false;
   }
-  std::shared_ptr<bool> openingStarted_;
+  std::shared_ptr<const SelectCaseRequest> request_;
   Executor* executorOrNull_ = nullptr;
   bool subscribed_ = false;
   bool completed_ = false;
@@ -78,11 +88,11 @@ bool SelectCaseStacked() {
 // window begins to open there and announces it a frame later, when it starts.
 class CmdToggleSelectCase : public ICommand {
  public:
-  explicit CmdToggleSelectCase(std::shared_ptr<bool> openingStarted) : openingStarted_(std::move(openingStarted)) {}
+  explicit CmdToggleSelectCase(std::shared_ptr<SelectCaseRequest> request) : request_(std::move(request)) {}
   void Execute(Executor& executor) override {
-    const bool before = SelectCaseStacked();
+    request_->alreadyOpen = SelectCaseStacked();
     EventManager::Broadcast(EvToggleSelectCase{});
-    *openingStarted_ = !before && SelectCaseStacked();
+    request_->openingStarted = !request_->alreadyOpen && SelectCaseStacked();
     completed_ = true;
     executor.ValidateCompletion();
   }
@@ -90,7 +100,7 @@ class CmdToggleSelectCase : public ICommand {
   void Dispose() override {}
 
  private:
-  std::shared_ptr<bool> openingStarted_;
+  std::shared_ptr<SelectCaseRequest> request_;
   bool completed_ = false;
 };
 
@@ -212,9 +222,9 @@ void StoryObjectToggleUI::Activate(CmdShowStoryObject&, const StoryLineState& st
 
 void StoryObjectSelectCase::Activate(CmdShowStoryObject&, const StoryLineState&) {
   RetireScope scope;
-  auto openingStarted = std::make_shared<bool>(false);
-  executor_.AddCommand(std::make_unique<CmdToggleSelectCase>(openingStarted));
-  executor_.AddCommand(std::make_unique<CmdWaitNextWindowOpened>(openingStarted));
+  auto request = std::make_shared<SelectCaseRequest>();
+  executor_.AddCommand(std::make_unique<CmdToggleSelectCase>(request));
+  executor_.AddCommand(std::make_unique<CmdWaitNextWindowOpened>(request));
   QueueCompletion();
 }
 

@@ -166,7 +166,8 @@ TEST_F(StoryObjectsTest, CaseSelectionWaitsForTheNextWindowOrGoesOnWhenNoneOpens
   // Case selection already open before the request: nothing new will open.
   log.Clear();
   EXPECT_TRUE(PlayObject("test/cases", 0, executor));
-  EXPECT_TRUE(log.Contains("no window opened for case selection"));
+  EXPECT_TRUE(log.Contains("case selection is open already"));
+  EXPECT_FALSE(log.Contains("no window opened for case selection"));
   EventManager::Unsubscribe<EvToggleSelectCase>(this, &kKey);
   EventManager::Unsubscribe<SyncIsWindowOpened>(this, &kKey);
 }
