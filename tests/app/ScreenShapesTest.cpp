@@ -14,6 +14,7 @@
 #include "gameplay/level/LevelWorld.h"
 #include "gameplay/story/CaseSelection.h"
 #include "gameplay/story/Dialog.h"
+#include "gameplay/story/DialogBackground.h"
 #include "gameplay/story/Pin.h"
 #include "gameplay/story/StoryPoint.h"
 #include "platform/present/Presenter.h"
@@ -169,6 +170,18 @@ TEST_P(MapOnEveryScreenTest, TheMapTheCarouselAndTheDialogFitTheScreen) {
       EXPECT_TRUE(OnScreen(drawn)) << hero->GetGameObject().Name() << " drawn at " << Rect(drawn);
     }
     EXPECT_GT(speakers, 0);
+    // The opening is told over a blurred picture of the map, which fills the screen.
+    const std::vector<DialogBackground*> backs = platform::FindObjectsOfType<DialogBackground>();
+    EXPECT_FALSE(backs.empty()) << "no backdrop behind the dialog";
+    for (const DialogBackground* back : backs) {
+      platform::GameObject* picture = back->imageScreenshot.Resolve(*back);
+      ASSERT_NE(picture, nullptr);
+      ScreenRect r;
+      ASSERT_TRUE(picture->ActiveInHierarchy() && platform::DrawnRect(*picture, r)) << "no picture of the map behind the dialog";
+      EXPECT_TRUE(r.x <= 1.f && r.y <= 1.f && r.x + r.w >= static_cast<float>(platform::Screen::width) - 1.f &&
+                  r.y + r.h >= static_cast<float>(platform::Screen::height) - 1.f)
+          << "the map's picture " << Rect(r) << " leaves part of the screen bare";
+    }
     // The speaker's name on one line of its plate.
     for (const char* plate : {"PlateLeft/Name", "PlateRight/Name"}) {
       platform::Transform* t = view->GetTransform().Find(plate);

@@ -8,13 +8,14 @@
 #include "gameplay/story/StoryPoint.h"
 #include "platform/present/TapDriver.h"
 #include "runtime/CmdInvokeAction.h"
+#include "ui/Window.h"
 #include "ui/WindowsManager.h"
 
 namespace tc {
 namespace {
 
-// After the tutorial case's last level its story opens case selection and waits for it: the
-// real tab and window manager open the carousel, the story goes on once it has opened, and the
+// After the tutorial case's last level its story tells that the next case is open, then opens
+// case selection and waits for it: the real tab and window manager open the carousel, the story goes on once it has opened, and the
 // player leaves it by the case map's tab.
 class StoryCaseSelectionFlowTest : public testing::PresentedShellWorld {
  protected:
@@ -56,7 +57,24 @@ TEST_F(StoryCaseSelectionFlowTest, TheStoryWaitsForTheCarouselToOpenAndThePlayer
     storyWentOn = true;
     openedBeforeTheStoryWent = carouselOpened;
   }));
-  ASSERT_NE(Carousel(), nullptr) << "the story's request opens the carousel at once";
+  // First the notice that the next case is open; the player closes it and the story itself
+  // asks for the carousel.
+  platform::TapDriver hand(*engine);
+  Window* notice = nullptr;
+  for (int i = 0; i < 300 && !(notice && notice->Opened()); ++i) {
+    Idle(1);
+    for (Window* w : platform::FindObjectsOfType<Window>()) {
+      if (w->id == WindowID::CaseUnlocked && !w->Closed()) notice = w;
+    }
+  }
+  ASSERT_NE(notice, nullptr) << "the story tells of the unlocked case";
+  EXPECT_EQ(Carousel(), nullptr) << "the carousel waits for the notice";
+  platform::Transform* close = notice->GetTransform().Find("Panel/Close");
+  ASSERT_NE(close, nullptr);
+  const platform::TapPoint closed = hand.Tap(&close->GetGameObject());
+  ASSERT_TRUE(closed) << closed.Reason();
+  for (int i = 0; i < 300 && !Carousel(); ++i) Idle(1);
+  ASSERT_NE(Carousel(), nullptr) << "the story's request opens the carousel";
   EXPECT_FALSE(storyWentOn) << "the story waits while the carousel opens";
   for (int i = 0; i < 600 && !storyWentOn; ++i) Idle(1);
   EventManager::Unsubscribe<EvWindowOpened>(this, &kKey);
@@ -66,7 +84,6 @@ TEST_F(StoryCaseSelectionFlowTest, TheStoryWaitsForTheCarouselToOpenAndThePlayer
 
   // The player looks at the cases, then taps the case map's tab.
   Idle(120);
-  platform::TapDriver hand(*engine);
   platform::GameObject* tab = platform::GameObject::Find("LocationHUD/Top/Content/Tabs/Map");
   const platform::TapPoint reached = hand.Tap(tab);
   ASSERT_TRUE(reached) << reached.Reason();
