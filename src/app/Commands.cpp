@@ -471,6 +471,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.dataDir = dataDir;
       if (frames->count() > 0) options.frames = v->frames;
       options.screenshot = v->screenshot;
+      options.services = withServices();
       return RunHeadlessTutorial(options);
     }
     if (w->show == "story" || !story->point.empty()) {
@@ -484,6 +485,7 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
       options.play = playing;
       if (frames->count() > 0) options.frames = v->frames;
       options.screenshot = v->screenshot;
+      options.services = withServices();
       return RunHeadlessStory(options);
     }
     if (w->show == "map" || w->show == "cases") {

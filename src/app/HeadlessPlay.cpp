@@ -250,6 +250,22 @@ void PlayNextCase(platform::Engine& engine, std::vector<platform::WeakRef<Window
   }
 }
 
+// The case notices, each answered once as a player would: the case-unlocked one takes them to
+// the carousel, the new-case one is closed (buying the case is up to them).
+void AnswerCaseNotices(platform::Engine& engine, std::vector<platform::WeakRef<Window>>& answered) {
+  for (Window* window : platform::FindObjectsOfType<Window>()) {
+    if (!window->Opened() || window->Closed() || !Unanswered(*window, answered)) continue;
+    const char* button = window->id == WindowID::CaseUnlocked          ? "Panel/Open"
+                         : window->id == WindowID::NewCaseNotification ? "Panel/Close"
+                                                                       : nullptr;
+    if (!button) continue;
+    platform::Transform* target = window->GetTransform().Find(button);
+    if (!target) continue;
+    answered.emplace_back(window);
+    platform::TapDriver(engine).Tap(&target->GetGameObject());
+  }
+}
+
 // Out of lives the failed window offers no retry (a video for a life instead), and trying a
 // level again opens the lives shop: a player would wait for a life or buy one, so the run
 // stops there.
@@ -343,6 +359,7 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     autoplay.Step();
     AnswerWindows(engine, answered, !(options.failLevels && done >= options.playLevels));
     AnswerRateTheApp(engine, options.rate, url);
+    AnswerCaseNotices(engine, answered);
     if (done < options.playLevels) PlayNextCase(engine, answered);
     if (done < options.playLevels && OutOfLives()) {
       outOfLives = true;

@@ -75,7 +75,7 @@ int RunHeadlessStory(const HeadlessStoryOptions& options) {
     return 2;
   }
   RegisterAppComponents();
-  RunContext context({}, options.dataDir, std::nullopt);
+  RunContext context({}, options.dataDir, std::nullopt, std::nullopt, options.services);
   if (!context.Error().empty()) {
     std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
     return 1;

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/ServiceOptions.h"
+
 namespace tc {
 
 struct HeadlessStoryOptions {
@@ -13,6 +15,7 @@ struct HeadlessStoryOptions {
   std::filesystem::path screenshot;
   // Tap through to the end and print one JSON line: the point, completed, promotions, frames.
   bool play = false;
+  ServiceOptions services;  // the device language above all
 };
 
 // Plays a new player's game up to the point, as the game itself brings it: the point's chapter

@@ -1,5 +1,6 @@
 #include "app/HeadlessTutorial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "gameplay/profile/ProfileEvents.h"
 #include "gameplay/story/StoryEvents.h"
 #include "gameplay/story/Tutorial.h"
+#include "gameplay/story/TutorialAnchor.h"
 #include "gameplay/story/TutorialView.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
@@ -78,6 +80,24 @@ std::optional<TutorialSettings> ReadTutorialCase(const std::filesystem::path& da
   }
   error = file.string() + " holds no tutorials";
   return std::nullopt;
+}
+
+// What the player sees of an anchor: the drawn rectangles of its object and of the visible
+// graphics below it (a bar's label, number and gauge), as one rectangle.
+bool DrawnArea(const platform::GameObject& object, platform::ScreenRect& out) {
+  if (!platform::DrawnRect(object, out)) return false;
+  if (!object.GetComponent<platform::RectTransform>()) return true;
+  for (const platform::Graphic* g : object.GetComponentsInChildren<platform::Graphic>()) {
+    platform::ScreenRect r;
+    if (!g->IsActiveAndEnabled() || !platform::DrawnRect(g->GetGameObject(), r) || r.w <= 0.f || r.h <= 0.f) continue;
+    const float x1 = std::max(out.x + out.w, r.x + r.w);
+    const float y1 = std::max(out.y + out.h, r.y + r.h);
+    out.x = std::min(out.x, r.x);
+    out.y = std::min(out.y, r.y);
+    out.w = x1 - out.x;
+    out.h = y1 - out.y;
+  }
+  return true;
 }
 
 }  // namespace
@@ -199,7 +219,7 @@ int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
   for (const ConditionDesc& c : desc->activationConditions) onMap = onMap || c.type == ConditionType::StoryPointCompleted;
 
   RegisterAppComponents();
-  RunContext context({}, options.dataDir, std::nullopt);
+  RunContext context({}, options.dataDir, std::nullopt, std::nullopt, options.services);
   if (!context.Error().empty()) {
     std::fprintf(stderr, "tilecase: %s\n", context.Error().c_str());
     return 1;
@@ -251,26 +271,58 @@ int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
     } else {
       TutorialView* view = FindView();
       size_t holes = 0;
-      // Where the picture shows each hole: pixels from its top left.
+      // Where the picture shows each hole, and what it is over: pixels from its top left.
       nlohmann::json centres = nlohmann::json::array();
+      nlohmann::json over = nlohmann::json::array();
+      const float screenHeight = static_cast<float>(platform::Screen::height);
+      const auto pixels = [screenHeight](const platform::ScreenRect& r) {
+        return nlohmann::json{std::lround(r.x), std::lround(screenHeight - r.y - r.h), std::lround(r.w),
+                              std::lround(r.h)};
+      };
       platform::CanvasLayout::Update();
       if (TutorialFader* fader = view ? view->Fader() : nullptr) {
         for (const auto& m : fader->Masks()) {
-          auto* rt = m.Get() ? m.Get()->GetComponent<platform::RectTransform>() : nullptr;
+          TutorialMask* mask = m.Get();
+          auto* rt = mask ? mask->GetComponent<platform::RectTransform>() : nullptr;
           if (!rt) continue;
           ++holes;
-          const platform::Vector2 c = rt->WorldRect().Center();
-          centres.push_back({std::lround(c.x), std::lround(static_cast<float>(platform::Screen::height) - c.y)});
+          const platform::ScreenRect hole = rt->WorldRect();
+          const platform::Vector2 c = hole.Center();
+          centres.push_back({std::lround(c.x), std::lround(screenHeight - c.y)});
+          SyncTutorialAnchor anchor;
+          anchor.id = mask->id;
+          anchor.state = mask->state;
+          EventManager::SyncBroadcast(anchor);
+          platform::ScreenRect target;
+          const bool drawn = anchor.transform && DrawnArea(anchor.transform->GetGameObject(), target);
+          over.push_back({{"anchor", ToString(mask->id)},
+                          {"rect", pixels(hole)},
+                          {"target", drawn ? pixels(target) : nlohmann::json()}});
         }
       }
       size_t arrows = 0;
+      nlohmann::json arrowRects = nlohmann::json::array();
+      nlohmann::json texts = nlohmann::json::array();
       if (view) {
-        for (const auto& a : view->Arrows()) arrows += a.Get() ? 1 : 0;
+        for (const auto& a : view->Arrows()) {
+          if (!a.Get()) continue;
+          ++arrows;
+          platform::ScreenRect r;
+          if (platform::DrawnRect(*a.Get(), r)) arrowRects.push_back(pixels(r));
+        }
+        // The bubble's lines as drawn.
+        for (platform::Text* t : view->GetGameObject().GetComponentsInChildren<platform::Text>()) {
+          if (!t->IsActiveAndEnabled() || t->GetText().empty()) continue;
+          const platform::ScreenRect r = t->DrawnExtent();
+          if (r.w > 0.f) texts.push_back(pixels(r));
+        }
       }
       if (!options.screenshot.empty() && !WriteScreenshot(presenter, options.screenshot)) code = 1;
       const nlohmann::ordered_json line{{"tutorial", options.tutorial}, {"step", options.step},
                                         {"holes", holes},           {"arrows", arrows},
-                                        {"frames", frame},          {"holeCentres", centres}};
+                                        {"frames", frame},          {"holeCentres", centres},
+                                        {"over", over},             {"arrowRects", arrowRects},
+                                        {"texts", texts}};
       std::printf("%s\n", line.dump().c_str());
       std::fflush(stdout);
     }

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "app/ServiceOptions.h"
 #include "gameplay/profile/PrivateGameState.h"
 
 namespace tc {
@@ -60,6 +61,7 @@ struct HeadlessTutorialOptions {
   int step = 1;          // counted from 1
   long frames = 30;      // the step settled on screen before the picture
   std::filesystem::path screenshot;
+  ServiceOptions services;  // the device language above all
 };
 
 // Plays a fresh profile as a new player does (Play, the story read on, each tutorial step done

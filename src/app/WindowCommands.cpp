@@ -8,6 +8,7 @@
 #include "app/AppComponents.h"
 #include "app/HeadlessBoot.h"
 #include "app/JsonLine.h"
+#include "app/Placement.h"
 #include "app/RunContext.h"
 #include "app/ScreenChecks.h"
 #include "app/ServiceRuns.h"
@@ -229,8 +230,9 @@ void Describe(platform::GameObject& root, Line& texts, Line& buttons, Line& prob
       problems.push_back(path + ": text of " + std::to_string(text->fontSize) + " under " +
                          std::to_string(minimum));
     }
-    if (TextOverflows(*text)) problems.push_back(path + ": text overflows its rectangle");
   }
+  // Texts past their rectangles, texts and buttons over each other or off the screen.
+  for (std::string& p : PlacementProblems(root)) problems.push_back(std::move(p));
   for (platform::Selectable* s : root.GetComponentsInChildren<platform::Selectable>()) {
     if (!s->GetGameObject().ActiveInHierarchy()) continue;
     const std::string path = PathBelow(s->GetGameObject(), root);

@@ -6,14 +6,16 @@
 
 namespace tc {
 
-// Every window of the game. The numbers are stored in data, so they never change; 5, 10, 11,
-// 21 and 24 are unused.
+// Every window of the game. The numbers are stored in data, so they never change; 10, 11, 21
+// and 24 are unused. The case-unlocked notice, opened by story data, has the first number that
+// was free, next to the chapter-unlock window.
 enum class WindowID : int32_t {
   None = 0,
   PreLevel = 1,
   LevelResults = 2,
   Pause = 3,
   UnlockChapter = 4,
+  CaseUnlocked = 5,
   BuyPowerUp = 6,
   SelectCase = 7,
   ExitLevelConfirmation = 8,
@@ -75,6 +77,7 @@ inline constexpr EnumName<WindowID> kWindowIDNames[] = {
     {WindowID::LevelResults, "LevelResults"},
     {WindowID::Pause, "Pause"},
     {WindowID::UnlockChapter, "UnlockChapter"},
+    {WindowID::CaseUnlocked, "CaseUnlocked"},
     {WindowID::BuyPowerUp, "BuyPowerUp"},
     {WindowID::SelectCase, "SelectCase"},
     {WindowID::ExitLevelConfirmation, "ExitLevelConfirmation"},

@@ -69,5 +69,71 @@ TEST(TutorialPictureTest, TheHoleShowsItsTargetAndTheRestIsDarkened) {
   EventManager::CleanUp();
 }
 
+struct Box {
+  int x, y, w, h;  // pixels from the picture's top left
+};
+Box BoxOf(const nlohmann::json& j) { return {j[0], j[1], j[2], j[3]}; }
+bool Overlap(const Box& a, const Box& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+struct StepCase {
+  const char* tutorial;
+  int step;
+};
+
+class TutorialStepPlacementTest : public ::testing::TestWithParam<StepCase> {};
+
+// Every shipped step that points at something: each hole lies over what its anchor draws, all
+// of it and little more, inside the screen, and no arrow covers the bubble's words.
+TEST_P(TutorialStepPlacementTest, EveryHoleCoversItsTargetAndNoArrowCoversTheText) {
+  const StepCase& c = GetParam();
+  constexpr int kSlack = 1;    // rounding of the layout
+  constexpr int kMargin = 16;  // the most a hole may show beyond its target, per side
+  EventManager::CleanUp();
+  HeadlessTutorialOptions options;
+  options.dataDir = TC_DATA_DIR;
+  options.tutorial = c.tutorial;
+  options.step = c.step;
+  ::testing::internal::CaptureStdout();
+  const int code = RunHeadlessTutorial(options);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EventManager::CleanUp();
+  ASSERT_EQ(code, 0) << out;
+  const nlohmann::json line = nlohmann::json::parse(out);
+  ASSERT_FALSE(line["over"].empty());
+  for (const auto& o : line["over"]) {
+    SCOPED_TRACE(o.dump());
+    ASSERT_FALSE(o["target"].is_null()) << "the anchor is drawn";
+    const Box hole = BoxOf(o["rect"]);
+    const Box target = BoxOf(o["target"]);
+    const int left = target.x - hole.x;
+    const int top = target.y - hole.y;
+    const int right = hole.x + hole.w - (target.x + target.w);
+    const int bottom = hole.y + hole.h - (target.y + target.h);
+    for (int side : {left, top, right, bottom}) {
+      EXPECT_GE(side, -kSlack) << "the hole leaves part of its target under the shade";
+      EXPECT_LE(side, kMargin) << "the hole shows much beside its target";
+    }
+    EXPECT_TRUE(hole.x >= -kSlack && hole.y >= -kSlack && hole.x + hole.w <= 540 + kSlack &&
+                hole.y + hole.h <= 960 + kSlack)
+        << "the hole lies inside the screen";
+  }
+  ASSERT_FALSE(line["texts"].empty());
+  for (const auto& a : line["arrowRects"]) {
+    for (const auto& t : line["texts"]) {
+      EXPECT_FALSE(Overlap(BoxOf(a), BoxOf(t))) << "the arrow " << a << " covers the text " << t;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedSteps, TutorialStepPlacementTest,
+                         ::testing::Values(StepCase{"Pin", 1}, StepCase{"DetectiveTiles", 1},
+                                           StepCase{"LockedTile", 1}, StepCase{"Timer", 1},
+                                           StepCase{"Timer", 2}, StepCase{"Combo", 1}),
+                         [](const ::testing::TestParamInfo<StepCase>& info) {
+                           return std::string(info.param.tutorial) + std::to_string(info.param.step);
+                         });
+
 }  // namespace
 }  // namespace tc

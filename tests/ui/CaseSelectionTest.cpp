@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "app/Placement.h"
 #include "app/ShellEvents.h"
 #include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/field/LevelPlayEvents.h"
@@ -23,6 +24,7 @@
 #include "platform/engine/Template.h"
 #include "platform/present/Animator.h"
 #include "platform/present/Canvas.h"
+#include "platform/present/TapDriver.h"
 #include "platform/present/Widgets.h"
 #include "runtime/TemplateSlot.h"
 #include "services/Localization.h"
@@ -252,6 +254,30 @@ TEST_F(CaseSelectionTest, ASolvedCaseIsStampedThenTheCarouselGlidesToTheNextAndU
   EXPECT_EQ(window->FocusedCaseIndex(), 3);
   EXPECT_EQ(window->PagesOrNull()->CurrentPage(), 3);
   EXPECT_EQ(CaseSettings::Shared().CaseToScroll, -1);
+}
+
+// A solved case shows Play and Share, a locked one its price and key beside the captions: every
+// card's buttons lie on the card, and nothing a player reads or presses overlaps.
+TEST_F(CaseSelectionTest, EveryCardKeepsItsButtonsOnItAndNothingOverlaps) {
+  SolveTutorial();
+  viewed[CaseId::TUT] = ViewedCaseState::Solved;
+  SelectCaseWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  Seconds(2.f);
+  EXPECT_EQ(PlacementProblems(window->GetGameObject()), std::vector<std::string>{});
+  int shown = 0;
+  for (SelectCaseElement* card : window->Elements()) {
+    platform::ScreenRect c;
+    ASSERT_TRUE(platform::DrawnRect(card->GetGameObject(), c));
+    for (platform::Selectable* b : card->GetGameObject().GetComponentsInChildren<platform::Selectable>()) {
+      platform::ScreenRect r;
+      if (!b->GetGameObject().ActiveInHierarchy() || !platform::DrawnRect(b->GetGameObject(), r)) continue;
+      ++shown;
+      EXPECT_TRUE(r.x >= c.x && r.y >= c.y && r.x + r.w <= c.x + c.w && r.y + r.h <= c.y + c.h)
+          << ToString(card->Case()) << " " << b->GetGameObject().Name() << " hangs over its card";
+    }
+  }
+  EXPECT_GE(shown, 3);
 }
 
 TEST_F(CaseSelectionTest, ClosedInTheMiddleOfItsChainTheWindowGivesTheInputBack) {

@@ -61,8 +61,10 @@ class TileSettings : public platform::Component {
   int32_t lightningDisappearDelay = 500;
   int32_t gavelDisappearDelay = 500;
   std::vector<SpecialTileViewDesc> specialTileDesc;
-  platform::Vector3 tutorialTileMaskOffset{0.5f, 0.5f, 0.f};
-  platform::Vector3 tutorialTileMaskExpand{0.5f, 0.5f, 0.f};
+  // Added to a tile's box, which is centred on its face, for a tutorial hole over it; the
+  // shipped settings reach the edge drawn below and to the right of the face.
+  platform::Vector3 tutorialTileMaskOffset;
+  platform::Vector3 tutorialTileMaskExpand;
   std::shared_ptr<const TileOption> flowerTileOption;
   std::shared_ptr<const TileOption> rabbitTileOption;
   std::shared_ptr<const TileOption> gavelTileOption;

@@ -660,14 +660,15 @@ void LevelController::OnDeactivateLevel(const EvDeactivateLevel&) {
   RetireScope scope;
   const bool skip = SkipChoreographies();
   executor_.AddCommand(Action([this] { DisposeContent(); }));
-  // The level's bars go with it also when skipping: the map must not show them.
+  // The level's bars and its match slots go with it also when skipping: the map must not
+  // show them.
   executor_.AddCommand(CmdToggleUI::HideUI(UIGroup::GameHUDBottom));
   executor_.AddCommand(CmdToggleUI::HideUI(UIGroup::GameHUDTop));
   if (!skip) {
     executor_.AddCommand(CmdToggleUI::ShowUIWithAnimation(UIGroup::ScreenFader));
     executor_.AddCommand(CmdEvent::Broadcast(EvSwitchMusicTheme{MusicTheme::None, false}));
-    executor_.AddCommand(CmdToggleUI::HideUI(UIGroup::GameFieldBackground));
   }
+  executor_.AddCommand(CmdToggleUI::HideUI(UIGroup::GameFieldBackground));
   executor_.AddCommand(CmdEvent::Broadcast(EvDeactivateField{}));
   executor_.AddCommand(CmdEvent::Broadcast(EvGameModeStatusChanged{false}));
   executor_.AddCommand(

@@ -18,13 +18,6 @@
 
 namespace tc {
 
-namespace {
-
-// The narrowest bound the scroller can work with: the view and both elastic margins.
-float NarrowestBound(float elasticity) { return 2.f * (LocationCameraHalfWidth() + elasticity); }
-
-}  // namespace
-
 // --- Location ---
 
 Location::Location() = default;
@@ -48,11 +41,13 @@ void Location::Serialize(platform::Archive& a) {
     a.Fail("bounds", std::to_string(conditionsDesc.size()) + " door conditions need as many bounds, not " +
                          std::to_string(bounds.size()));
   }
-  const float narrowest = NarrowestBound(0.6f);
+  // How wide the view is depends on the screen, which a desktop window changes at will: a
+  // bound narrower than the view is shown centred (the scroller's job), so only a bound
+  // without width or height is refused.
   auto check = [&](const LocationBound& b, const std::string& field) {
-    if (b.size.x <= narrowest) {
-      a.Fail(field, "a bound " + std::to_string(b.size.x) + " wide is no wider than the view with its margins (" +
-                        std::to_string(narrowest) + ")");
+    if (!(b.size.x > 0.f) || !(b.size.y > 0.f)) {
+      a.Fail(field, "a bound must have a width and a height, not " + std::to_string(b.size.x) + " x " +
+                        std::to_string(b.size.y));
     }
   };
   check(defaultBound, "defaultBound");
@@ -204,8 +199,11 @@ void LocationScroller::SetupCamera(float s) {
   platform::Camera* camera = MainCamera();
   if (!camera) return;
   platform::Transform& t = camera->GetTransform();
-  const float x = std::clamp(minCameraX_ + (maxCameraX_ - minCameraX_) * s, minCameraX_ - elasticity,
-                             maxCameraX_ + elasticity);
+  // A bound narrower than the view has its limits crossed: the camera stays on its centre.
+  const float x = maxCameraX_ < minCameraX_
+                      ? (minCameraX_ + maxCameraX_) * 0.5f
+                      : std::clamp(minCameraX_ + (maxCameraX_ - minCameraX_) * s, minCameraX_ - elasticity,
+                                   maxCameraX_ + elasticity);
   platform::Vector3 p = t.Position();
   if (cameraBoundsOrNull_ && cameraBoundsOrNull_->Width() > 0.f) {
     const float u = (x - cameraBoundsOrNull_->MinX()) / cameraBoundsOrNull_->Width();

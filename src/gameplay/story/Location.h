@@ -55,8 +55,7 @@ class Location : public platform::Component {
   const MapBox& CurrentBound() const { return currentBound_; }
   int32_t DisabledRequests() const { return disabledRequest_; }
 
-  // Checks the data rules: a bound per door condition, each wider than the view with both
-  // elastic margins.
+  // Checks the data rules: a bound per door condition, each with a width and a height.
   void Serialize(platform::Archive& a) override;
 
  protected:

@@ -27,17 +27,26 @@ void CompleteAndDestroy(StoryObjectBase& object, const std::function<void()>& ma
   markComplete();
 }
 
-// Waits for the next window to finish opening. When the request it follows opened nothing
-// (case selection already open, or it cannot open) nothing will come: it completes at once.
+// What the case-selection request did: put the window on the stack, or find it there already.
+struct SelectCaseRequest {
+  bool alreadyOpen = false;
+  bool openingStarted = false;
+};
+
+// Waits for the next window to finish opening. When the request it follows began to open
+// nothing (case selection already open, or it cannot open) nothing will come: it completes at
+// once. A window that began to open is still opening now: its end is the one waited for.
 class CmdWaitNextWindowOpened : public ICommand {
  public:
-  explicit CmdWaitNextWindowOpened(std::shared_ptr<bool> openingStarted) : openingStarted_(std::move(openingStarted)) {}
+  explicit CmdWaitNextWindowOpened(std::shared_ptr<const SelectCaseRequest> request) : request_(std::move(request)) {}
   ~CmdWaitNextWindowOpened() override { Unsubscribe(); }
   void Execute(Executor& executor) override {
-    SyncIsWindowOpened open;
-    open.id = WindowID::SelectCase;
-    if (!*openingStarted_ || EventManager::SyncBroadcast(open).opened) {
-      StoryWarning("StoryObjectSelectCase: no window opened for case selection; going on");
+    if (!request_->openingStarted) {
+      if (request_->alreadyOpen) {
+        LogUtils::LogInfo("StoryObjectSelectCase: case selection is open already; going on");
+      } else {
+        StoryWarning("StoryObjectSelectCase: no window opened for case selection; going on");
+      }
       completed_ = true;
       executor.ValidateCompletion();
       return;
@@ -63,22 +72,27 @@ class CmdWaitNextWindowOpened : public ICommand {
     if (subscribed_) EventManager::Unsubscribe<&CmdWaitNextWindowOpened::OnWindowOpened>(this);
     subscribed_ = false;
   }
-  std::shared_ptr<bool> openingStarted_;
+  std::shared_ptr<const SelectCaseRequest> request_;
   Executor* executorOrNull_ = nullptr;
   bool subscribed_ = false;
   bool completed_ = false;
 };
 
-// Broadcasts the case-selection request and notes whether a window began to open inside it.
+bool SelectCaseStacked() {
+  SyncIsWindowOpened open;
+  open.id = WindowID::SelectCase;
+  return EventManager::SyncBroadcast(open).opened;
+}
+
+// Broadcasts the case-selection request and notes whether it put the window on the stack: the
+// window begins to open there and announces it a frame later, when it starts.
 class CmdToggleSelectCase : public ICommand {
  public:
-  explicit CmdToggleSelectCase(std::shared_ptr<bool> openingStarted) : openingStarted_(std::move(openingStarted)) {}
+  explicit CmdToggleSelectCase(std::shared_ptr<SelectCaseRequest> request) : request_(std::move(request)) {}
   void Execute(Executor& executor) override {
-    static const char kKey = 0;
-    auto flag = openingStarted_;
-    EventManager::Subscribe<EvWindowOpeningStarted>(this, &kKey, [flag](const EvWindowOpeningStarted&) { *flag = true; });
+    request_->alreadyOpen = SelectCaseStacked();
     EventManager::Broadcast(EvToggleSelectCase{});
-    EventManager::Unsubscribe<EvWindowOpeningStarted>(this, &kKey);
+    request_->openingStarted = !request_->alreadyOpen && SelectCaseStacked();
     completed_ = true;
     executor.ValidateCompletion();
   }
@@ -86,7 +100,7 @@ class CmdToggleSelectCase : public ICommand {
   void Dispose() override {}
 
  private:
-  std::shared_ptr<bool> openingStarted_;
+  std::shared_ptr<SelectCaseRequest> request_;
   bool completed_ = false;
 };
 
@@ -208,9 +222,9 @@ void StoryObjectToggleUI::Activate(CmdShowStoryObject&, const StoryLineState& st
 
 void StoryObjectSelectCase::Activate(CmdShowStoryObject&, const StoryLineState&) {
   RetireScope scope;
-  auto openingStarted = std::make_shared<bool>(false);
-  executor_.AddCommand(std::make_unique<CmdToggleSelectCase>(openingStarted));
-  executor_.AddCommand(std::make_unique<CmdWaitNextWindowOpened>(openingStarted));
+  auto request = std::make_shared<SelectCaseRequest>();
+  executor_.AddCommand(std::make_unique<CmdToggleSelectCase>(request));
+  executor_.AddCommand(std::make_unique<CmdWaitNextWindowOpened>(request));
   QueueCompletion();
 }
 

@@ -240,10 +240,24 @@ void TutorialFader::AddCircleMask(TutorialAnchorId id, TutorialAnchorState state
   AddMask(roundMask, id, state, rect);
 }
 
+namespace {
+platform::ScreenRect WidthX2(platform::ScreenRect rect) {
+  rect.w *= 1.9f;  // the left edge stays
+  return rect;
+}
+}  // namespace
+
 void TutorialFader::AddRectMaskWidthX2(TutorialAnchorId id, TutorialAnchorState state,
                                        platform::ScreenRect rect) {
-  rect.w *= 1.9f;  // the left edge stays
-  AddMask(rectMask, id, state, rect);
+  AddMask(rectMask, id, state, WidthX2(rect));
+  if (!masks_.empty() && masks_.back().Get()) widened_.emplace_back(masks_.back().Get());
+}
+
+void TutorialFader::Place(TutorialMask& hole, platform::ScreenRect rect) {
+  for (const auto& w : widened_) {
+    if (w.Get() == &hole) rect = WidthX2(rect);
+  }
+  PlaceOnScreen(hole.GetGameObject(), container.Resolve(*this), rect.Center(), {rect.w, rect.h});
 }
 
 void TutorialFader::AddRectEmptyMask(TutorialAnchorId id, TutorialAnchorState state,
@@ -256,6 +270,7 @@ void TutorialFader::CleanUp() {
     if (TutorialMask* m = mask.Get()) platform::Destroy(&m->GetGameObject());
   }
   masks_.clear();
+  widened_.clear();
 }
 
 // ---- TutorialArrow ----
@@ -393,6 +408,28 @@ void TutorialView::ClearStep() {
     if (platform::GameObject* a = arrow.Get()) platform::Destroy(a);
   }
   arrows_.clear();
+  follows_.clear();
+}
+
+void TutorialView::Update() {
+  if (!visible_ || follows_.empty()) return;
+  TutorialFader* f = Fader();
+  for (Follow& follow : follows_) {
+    SyncTutorialAnchor request;
+    request.id = follow.desc.anchor;
+    request.state = follow.desc.state;
+    EventManager::SyncBroadcast(request);
+    if (!request.transform) continue;
+    const platform::ScreenRect rect = TutorialAnchorScreenRect(request);
+    constexpr float kSame = 0.25f;  // pixels
+    if (std::fabs(rect.x - follow.rect.x) < kSame && std::fabs(rect.y - follow.rect.y) < kSame &&
+        std::fabs(rect.w - follow.rect.w) < kSame && std::fabs(rect.h - follow.rect.h) < kSame) {
+      continue;
+    }
+    follow.rect = rect;
+    if (TutorialArrow* arrow = follow.arrow.Get()) arrow->ShowArrow(follow.desc.arrowDir, rect);
+    if (TutorialMask* hole = follow.hole.Get(); hole && f) f->Place(*hole, rect);
+  }
 }
 
 void TutorialView::Show(const TutorialStepDesc& stepDesc) {
@@ -539,16 +576,19 @@ void TutorialView::UpdateAnchor(const TutorialAnchorDesc& desc) {
     }
   }
   const platform::ScreenRect rect = TutorialAnchorScreenRect(request);
+  Follow follow{desc, {}, {}, rect};
   if (desc.arrowDir != Direction::None) {
     platform::GameObject* made = Make(arrowTemplate, uiArrowsContainer.Resolve(*this));
     if (auto* arrow = made ? made->GetComponent<TutorialArrow>() : nullptr) {
       arrow->ShowArrow(desc.arrowDir, rect);
       arrows_.emplace_back(made);
+      follow.arrow = platform::WeakRef<TutorialArrow>(arrow);
     } else if (made) {
       platform::Destroy(made);
     }
   }
   TutorialFader* f = Fader();
+  const size_t holesBefore = f ? f->Masks().size() : 0;
   switch (desc.maskType) {
     case TutorialMaskType::Rect:
       if (f) f->AddRectMask(desc.anchor, desc.state, rect);
@@ -566,6 +606,8 @@ void TutorialView::UpdateAnchor(const TutorialAnchorDesc& desc) {
       LogTemplate::WarningFormat("Unknown mask type {0}", desc.maskType);
       break;
   }
+  if (f && f->Masks().size() > holesBefore) follow.hole = f->Masks().back();
+  follows_.push_back(std::move(follow));
 }
 
 void RegisterTutorialComponents() {

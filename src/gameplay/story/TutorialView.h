@@ -85,6 +85,9 @@ class TutorialFader : public platform::Component {
   void AddRectEmptyMask(TutorialAnchorId id, TutorialAnchorState state,
                         platform::ScreenRect rect);
   void CleanUp();
+  // Moves a hole made here over a rectangle that has moved (the widened one for
+  // RectMaskWidthX2 is widened again).
+  void Place(TutorialMask& hole, platform::ScreenRect rect);
 
   const std::vector<platform::WeakRef<TutorialMask>>& Masks() const { return masks_; }
   void Serialize(platform::Archive& a) override;
@@ -99,6 +102,7 @@ class TutorialFader : public platform::Component {
                platform::ScreenRect rect);
 
   std::vector<platform::WeakRef<TutorialMask>> masks_;
+  std::vector<platform::WeakRef<TutorialMask>> widened_;
   bool subscribed_ = false;
 };
 
@@ -153,6 +157,11 @@ class TutorialView : public platform::Component {
   void Serialize(platform::Archive& a) override;
 
  protected:
+  // The holes and arrows of the step on screen follow their anchors: a level's tiles may still
+  // be flying in when a step begins, and a hole placed once would stay where they were.
+  void Update() override;
+
+ protected:
   void OnDestroy() override;
 
  private:
@@ -165,6 +174,14 @@ class TutorialView : public platform::Component {
   void PlayText(const TutorialStepDesc& step);
   void UpdateFaderAndArrow(const TutorialStepDesc& step);
   void UpdateAnchor(const TutorialAnchorDesc& desc);
+
+  struct Follow {
+    TutorialAnchorDesc desc;
+    platform::WeakRef<TutorialMask> hole;
+    platform::WeakRef<TutorialArrow> arrow;
+    platform::ScreenRect rect;
+  };
+  std::vector<Follow> follows_;
 
   Executor executor_{"TutorialView"};
   platform::WeakRef<platform::GameObject> glowOrNull_;

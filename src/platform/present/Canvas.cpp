@@ -209,6 +209,29 @@ Vector2 Text::PreferredSize(float widthLimit) {
   return {l.width, l.height};
 }
 
+ScreenRect Text::DrawnExtent() {
+  RectTransform* rt = GetRectTransform();
+  if (text_.Empty() || !rt) return {};
+  CanvasLayout::Update();
+  const ScreenRect box = rt->WorldRect();
+  // As the canvas draws it.
+  const int px = static_cast<int>(std::lround(fontSize * std::fabs(rt->WorldScale().y)));
+  if (px < 1) return {};
+  const TextLayout& l = LayoutFor(px, std::round(box.w), std::round(box.h));
+  if (l.glyphs.empty()) return {};
+  // The glyphs lie from the box's top left, y down.
+  float x0 = l.glyphs.front().rect.x, y0 = l.glyphs.front().rect.y;
+  float x1 = x0, y1 = y0;
+  for (const GlyphQuad& g : l.glyphs) {
+    x0 = std::min(x0, g.rect.x);
+    y0 = std::min(y0, g.rect.y);
+    x1 = std::max(x1, g.rect.x + g.rect.w);
+    y1 = std::max(y1, g.rect.y + g.rect.h);
+  }
+  const float top = box.y + box.h;
+  return {box.x + x0, top - y1, x1 - x0, y1 - y0};
+}
+
 void Text::Draw(DrawSink& sink, const PixelRect& rect, Color tint, float pixelScale) {
   if (text_.Empty()) return;
   const int px = static_cast<int>(std::lround(fontSize * pixelScale));

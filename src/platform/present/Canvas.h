@@ -207,6 +207,9 @@ class Text : public Graphic {
   void SetText(std::string text) { text_.SetText(std::move(text)); }
   // The size the text needs at the current scale, in canvas units.
   Vector2 PreferredSize(float widthLimit);
+  // Where its lines are drawn on the screen, as laid out now: the box of its glyphs, which may
+  // reach past its rectangle (empty when nothing shows).
+  ScreenRect DrawnExtent();
 
   void Draw(DrawSink& sink, const PixelRect& rect, Color tint, float pixelScale) override;
   void Serialize(Archive& a) override;

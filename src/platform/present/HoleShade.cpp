@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "platform/engine/Archive.h"
@@ -20,6 +21,14 @@ struct Hole {
   HoleShape shape;
 };
 
+// Edges on whole pixels: the quads of the shade then meet exactly, where a fractional seam
+// leaves a row or a column of pixels that neither covers.
+PixelRect Whole(const PixelRect& r) {
+  const float x0 = std::round(r.x);
+  const float y0 = std::round(r.y);
+  return {x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
+}
+
 std::vector<Hole> HolesUnder(const GameObject* container) {
   std::vector<Hole> out;
   if (!container) return out;
@@ -28,7 +37,7 @@ std::vector<Hole> HolesUnder(const GameObject* container) {
     auto* hole = child->GetComponent<ShadeHole>();
     auto* rt = child->GetComponent<RectTransform>();
     if (!hole || !hole->Enabled() || !rt || !rt->LaidOut()) continue;
-    out.push_back({ScreenToPixels(rt->WorldRect()), hole->shape});
+    out.push_back({Whole(ScreenToPixels(rt->WorldRect())), hole->shape});
   }
   return out;
 }
@@ -50,7 +59,8 @@ void HoleShade::Serialize(Archive& a) {
   a.Field("holes", holes);
 }
 
-void HoleShade::Draw(DrawSink& sink, const PixelRect& rect, Color tint, float) {
+void HoleShade::Draw(DrawSink& sink, const PixelRect& drawn, Color tint, float) {
+  const PixelRect rect = Whole(drawn);
   const std::vector<Hole> holes = HolesUnder(this->holes.Resolve(*this));
   // The rectangle cut along every hole edge: each cell is wholly inside or outside each hole.
   std::vector<float> xs{rect.x, rect.x + rect.w};

@@ -410,24 +410,11 @@ void SkeletonInstance::DrawSlots(DrawSink& sink, Vector2 center, Vector2 unit, f
                                  Color tint) const {
   if (!skeleton_) return;
   const Color sc = skeleton_->color;
-  const float rad = rotation * 3.14159265f / 180.f;
-  const float cs = std::cos(rad);
-  const float sn = std::sin(rad);
-  for (const Slot& s : skeleton_->Slots()) {
-    if (!s.visible || s.attachment.Empty()) continue;
-    const Vector2 local = s.data->position + s.offset;
-    // Skeleton units are y up; pixels are y down. The object's turn carries the slots round.
-    const float lx = local.x * unit.x;
-    const float ly = local.y * unit.y;
-    const float px = center.x + lx * cs - ly * sn;
-    const float py = center.y - (lx * sn + ly * cs);
-    const float w = std::fabs(s.data->size.x * s.scale.x * unit.x);
-    const float h = std::fabs(s.data->size.y * s.scale.y * unit.y);
+  ForEachPlacedSlot(*skeleton_, center, unit, rotation, [&](const Slot& s, const PixelRect& rect, float degrees) {
     const Color c{tint.r * sc.r * s.color.r, tint.g * sc.g * s.color.g, tint.b * sc.b * s.color.b,
                   tint.a * sc.a * s.color.a};
-    sink.Sprite(s.attachment.Id(), {px - w * 0.5f, py - h * 0.5f, w, h}, c,
-                -(rotation + s.data->rotation + s.rotation));
-  }
+    sink.Sprite(s.attachment.Id(), rect, c, degrees);
+  });
 }
 
 void SkeletonInstance::SerializeSkeleton(Archive& a) {
@@ -473,6 +460,34 @@ void SkeletonGraphic::Draw(DrawSink& sink, const PixelRect& rect, Color tint, fl
 void SkeletonGraphic::SetSkin(const std::string& name) {
   initialSkinName = name;
   if (Skeleton* skeleton = GetSkeleton()) skeleton->SetSkin(name);
+}
+
+ScreenRect SkeletonGraphic::DrawnBounds() const {
+  const Skeleton* skeleton = GetSkeleton();
+  const RectTransform* rt = GetRectTransform();
+  if (!skeleton || !rt) return {};
+  CanvasLayout::Update();
+  const ScreenRect box = rt->WorldRect();
+  const float unit = unitSize * std::fabs(rt->WorldScale().y);
+  // Drawn as Draw does, about the rectangle's middle (y down), then turned back to y up.
+  const Vector2 middle{box.x + box.w * 0.5f, -(box.y + box.h * 0.5f)};
+  bool any = false;
+  float x0 = 0.f, y0 = 0.f, x1 = 0.f, y1 = 0.f;
+  ForEachPlacedSlot(*skeleton, middle, {unit, unit}, 0.f, [&](const Slot&, const PixelRect& r, float degrees) {
+    // A turned slot reaches as far as its turned corners.
+    const float rad = degrees * 3.14159265f / 180.f;
+    const float c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
+    const float hw = (r.w * c + r.h * s) * 0.5f, hh = (r.w * s + r.h * c) * 0.5f;
+    const float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
+    if (!any) {
+      x0 = cx - hw, y0 = cy - hh, x1 = cx + hw, y1 = cy + hh;
+    } else {
+      x0 = std::min(x0, cx - hw), y0 = std::min(y0, cy - hh), x1 = std::max(x1, cx + hw), y1 = std::max(y1, cy + hh);
+    }
+    any = true;
+  });
+  if (!any) return {};
+  return {x0, -y1, x1 - x0, y1 - y0};
 }
 
 void SkeletonGraphic::Serialize(Archive& a) {

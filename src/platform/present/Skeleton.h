@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <map>
@@ -89,6 +90,7 @@ class Skeleton {
 
   const SkeletonData& Data() const { return *data_; }
   std::vector<Slot>& Slots() { return slots_; }
+  const std::vector<Slot>& Slots() const { return slots_; }
   // The first slot with exactly that name, or null.
   Slot* FindSlot(std::string_view name);
   // False, with an error logged, for a skin the skeleton does not have.
@@ -105,6 +107,12 @@ class Skeleton {
   std::vector<Slot> slots_;
   std::string skin_ = "default";
 };
+
+// Each visible slot of a posed skeleton where it is drawn: `visit(slot, rect, degrees)` with its
+// sprite's rectangle in pixels (y down) and its turn, for a skeleton whose origin is at `center`
+// with `unit` pixels per skeleton unit, turned by `rotation` degrees counter-clockwise.
+template <class F>
+void ForEachPlacedSlot(const Skeleton& skeleton, Vector2 center, Vector2 unit, float rotation, F&& visit);
 
 class AnimationState;
 
@@ -265,6 +273,9 @@ class SkeletonGraphic : public Graphic, public SkeletonInstance {
 
   void Draw(DrawSink& sink, const PixelRect& rect, Color tint, float pixelScale) override;
   void Serialize(Archive& a) override;
+  // The box of what it draws on the screen as it is posed and laid out now (y up; empty when
+  // nothing shows). Limbs may reach past its rectangle.
+  ScreenRect DrawnBounds() const;
 
  protected:
   void Awake() override { Wake(initialSkinName, startingAnimation, startingLoop, Life()); }
@@ -289,5 +300,24 @@ class BoneFollowerGraphic : public Component {
   WeakRef<SkeletonGraphic> skeleton_;
   std::string slot_;
 };
+
+template <class F>
+void ForEachPlacedSlot(const Skeleton& skeleton, Vector2 center, Vector2 unit, float rotation, F&& visit) {
+  const float rad = rotation * 3.14159265f / 180.f;
+  const float cs = std::cos(rad);
+  const float sn = std::sin(rad);
+  for (const Slot& s : skeleton.Slots()) {
+    if (!s.visible || s.attachment.Empty()) continue;
+    const Vector2 local = s.data->position + s.offset;
+    // Skeleton units are y up; pixels are y down. The object's turn carries the slots round.
+    const float lx = local.x * unit.x;
+    const float ly = local.y * unit.y;
+    const float px = center.x + lx * cs - ly * sn;
+    const float py = center.y - (lx * sn + ly * cs);
+    const float w = std::fabs(s.data->size.x * s.scale.x * unit.x);
+    const float h = std::fabs(s.data->size.y * s.scale.y * unit.y);
+    visit(s, PixelRect{px - w * 0.5f, py - h * 0.5f, w, h}, -(rotation + s.data->rotation + s.rotation));
+  }
+}
 
 }  // namespace tc::platform

@@ -32,7 +32,7 @@ std::deque<SpriteDef> BuiltIn() {
        .top = Color::Clear(),
        .bottom = Color::Clear(),
        .border = Rgb(0.62f, 0.46f, 0.2f),
-       .borderWidth = 7.f});
+       .borderWidth = 0.07f});
   // Window and HUD backgrounds: a soft top-to-bottom shade and a faint rim.
   add({.name = "panel",
        .shape = SpriteShape::RoundedRect,

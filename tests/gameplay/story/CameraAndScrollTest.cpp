@@ -142,13 +142,17 @@ TEST_F(CameraAndScrollTest, BeforeItsSetupTheScrollerLeavesTheCamera) {
   EXPECT_FLOAT_EQ(CameraX(), 0.f);
 }
 
-// A bound no wider than the view and its margins has no scroll range: the map stays centred
-// instead of dividing by it.
+// A bound no wider than the view and its margins (any map on a wide enough screen) has no
+// scroll range: the map stays centred, whatever the scroll value or the marker says.
 TEST_F(CameraAndScrollTest, ANarrowBoundKeepsTheMapCentred) {
-  MapWithBound(-3.f, 3.f);
-  Marker(CameraMarkerID::Marker06, 2.f);
+  MapWithBound(-1.f, 5.f);
+  Marker(CameraMarkerID::Marker06, 4.f);
   EventManager::Broadcast(EvMoveCameraToMarkerFast{{CameraMarkerID::Marker06, 0.f}});
-  EXPECT_NEAR(CameraX(), 0.f, 1e-4f);
+  EXPECT_NEAR(CameraX(), 2.f, 1e-4f);
+  for (float s : {0.f, 1.f, -0.1f, 1.1f}) {
+    EventManager::Broadcast(EvSetLocationScroll{s});
+    EXPECT_NEAR(CameraX(), 2.f, 1e-4f) << s;
+  }
 }
 
 TEST_F(CameraAndScrollTest, LoadingRefusesBoundsTheMapCannotUse) {
@@ -161,13 +165,17 @@ TEST_F(CameraAndScrollTest, LoadingRefusesBoundsTheMapCannotUse) {
       {"a door without its bound",
        R"({"conditionsDesc": [{"type": 0}], "defaultBound": {"center": [0, 0], "size": [20, 10]}, "bounds": []})",
        "bounds"},
-      {"a default bound as wide as the view",
-       R"({"defaultBound": {"center": [0, 0], "size": [6.96, 10]}})", "defaultBound"},
-      {"a door's bound too narrow",
+      {"a default bound without width",
+       R"({"defaultBound": {"center": [0, 0], "size": [0, 10]}})", "defaultBound"},
+      {"a door's bound without height",
        R"({"conditionsDesc": [{"type": 0}], "defaultBound": {"center": [0, 0], "size": [20, 10]},
-           "bounds": [{"center": [0, 0], "size": [5, 10]}]})",
+           "bounds": [{"center": [0, 0], "size": [5, -1]}]})",
        "bounds[0]"},
   };
+  // Narrower than the view is fine: how wide the view is depends on the screen.
+  Location narrow;
+  EXPECT_NO_THROW(platform::FromJson(nlohmann::json::parse(R"({"defaultBound": {"center": [0, 0], "size": [5, 10]}})"),
+                                     narrow, "scenes/X_Location_1.json"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Location l;

@@ -234,9 +234,9 @@ TEST_F(DialogTest, APictureOfALineShowsThePanelTheNamePlateAndTheSpeaker) {
   using platform::testing::Rgba;
   // The cream speech panel along the bottom.
   EXPECT_GT(px.Count(40, 700, 500, 900, [](const Rgba& p) { return p.r > 225 && p.g > 215 && p.b > 200; }), 40000);
-  // The blue name plate on the speaker's side (left).
-  EXPECT_GT(px.Count(40, 645, 260, 690, [](const Rgba& p) { return p.b > 150 && p.r < 110; }), 3000);
-  EXPECT_LT(px.Count(280, 645, 500, 690, [](const Rgba& p) { return p.b > 150 && p.r < 110; }), 100);
+  // The blue name plate on the speaker's side (left); the two plates share the middle.
+  EXPECT_GT(px.Count(40, 645, 230, 690, [](const Rgba& p) { return p.b > 150 && p.r < 110; }), 3000);
+  EXPECT_LT(px.Count(310, 645, 520, 690, [](const Rgba& p) { return p.b > 150 && p.r < 110; }), 100);
   // The inspector's skin-coloured head in the left slot.
   EXPECT_GT(px.Count(60, 280, 260, 460, [](const Rgba& p) { return p.r > 220 && p.g > 170 && p.g < 225 && p.b > 130 && p.b < 190; }), 3000);
 }

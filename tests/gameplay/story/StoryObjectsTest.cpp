@@ -147,17 +147,29 @@ TEST_F(StoryObjectsTest, CaseSelectionWaitsForTheNextWindowOrGoesOnWhenNoneOpens
   EXPECT_TRUE(log.Contains("no window opened for case selection"));
   EXPECT_TRUE(promoted.events.empty());
 
+  // The request puts case selection on the stack; it has not finished opening yet.
   static const char kKey = 0;
-  EventManager::Subscribe<EvToggleSelectCase>(this, &kKey, [](const EvToggleSelectCase&) {
-    EventManager::Broadcast(EvWindowOpeningStarted{WindowID::SelectCase});
+  bool stacked = false;
+  EventManager::Subscribe<EvToggleSelectCase>(this, &kKey, [&stacked](const EvToggleSelectCase&) { stacked = true; });
+  EventManager::Subscribe<SyncIsWindowOpened>(this, &kKey, [&stacked](SyncIsWindowOpened& r) {
+    if (r.id == WindowID::SelectCase) r.opened = stacked;
   });
   EXPECT_FALSE(PlayObject("test/cases", 0, executor));
   bool done = false;
   executor.AddCommand(std::make_unique<CmdInvokeAction<>>([&done] { done = true; }));
+  Frames(1);
+  EXPECT_FALSE(done) << "a window on its way is waited for";
   EventManager::Broadcast(EvWindowOpened{WindowID::Pause});  // whichever window comes first
   Frames(1);
   EXPECT_TRUE(done);
+
+  // Case selection already open before the request: nothing new will open.
+  log.Clear();
+  EXPECT_TRUE(PlayObject("test/cases", 0, executor));
+  EXPECT_TRUE(log.Contains("case selection is open already"));
+  EXPECT_FALSE(log.Contains("no window opened for case selection"));
   EventManager::Unsubscribe<EvToggleSelectCase>(this, &kKey);
+  EventManager::Unsubscribe<SyncIsWindowOpened>(this, &kKey);
 }
 
 }  // namespace
