@@ -690,7 +690,7 @@ int WindowCommands::Show(const WindowShowOptions& options, const std::filesystem
     const std::string where = e.line.contains("window") ? " of window " + e.line["window"].get<std::string>() : "";
     err << "tilecase: " << e.line["tap"].get<std::string>() << where << " cannot be tapped: "
         << e.line["reason"].get<std::string>() << "\n";
-    out << Print(e.line) << "\n";
+    out << PrintJsonLine(e.line) << "\n";
     return 1;
   }
 }
