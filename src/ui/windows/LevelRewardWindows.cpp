@@ -5,6 +5,7 @@
 #include "gameplay/field/PowerUpEvents.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
+#include "gameplay/profile/TransactionIds.h"
 #include "gameplay/profile/TutorialEvents.h"
 #include "gameplay/profile/WindowEvents.h"
 #include "platform/engine/Engine.h"
@@ -234,10 +235,15 @@ void RewardBoxWindow::OpenMysteryBox() {
 
 std::vector<ItemUnit> RewardBoxWindow::GrantRewards(const std::vector<ItemUnit>& rewards) {
   std::vector<ItemUnit> granted;
-  const TransactionInfo info{PlayerDataUpdateReason::LevelComplete,
-                             PlayerDataUpdateLocation::MysteryBox, {}, {}};
-  for (const ItemUnit& item : rewards) {
+  // The attempt the record holds is the one just won: a win played again after a kill opens
+  // the box under the same ids, and the service grants it once.
+  const std::string box =
+      TransactionIds::LevelBox(levelId_, TransactionIds::RecordedAttempt(levelId_));
+  for (size_t i = 0; i < rewards.size(); ++i) {
+    const ItemUnit& item = rewards[i];
     if (item.count <= 0) continue;
+    const TransactionInfo info{PlayerDataUpdateReason::LevelComplete,
+                               PlayerDataUpdateLocation::MysteryBox, TransactionIds::Item(box, i), {}};
     EventManager::Broadcast(EvAddConsumable{item.count, -item.count, item.type, info});
     granted.push_back(item);
   }
