@@ -355,7 +355,9 @@ TEST(KeptProgressTest, AfterAnyKillTheBalancesAndTheRecordAgreeWithTheLog) {
       freshKills += fresh;
     } else {
       longest[kind] = std::max(longest[kind], run.seconds);
-      ASSERT_EQ(run.code, 0) << kind << " ended badly:\n" << run.err;
+      // Levels lost in a row may use up the lives: a run that ends there ends well.
+      const bool outOfLives = run.code == 1 && run.err.find("out of lives") != std::string::npos;
+      ASSERT_TRUE(run.code == 0 || outOfLives) << kind << " ended badly:\n" << run.err;
     }
     // The next start: the record is brought in line with what the service holds.
     const GameRun show = RunGame({"profile", "show", "--profile", profile.string()}, base);
