@@ -160,6 +160,7 @@ void ApplicationController::OnEnable() {
   EventManager::Subscribe<&ApplicationController::OnSwitchChapter>(this);
   EventManager::Subscribe<&ApplicationController::OnRestartApplication>(this);
   EventManager::Subscribe<&ApplicationController::OnFatalError>(this);
+  EventManager::Subscribe<&ApplicationController::OnProgressNotSaved>(this);
   EventManager::Subscribe<&ApplicationController::OnSyncApplicationLoadingTime>(this);
   EventManager::Subscribe<&ApplicationController::OnSyncLoadedChapter>(this);
 }
@@ -169,6 +170,7 @@ void ApplicationController::OnDisable() {
   EventManager::Unsubscribe<&ApplicationController::OnSwitchChapter>(this);
   EventManager::Unsubscribe<&ApplicationController::OnRestartApplication>(this);
   EventManager::Unsubscribe<&ApplicationController::OnFatalError>(this);
+  EventManager::Unsubscribe<&ApplicationController::OnProgressNotSaved>(this);
   EventManager::Unsubscribe<&ApplicationController::OnSyncApplicationLoadingTime>(this);
   EventManager::Unsubscribe<&ApplicationController::OnSyncLoadedChapter>(this);
 }
@@ -385,6 +387,11 @@ void ApplicationController::ScheduleGameSceneLoading(CaseId caseId, int32_t chap
     executor_.AddCommand(CreateMainMenuLoadCmd(*view, 0.1f, 1.f));
   }
   executor_.AddCommand(CreateLoadingCompleteCmd(*view));
+}
+
+void ApplicationController::OnProgressNotSaved(const EvProgressNotSaved&) {
+  // As for a lost connection: the Error window, whose retry starts the game again.
+  OnFatalError(EvFatalErrorHappened{ErrorCode::GameStateNotSaved});
 }
 
 void ApplicationController::OnFatalError(const EvFatalErrorHappened& ev) {

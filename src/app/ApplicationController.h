@@ -7,6 +7,7 @@
 #include "app/LoadingView.h"
 #include "app/ShellEvents.h"
 #include "gameplay/level/LevelEvents.h"
+#include "gameplay/profile/ProfileEvents.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/WeakRef.h"
@@ -63,6 +64,7 @@ class ApplicationController : public platform::Component {
   void OnSwitchChapter(const EvSwitchChapter& ev);
   void OnRestartApplication(const EvRestartApplication& ev);
   void OnFatalError(const EvFatalErrorHappened& ev);
+  void OnProgressNotSaved(const EvProgressNotSaved& ev);
   void OnSyncApplicationLoadingTime(SyncApplicationLoadingTime& ev);
   void OnSyncLoadedChapter(SyncLoadedChapter& ev);
 

@@ -137,6 +137,9 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
                       "animation skipped, its result one JSON line); with --screenshot at its "
                       "real pace for --frames frames")
           ->type_name("FILE")
+          ->check(CLI::Validator(
+              [](std::string& text) { return text.empty() ? std::string("wants a level file") : std::string(); },
+              ""))
           ->group(kLevel);
   root.add_flag("--autoplay", v->autoplay, "auto-play plays the level")->needs(level)->group(kLevel);
   CLI::Option* seed =

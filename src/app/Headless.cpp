@@ -112,6 +112,8 @@ int RunHeadless(const HeadlessOptions& options) {
   }
   platform::Random random(options.seed);
   platform::Random* previousRandom = platform::Random::SetCurrent(&random);
+  // Whatever the run does, progress it could not save ends it with exit code 1.
+  const SaveWatch saves;
 
   bool reached = false;
   long frame = 0;
@@ -218,7 +220,7 @@ int RunHeadless(const HeadlessOptions& options) {
       code = 1;
     }
   }
-  return code;
+  return saves.Finish(code);
 }
 
 int RunHeadlessMap(const HeadlessMapOptions& options) {

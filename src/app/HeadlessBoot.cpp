@@ -1,9 +1,12 @@
 #include "app/HeadlessBoot.h"
 
+#include <cstdio>
+
 #include "app/Headless.h"
 #include "app/ShellEvents.h"
 #include "events/EventManager.h"
 #include "gameplay/level/LevelEvents.h"
+#include "gameplay/profile/ProfileEvents.h"
 #include "runtime/GameVariable.h"
 #include "runtime/GlobalCache.h"
 #include "services/TrackingEvents.h"
@@ -35,6 +38,30 @@ bool ChapterMapEntry::Step() {
     EventManager::Broadcast(EvSwitchToLocationSilently{});
   }
   return switched_ && MapIsUp();
+}
+
+SaveWatch::SaveWatch() {
+  EventManager::Subscribe<EvProgressNotSaved>(this, this, [this](const EvProgressNotSaved& e) {
+    if (message_.empty()) message_ = e.message.empty() ? "the service refused it" : e.message;
+  });
+}
+
+SaveWatch::~SaveWatch() { EventManager::Unsubscribe<EvProgressNotSaved>(this, this); }
+
+int SaveWatch::Finish(int code) const {
+  if (!Failed()) return code;
+  std::fprintf(stderr, "tilecase: the progress could not be saved: %s\n", message_.c_str());
+  return 1;
+}
+
+uint64_t RecordWriteHoldingAll() {
+  SyncRecordWrites writes;
+  return EventManager::SyncBroadcast(writes).holding;
+}
+
+bool RecordStored(uint64_t write) {
+  SyncRecordWrites writes;
+  return EventManager::SyncBroadcast(writes).stored >= write;
 }
 
 }  // namespace tc

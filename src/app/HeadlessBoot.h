@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "gameplay/level/CaseId.h"
 
@@ -44,5 +45,27 @@ class ChapterMapEntry {
   bool levelStarted_ = false;
   bool left_ = false;
 };
+
+// Hears that the player's progress could not be saved (EvProgressNotSaved): a headless run
+// then stops with exit code 1 and the message, which names the file.
+class SaveWatch {
+ public:
+  SaveWatch();
+  ~SaveWatch();
+  SaveWatch(const SaveWatch&) = delete;
+  SaveWatch& operator=(const SaveWatch&) = delete;
+
+  bool Failed() const { return !message_.empty(); }
+  // `code`, or 1 once standard error has said what could not be saved.
+  int Finish(int code) const;
+
+ private:
+  std::string message_;
+};
+
+// The first write of the saved record that holds every change made so far, and whether the
+// service has stored it.
+uint64_t RecordWriteHoldingAll();
+bool RecordStored(uint64_t write);
 
 }  // namespace tc

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -52,10 +53,16 @@ constexpr long kSettleFrames = 30;
 // At most this long for the next level after the last one to be set up.
 constexpr long kLineWaitFrames = 600;
 
-// A level's line waits for what the flow does after it: the key and the next level.
+// Frames the run goes on after its end for the last results to be stored.
+constexpr long kSaveWaitFrames = 240;
+
+// A level's line waits for what the flow does after it: the key and the next level, and for
+// the saved record to hold it: a win the profile would not keep is never reported.
 struct PendingLine {
   EvLevelCompleted result;
   bool key = false;
+  std::optional<LevelId> next;
+  uint64_t holding = 0;  // the record's write that holds the result and its key
 };
 
 std::string Line(const PendingLine& line, const LevelId& next) {
@@ -320,28 +327,36 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     levelStartFrame = frame;
     if (done == options.playLevels - 1) pictureAt = frame + kPictureDelay;
   });
-  std::optional<PendingLine> pending;
+  std::deque<PendingLine> lines;
   std::vector<platform::WeakRef<Window>> answered;
-  const auto print = [&](const LevelId& next) {
-    if (!pending) return;
-    std::printf("%s\n", Line(*pending, next).c_str());
-    std::fflush(stdout);
-    pending.reset();
+  const SaveWatch saves;
+  const auto printSaved = [&] {
+    while (!lines.empty() && lines.front().next && RecordStored(lines.front().holding)) {
+      std::printf("%s\n", Line(lines.front(), *lines.front().next).c_str());
+      std::fflush(stdout);
+      lines.pop_front();
+    }
+  };
+  const auto goesOnTo = [&](const LevelId& next) {
+    for (PendingLine& line : lines) {
+      if (line.next) continue;
+      line.next = next;
+      line.holding = RecordWriteHoldingAll();
+    }
   };
   EventManager::Subscribe<EvLevelCompleted>(&kKey, &kKey, [&](const EvLevelCompleted& e) {
-    pending = PendingLine{e, false};
+    lines.push_back(PendingLine{e, false, std::nullopt, 0});
     wins += !e.stats.levelFailed;
     losses += e.stats.levelFailed;
     inLevel = false;
   });
   EventManager::Subscribe<EvRewardForLevelReceived>(
       &kKey, &kKey, [&](const EvRewardForLevelReceived& e) {
-        if (pending && e.type == LevelRewardType::Key && e.levelId == pending->result.id) {
-          pending->key = true;
+        if (!lines.empty() && e.type == LevelRewardType::Key && e.levelId == lines.back().result.id) {
+          lines.back().key = true;
         }
       });
-  EventManager::Subscribe<EvSetupLevel>(&kKey, &kKey,
-                                        [&](const EvSetupLevel& e) { print(e.id); });
+  EventManager::Subscribe<EvSetupLevel>(&kKey, &kKey, [&](const EvSetupLevel& e) { goesOnTo(e.id); });
 
   int code = 0;
   bool outOfLives = false;
@@ -349,6 +364,9 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
   long lineWait = 0;
   for (frame = 1; frame <= kFrameLimit; ++frame) {
     engine.Frame(1.f / 60.f);
+    printSaved();
+    // Nothing more would be kept: the run stops here, saying why (RunHeadless).
+    if (saves.Failed()) break;
     if (mainMenu.Open() && !pressed) {
       pressed = PressPlay(engine);
       // Tiles take taps through the tutorial's holes only with their choreographies on.
@@ -376,18 +394,29 @@ int PlayLevels(platform::Engine& engine, const HeadlessOptions& options,
     }
     if (settle < 0 && done >= options.playLevels) settle = kSettleFrames;
     // The last line waits for the flow to go on to the next level.
-    if (settle >= 0 && pending && lineWait++ < kLineWaitFrames) continue;
+    if (settle >= 0 && !lines.empty() && lineWait++ < kLineWaitFrames) continue;
     if (settle >= 0 && settle-- == 0) break;
   }
-  if (pending) {
+  if (!lines.empty() && !saves.Failed()) {
     SyncCurrentLevel current;
-    print(EventManager::SyncBroadcast(current).levelId);
+    goesOnTo(EventManager::SyncBroadcast(current).levelId);
+    for (long extra = 0; extra < kSaveWaitFrames && !lines.empty() && !saves.Failed(); ++extra) {
+      engine.Frame(1.f / 60.f);
+      printSaved();
+    }
   }
+  const bool unsaved = !lines.empty();
   EventManager::Unsubscribe<EvLevelStarted>(&kKey, &kKey);
   EventManager::Unsubscribe<EvLevelCompleted>(&kKey, &kKey);
   EventManager::Unsubscribe<EvRewardForLevelReceived>(&kKey, &kKey);
   EventManager::Unsubscribe<EvSetupLevel>(&kKey, &kKey);
   platform::IUrlOpener::SetCurrent(previousOpener);
+  if (saves.Failed()) return 1;
+  if (unsaved) {
+    std::fprintf(stderr, "tilecase: the result of %s was not saved within %ld frames\n",
+                 ToString(lines.front().result.id).c_str(), kSaveWaitFrames);
+    return 1;
+  }
   if (outOfLives) {
     std::fprintf(stderr, "tilecase: out of lives after %d of %d levels %s\n", done,
                  options.playLevels, options.failLevels ? "lost" : "won");

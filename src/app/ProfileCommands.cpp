@@ -56,6 +56,15 @@ int RunProfileCommand(const ProfileCommandArgs& args, std::ostream& out, std::os
   }
   const std::filesystem::path dir = args.profileDir.empty() ? platform::DefaultProfileDir() : args.profileDir;
   const std::filesystem::path file = dir / platform::NimbrelLocalService::kDatabaseName;
+  std::error_code ec;
+  if (args.action == "show" && !std::filesystem::is_directory(dir, ec)) {
+    // Nothing to show is no answer: the name is wrong.
+    err << "tilecase: " << dir.string()
+        << (std::filesystem::exists(dir, ec) ? " is not a profile folder but a file"
+                                             : " does not exist; no profile is kept there")
+        << "\n";
+    return 1;
+  }
   if (args.action == "show" && !std::filesystem::exists(file)) {
     out << ordered_json{{"account", nullptr}, {"record", nullptr}, {"balances", ordered_json::object()},
                         {"lives", nullptr}, {"lifeTimerLeftMs", nullptr}, {"unlimited", nullptr}}

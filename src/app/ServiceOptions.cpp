@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/engine/KeptFiles.h"
 #include "platform/engine/Reachability.h"
 #include "platform/sdk/Nimbrel.h"
 #include "platform/services/AnalyticsSinks.h"
@@ -44,6 +45,11 @@ ServiceSetup::ServiceSetup(const ServiceOptions& options, const std::filesystem:
   previousTranslation_ = platform::ITranslationService::SetCurrent(&translation_);
   installed_ = true;
   if (!profileDir.empty()) {
+    // Said of the profile as a whole, before any of its files is opened.
+    if (const std::string why = platform::FolderWritableProblem(profileDir); !why.empty()) {
+      error_ = "the profile folder " + why;
+      return;
+    }
     for (const auto& [file, service] : {std::pair{"attribution.jsonl", "attribution"},
                                         std::pair{"analytics.jsonl", "engine"}}) {
       auto sink = platform::JsonLinesSink::OpenFile((profileDir / file).string(), service);

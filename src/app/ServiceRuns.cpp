@@ -95,9 +95,13 @@ int RunPurchase(platform::Engine& engine, platform::NimbrelLocalService& service
   }
   // Orders of an earlier run, delivered again at initialisation, settle first.
   for (int i = 0; i < 30; ++i) engine.Frame(kFrame);
-  if (!store.FindProduct(options.buy)) {
-    line["result"] = "failed";
-    line["error"] = "ProductUnavailable";
+  // A product the store does not offer is refused at once by the purchase handler: there is
+  // nothing to wait for.
+  const platform::StoreProduct* product = store.FindProduct(options.buy);
+  if (!product || !product->availableToPurchase) {
+    line["result"] = "unavailable";
+    line["error"] = product ? "the store does not offer " + options.buy + " for purchase"
+                            : "the store does not sell " + options.buy;
     Finish(line, picture);
     return 1;
   }

@@ -135,10 +135,12 @@ int RunTrail(const TrailOptions& options) {
   platform::Random* previousRandom = platform::Random::SetCurrent(&random);
   static const char kKey = 0;
   const MainMenuWatch mainMenu;
+  const SaveWatch saves;
   bool inLevel = false;
   int wins = 0;
   std::vector<ItemUnit> granted;
-  std::vector<std::string> lines;
+  // Each level's line and the record's write that holds its result.
+  std::vector<std::pair<std::string, uint64_t>> lines;
   EventManager::Subscribe<EvAddConsumable>(&kKey, &kKey, [&](const EvAddConsumable& e) {
     if (e.info.location == PlayerDataUpdateLocation::ChallengeTrails) granted.emplace_back(e.type, e.count);
   });
@@ -173,16 +175,24 @@ int RunTrail(const TrailOptions& options) {
       reward.id = e.id.caseId;
       reward.startTime = s.desc ? s.desc->startTimeInSeconds : -1;
       j["tierReached"] = EventManager::SyncBroadcast(reward).hasReward;
-      std::printf("%s\n", Line(j).c_str());
-      std::fflush(stdout);
+      // Printed once the profile holds the result.
+      lines.push_back({Line(j), RecordWriteHoldingAll()});
     });
+    const auto printSaved = [&] {
+      while (!lines.empty() && RecordStored(lines.front().second)) {
+        std::printf("%s\n", lines.front().first.c_str());
+        std::fflush(stdout);
+        lines.erase(lines.begin());
+      }
+    };
     if (platform::SceneManager::LoadScene("Application", platform::LoadSceneMode::Single)) {
       std::vector<platform::WeakRef<Window>> answered;
       bool story = false;
       bool asked = false;
       long settle = -1;
-      for (long frame = 1; frame <= kFrameLimit; ++frame) {
+      for (long frame = 1; frame <= kFrameLimit && !saves.Failed(); ++frame) {
         engine.Frame(1.f / 60.f);
+        printSaved();
         if (leaveLevel) {
           leaveLevel = false;
           inLevel = false;
@@ -227,8 +237,16 @@ int RunTrail(const TrailOptions& options) {
           break;
         }
       }
-      if (code != 0) std::fprintf(stderr, "tilecase: the trail run did not end within %ld frames\n", kFrameLimit);
-      std::printf("%s\n", StateLine(granted).c_str());
+      for (long extra = 0; extra < kSettleFrames * 8 && !lines.empty() && !saves.Failed(); ++extra) {
+        engine.Frame(1.f / 60.f);
+        printSaved();
+      }
+      if (!lines.empty()) code = 1;
+      if (code != 0 && !saves.Failed()) {
+        std::fprintf(stderr, "tilecase: the trail run did not end within %ld frames\n", kFrameLimit);
+      }
+      // What the run could not keep is not reported.
+      if (!saves.Failed()) std::printf("%s\n", StateLine(granted).c_str());
       std::fflush(stdout);
       if (!options.screenshot.empty() && !WriteScreenshot(presenter, options.screenshot)) code = 1;
     }
@@ -237,7 +255,7 @@ int RunTrail(const TrailOptions& options) {
   }
   EventManager::Unsubscribe<EvAddConsumable>(&kKey, &kKey);
   platform::Random::SetCurrent(previousRandom);
-  return code;
+  return saves.Finish(code);
 }
 
 void RegisterTrailCommand(CommandLine& cli, const std::filesystem::path& dataDir) {

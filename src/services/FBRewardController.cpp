@@ -4,6 +4,7 @@
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/ProfileEvents.h"
+#include "gameplay/profile/TransactionIds.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
 
@@ -36,10 +37,14 @@ void FBRewardController::OnGrant(const EvGrantRewardForFacebookConnect& e) {
     case TransactionType::RealWithLocalDelta: {
       SyncFacebookRewardRecieved received;
       if (EventManager::SyncBroadcast(received).rewardRecieved) return;
-      for (const ItemUnit& item : reward) {
+      // Once per account: the record is brought in line from these ids after a kill.
+      const std::string base = TransactionIds::FacebookConnect();
+      for (size_t i = 0; i < reward.size(); ++i) {
+        const ItemUnit& item = reward[i];
         EventManager::Broadcast(EvAddConsumable{
             item.count, -item.count, item.type,
-            TransactionInfo(PlayerDataUpdateReason::EventReward, PlayerDataUpdateLocation::Facebook)});
+            TransactionInfo(PlayerDataUpdateReason::EventReward, PlayerDataUpdateLocation::Facebook,
+                            TransactionIds::Item(base, i))});
       }
       SetWasRewardGrantedForThisDevice(true);
       EventManager::Broadcast(EvFacebookRewardRecieved{});

@@ -4,6 +4,7 @@
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/ProfileEvents.h"
+#include "gameplay/profile/TransactionIds.h"
 #include "platform/engine/Archive.h"
 #include "runtime/Format.h"
 #include "runtime/GlobalTimer.h"
@@ -150,10 +151,15 @@ void LifeGiftController::OnTakeOrSend(const EvTakeOrSendLifeGifts& e) {
       LogUtils::LogError("LifeGiftController Send. It was error");
       OpenInfo(facebookRequestError);
     } else {
+      // Under the gifts' own ids: taking the same requests again adds nothing.
+      std::vector<std::string> gifts;
+      for (const auto& r : toProcess) {
+        if (r->IsGift()) gifts.push_back(r->postId);
+      }
       EventManager::Broadcast(EvAddConsumable{
           toTake, 0, ConsumableType::Life,
-          TransactionInfo(PlayerDataUpdateReason::AcceptLives, PlayerDataUpdateLocation::Inbox, "",
-                          "Facebook friends life share")});
+          TransactionInfo(PlayerDataUpdateReason::AcceptLives, PlayerDataUpdateLocation::Inbox,
+                          TransactionIds::Gift(std::move(gifts)), "Facebook friends life share")});
       if (!toSend.empty()) SendLives(toSend);
       if (lifesCanBeAdded < 0) OpenInfo(facebookMessageTooMuchLifes);
     }

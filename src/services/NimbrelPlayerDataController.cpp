@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "gameplay/profile/ConsumableHelper.h"
+#include "gameplay/profile/TransactionIds.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/Nimbrel.h"
+#include "platform/sdk/NimbrelStore.h"
 #include "runtime/Format.h"
 #include "runtime/LogUtils.h"
 #include "services/IapEvents.h"
@@ -50,6 +52,7 @@ NimbrelPlayerDataController::NimbrelPlayerDataController() {
   Listen<&NimbrelPlayerDataController::OnBuyConsumableBundle>();
   Listen<&NimbrelPlayerDataController::OnSyncBundleDesc>();
   Listen<&NimbrelPlayerDataController::OnSyncShopEntries>();
+  Listen<&NimbrelPlayerDataController::OnSyncBalanceChangesInFlight>();
   Sdk().UserDataCallbacks.OnPlayerDataUpdated.Add(
       this,
       [this](const std::string& reason, const platform::PlayerDataUpdatedData&) {
@@ -128,25 +131,84 @@ void NimbrelPlayerDataController::AddLocalDelta(ConsumableType type, int32_t loc
   EventManager::Broadcast(EvConsumableChanged{reason});
 }
 
-std::function<void(bool)> NimbrelPlayerDataController::Answer(ConsumableType type, int32_t delta,
-                                                              std::string reason,
-                                                              std::function<void(bool)> then) {
-  pending_[type] += delta;
-  return [this, life = Life(), type, delta, reason = std::move(reason),
-          then = std::move(then)](bool ok) {
+void NimbrelPlayerDataController::Send(std::shared_ptr<Change> change) {
+  auto answer = [this, life = Life(), change](bool ok) {
     if (!life.Alive()) return;
-    pending_[type] -= delta;
-    if (pending_[type] == 0) pending_.erase(type);
-    if (!ok) {
-      LogUtils::LogErrorFormat("NimbrelPlayerDataController: the service refused {0} of {1} ({2})",
-                               delta, ToString(type), reason);
-      // The balance is as it was: views show it again.
-      EventManager::Broadcast(EvConsumableChanged{reason});
-    } else {
-      OnNimbrelPlayerDataUpdated(reason);
+    const platform::NimbrelErrorMessage& refusal = Sdk().Refusal();
+    const bool storage = !ok && refusal.name == platform::StoreResult::kStorageError;
+    // Under its transaction id the change is taken once, however often it is sent.
+    if (storage && ++change->tries < kChangeTries) {
+      LogUtils::LogErrorFormat("NimbrelPlayerDataController: {0} of {1} not saved ({2}); trying again",
+                               change->add ? change->count : -change->count, ToString(change->type),
+                               refusal.message);
+      Send(change);
+      return;
     }
-    if (then) then(ok);
+    const int32_t delta = change->add ? change->count : -change->count;
+    pending_[change->type] -= delta;
+    if (pending_[change->type] == 0) pending_.erase(change->type);
+    --inFlight_;
+    if (const auto it = inFlightIds_.find(change->transactionId); it != inFlightIds_.end()) {
+      inFlightIds_.erase(it);
+    }
+    if (!ok) {
+      LogUtils::LogErrorFormat("NimbrelPlayerDataController: the service refused {0} of {1} ({2}: {3})",
+                               delta, ToString(change->type), change->reason, refusal.message);
+      if (storage) ReportNotSaved(refusal.message);
+      EventManager::Broadcast(EvBalanceChangeRefused{change->type, change->transactionId});
+      // The balance is as it was: views show it again.
+      EventManager::Broadcast(EvConsumableChanged{change->reason});
+    } else {
+      OnNimbrelPlayerDataUpdated(change->reason);
+    }
+    if (change->then) change->then(ok);
   };
+  auto& player = Sdk().PlayerDataObject;
+  const Change& c = *change;
+  if (ConsumableDesc::IsCurrency(c.type)) {
+    if (c.add) {
+      player.Wallet.Add(c.sdkId, c.count, c.reason, c.location, c.details, c.transactionId, std::move(answer));
+    } else {
+      player.Wallet.Subtract(c.sdkId, c.count, c.reason, c.location, c.details, c.transactionId,
+                             std::move(answer));
+    }
+  } else if (c.add) {
+    player.Inventory.Add(c.sdkId, c.count, c.reason, c.location, c.details, c.transactionId, std::move(answer));
+  } else {
+    player.Inventory.Subtract(c.sdkId, c.count, c.reason, c.location, c.details, c.transactionId,
+                              std::move(answer));
+  }
+}
+
+void NimbrelPlayerDataController::OnSyncBalanceChangesInFlight(SyncBalanceChangesInFlight& r) {
+  r.count += inFlight_;
+  r.transactionIds.insert(r.transactionIds.end(), inFlightIds_.begin(), inFlightIds_.end());
+}
+
+void NimbrelPlayerDataController::ReportNotSaved(const std::string& message) {
+  if (reportedNotSaved_) return;
+  reportedNotSaved_ = true;
+  EventManager::Broadcast(EvProgressNotSaved{message});
+}
+
+std::shared_ptr<NimbrelPlayerDataController::Change> NimbrelPlayerDataController::MakeChange(
+    int32_t sdkId, ConsumableType type, int32_t count, bool add, const TransactionInfo& info,
+    std::function<void(bool)> answered) {
+  auto change = std::make_shared<Change>();
+  change->sdkId = sdkId;
+  change->type = type;
+  change->count = count;
+  change->add = add;
+  change->reason = info.Reason();
+  change->location = info.Location();
+  change->details = info.reasonDetails;
+  // Every change carries an id, so that sending it again can never count it twice.
+  change->transactionId = info.transactionId.empty() ? TransactionIds::Once() : info.transactionId;
+  change->then = std::move(answered);
+  pending_[type] += add ? count : -count;
+  ++inFlight_;
+  inFlightIds_.insert(change->transactionId);
+  return change;
 }
 
 bool NimbrelPlayerDataController::AddItem(int32_t sdkId, ConsumableType type, int32_t count,
@@ -156,20 +218,11 @@ bool NimbrelPlayerDataController::AddItem(int32_t sdkId, ConsumableType type, in
     LogUtils::LogErrorFormat("NimbrelPlayerDataController.AddItem: {0} is unknown to the service, "
                              "{1} not added",
                              ToString(type), count);
+    EventManager::Broadcast(EvBalanceChangeRefused{type, info.transactionId});
     return false;
   }
-  const std::string reason = info.Reason();
-  const std::string location = info.Location();
-  auto answer = Answer(type, count, reason, std::move(answered));
-  auto& player = Sdk().PlayerDataObject;
-  if (ConsumableDesc::IsCurrency(type)) {
-    player.Wallet.Add(sdkId, count, reason, location, info.reasonDetails, info.transactionId,
-                      std::move(answer));
-  } else {
-    player.Inventory.Add(sdkId, count, reason, location, info.reasonDetails, info.transactionId,
-                         std::move(answer));
-  }
-  AddLocalDelta(type, localDelta, reason);
+  Send(MakeChange(sdkId, type, count, true, info, std::move(answered)));
+  AddLocalDelta(type, localDelta, info.Reason());
   EventManager::Broadcast(EvConsumableAdded{GetItemCount(type), type, info});
   SyncConsumableDesc desc;
   desc.type = type;
@@ -188,18 +241,8 @@ void NimbrelPlayerDataController::SpendConsumable(int32_t sdkId, ConsumableType 
                                                   int32_t count, int32_t localDelta,
                                                   const TransactionInfo& info,
                                                   std::function<void(bool)> answered) {
-  const std::string reason = info.Reason();
-  const std::string location = info.Location();
-  auto answer = Answer(type, -count, reason, std::move(answered));
-  auto& player = Sdk().PlayerDataObject;
-  if (ConsumableDesc::IsCurrency(type)) {
-    player.Wallet.Subtract(sdkId, count, reason, location, info.reasonDetails, "",
-                           std::move(answer));
-  } else {
-    player.Inventory.Subtract(sdkId, count, reason, location, info.reasonDetails, "",
-                              std::move(answer));
-  }
-  AddLocalDelta(type, localDelta, reason);
+  Send(MakeChange(sdkId, type, count, false, info, std::move(answered)));
+  AddLocalDelta(type, localDelta, info.Reason());
   EventManager::Broadcast(EvConsumableSpent{type, count, info});
 }
 
@@ -263,18 +306,35 @@ void NimbrelPlayerDataController::OnBuyConsumableBundle(const EvBuyConsumableBun
     pending_[currency] -= price.Value;
     held.emplace_back(currency, price.Value);
   }
-  const int32_t bundleId = e.bundleId;
-  const std::string reason = e.info.Reason();
+  ++inFlight_;
+  BuyBundle(e.bundleId, e.info.Reason(), e.info.Location(),
+            e.info.transactionId.empty() ? TransactionIds::Once() : e.info.transactionId, held, 0);
+}
+
+void NimbrelPlayerDataController::BuyBundle(int32_t bundleId, const std::string& reason,
+                                            const std::string& location,
+                                            const std::string& transactionId,
+                                            std::vector<std::pair<ConsumableType, int32_t>> held,
+                                            int tries) {
   Sdk().PlayerDataObject.BuyBundle(
-      bundleId, reason, e.info.Location(), "", "", nullptr,
-      [this, life = Life(), bundleId, reason, held](bool ok) {
+      bundleId, reason, location, "", transactionId, nullptr,
+      [this, life = Life(), bundleId, reason, location, transactionId, held, tries](bool ok) {
         if (!life.Alive()) return;
+        const platform::NimbrelErrorMessage& refusal = Sdk().Refusal();
+        const bool storage = !ok && refusal.name == platform::StoreResult::kStorageError;
+        if (storage && tries + 1 < kChangeTries) {
+          BuyBundle(bundleId, reason, location, transactionId, held, tries + 1);
+          return;
+        }
         for (const auto& [type, value] : held) {
           pending_[type] += value;
           if (pending_[type] == 0) pending_.erase(type);
         }
+        --inFlight_;
         if (!ok) {
-          LogUtils::LogErrorFormat("NimbrelPlayerDataController: bundle {0} not bought", bundleId);
+          LogUtils::LogErrorFormat("NimbrelPlayerDataController: bundle {0} not bought ({1})", bundleId,
+                                   refusal.message);
+          if (storage) ReportNotSaved(refusal.message);
           EventManager::Broadcast(EvConsumableChanged{reason});
         } else {
           OnNimbrelPlayerDataUpdated(reason);

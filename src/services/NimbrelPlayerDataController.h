@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ struct PlayerDataUpdatedData;
 // answered counts as pending: checks and balances see it, and a refused change is undone.
 class NimbrelPlayerDataController : public Living {
  public:
+  // Sends of one change the service's storage refused, before the player is told.
+  static constexpr int kChangeTries = 3;
+
   NimbrelPlayerDataController();
   ~NimbrelPlayerDataController() override;
   NimbrelPlayerDataController(const NimbrelPlayerDataController&) = delete;
@@ -42,6 +47,7 @@ class NimbrelPlayerDataController : public Living {
   void Listen();
 
   static void OnSyncItemId(SyncItemId& r);
+  void OnSyncBalanceChangesInFlight(SyncBalanceChangesInFlight& r);
   void OnSyncConsumable(SyncConsumable& r);
   void OnUpdateLocalDelta(const EvUpdateLocalDelta& e);
   void OnAddConsumable(const EvAddConsumable& e);
@@ -62,15 +68,38 @@ class NimbrelPlayerDataController : public Living {
                        const TransactionInfo& info, std::function<void(bool)> answered = nullptr);
   void AddLocalDelta(ConsumableType type, int32_t localDelta, const std::string& reason);
   static void ShowNotEnoughWindow(ConsumableType type);
-  // The service's answer to one change of `delta` on `type`.
-  std::function<void(bool)> Answer(ConsumableType type, int32_t delta, std::string reason,
-                                   std::function<void(bool)> then = nullptr);
+
+  // One balance change on its way to the service, counted as pending until it is answered, and
+  // sent again (under the same transaction id) when the service's storage refused it.
+  struct Change {
+    int32_t sdkId = 0;
+    ConsumableType type = ConsumableType::None;
+    int32_t count = 0;
+    bool add = true;
+    std::string reason;
+    std::string location;
+    std::string details;
+    std::string transactionId;
+    std::function<void(bool)> then;
+    int tries = 0;
+  };
+  std::shared_ptr<Change> MakeChange(int32_t sdkId, ConsumableType type, int32_t count, bool add,
+                                     const TransactionInfo& info, std::function<void(bool)> answered);
+  void Send(std::shared_ptr<Change> change);
+  void BuyBundle(int32_t bundleId, const std::string& reason, const std::string& location,
+                 const std::string& transactionId,
+                 std::vector<std::pair<ConsumableType, int32_t>> held, int tries);
+  // Once per bridge: the Error window says it; the game goes on.
+  void ReportNotSaved(const std::string& message);
   void FixUpUserData();
   int32_t RawCount(ConsumableType type) const;
 
   std::map<ConsumableType, int32_t> consumalesDelta;
   std::map<ConsumableType, int32_t> pending_;  // sent, not yet answered
   bool fixUpRunning_ = false;  // a fix-up's spend waits for the service
+  bool reportedNotSaved_ = false;
+  int32_t inFlight_ = 0;  // changes and bundle buys sent, not yet answered for good
+  std::multiset<std::string> inFlightIds_;
   // Purchases that came before any package list: granted once the list arrives.
   std::vector<EvIapPurchased> waitingForPackages_;
   std::vector<std::function<void()>> unsubscribe_;

@@ -214,7 +214,15 @@ void NimbrelSDKController::OnUserDataLockError() {
   }
 }
 
-void NimbrelSDKController::ResetData() { platform::Nimbrel::Instance().ResetData(); }
+void NimbrelSDKController::ResetData() {
+  // The record in memory belongs to the data being reset: written later, it would land on the
+  // new account (or over the server's profile a login brings back).
+  if (privateGameStateOrNull_) {
+    privateGameStateOrNull_->Dispose(PrivateGameStateController::PendingChanges::Drop);
+    privateGameStateOrNull_.reset();
+  }
+  platform::Nimbrel::Instance().ResetData();
+}
 
 void NimbrelSDKController::Restart() {
   DisposeWatchDogTimer();

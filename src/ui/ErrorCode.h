@@ -21,6 +21,8 @@ enum class ErrorCode : int32_t {
   AssetErrorGettingManifest = 10,
   // A level whose layout no deal can make playable: nothing can be played in its place.
   LevelCannotBeDealt = 11,
+  // The service kept refusing to save the player's progress (a full disk, a read-only file).
+  GameStateNotSaved = 12,
 };
 
 inline constexpr EnumName<ErrorCode> kErrorCodeNames[] = {
@@ -37,6 +39,7 @@ inline constexpr EnumName<ErrorCode> kErrorCodeNames[] = {
     {ErrorCode::AssetBundleRequestCreateonError, "AssetBundleRequestCreateonError"},
     {ErrorCode::AssetErrorGettingManifest, "AssetErrorGettingManifest"},
     {ErrorCode::LevelCannotBeDealt, "LevelCannotBeDealt"},
+    {ErrorCode::GameStateNotSaved, "GameStateNotSaved"},
 };
 constexpr EnumTable<ErrorCode> EnumTableOf(ErrorCode) { return {"ErrorCode", kErrorCodeNames}; }
 

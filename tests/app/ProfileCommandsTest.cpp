@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -18,9 +19,23 @@ TEST(ProfileCommandsTest, ShowAndResetPrintTheAccountRecordAndBalances) {
   const fs::path dir = fs::temp_directory_path() / ("tc-profile-cmd-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   std::ostringstream out, err;
+  // A folder that is not there, or a file: said so, and nothing is made.
+  EXPECT_EQ(RunProfileCommand({"show", dir, TC_DATA_DIR, std::nullopt}, out, err), 1);
+  EXPECT_NE(err.str().find(dir.string() + " does not exist"), std::string::npos) << err.str();
+  EXPECT_TRUE(out.str().empty());
+  EXPECT_FALSE(fs::exists(dir));
+  {
+    std::ofstream(dir) << "notes";
+    std::ostringstream fileErr;
+    EXPECT_EQ(RunProfileCommand({"show", dir, TC_DATA_DIR, std::nullopt}, out, fileErr), 1);
+    EXPECT_NE(fileErr.str().find("is not a profile folder"), std::string::npos) << fileErr.str();
+    fs::remove(dir);
+  }
+  // A folder without a game yet shows an empty profile.
+  fs::create_directories(dir);
   ASSERT_EQ(RunProfileCommand({"show", dir, TC_DATA_DIR, std::nullopt}, out, err), 0) << err.str();
   EXPECT_EQ(nlohmann::json::parse(out.str())["account"], nullptr);
-  EXPECT_FALSE(fs::exists(dir));  // showing creates nothing
+  EXPECT_FALSE(fs::exists(dir / "service.db"));  // showing creates nothing
   {
     platform::NimbrelLocalService service;
     std::string error;

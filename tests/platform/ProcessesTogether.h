@@ -1,9 +1,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -53,6 +55,42 @@ inline int FirstRoundOpeningTogetherFailed(const std::string& name, int rounds, 
     if (check && !check(path)) return round;
   }
   return -1;
+}
+
+struct KilledWriter {
+  bool killed = false;  // it died of the kill, not by itself
+  int64_t last = -1;    // the last step it reported, or the `last` given when none
+};
+
+// Forks `writer`, which reports each step it has finished as an int64_t on the descriptor it is
+// given and never returns; reads `steps` reports (none: it dies while it starts), waits `extraUs`
+// microseconds more and kills it at once. A crash at a random moment, for crash-safety tests.
+inline KilledWriter KillWriterAfter(const std::function<void(int out)>& writer, int steps,
+                                    unsigned extraUs, int64_t last) {
+  KilledWriter result;
+  result.last = last;
+  int fds[2];
+  if (::pipe(fds) != 0) return result;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    writer(fds[1]);
+    ::_exit(8);
+  }
+  ::close(fds[1]);
+  for (int n = 0; n < steps; ++n) {
+    int64_t i = 0;
+    if (::read(fds[0], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) break;
+    result.last = i;
+  }
+  if (extraUs > 0) ::usleep(extraUs);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  result.killed = WIFSIGNALED(status);
+  for (int64_t i = 0; ::read(fds[0], &i, sizeof i) == static_cast<ssize_t>(sizeof i);) result.last = i;
+  ::close(fds[0]);
+  return result;
 }
 
 }  // namespace tc::testing

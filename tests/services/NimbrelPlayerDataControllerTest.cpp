@@ -10,6 +10,7 @@
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/ConsumableHelper.h"
+#include "gameplay/profile/ProfileEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/sdk/Nimbrel.h"
 #include "services/IapEvents.h"
@@ -68,6 +69,11 @@ class RecordingNative : public platform::INimbrelNative {
   std::string Call(std::string_view method, const json& args) override {
     calls.push_back({std::string(method), args});
     return {};
+  }
+  void Refuse(size_t index, const std::string& name, const std::string& message) {
+    SendMessage("UserDataError", json{{"callbackId", calls.at(index).args.back()},
+                                      {"error", {{"id", 1}, {"name", name}, {"message", message}}}}
+                                     .dump());
   }
   void Answer(size_t index, bool ok) {
     const json id = calls.at(index).args.back();
@@ -246,6 +252,53 @@ TEST_F(PlayerDataTest, AddsAndChecks) {
   EXPECT_EQ(native.calls[0].args[1], 5);
   EXPECT_EQ(added, std::vector<ConsumableType>{ConsumableType::Coins});
   EXPECT_EQ(changed.back(), "Item Bought");
+}
+
+TEST_F(PlayerDataTest, EveryChangeCarriesAnIdAndOneTheStorageRefusedIsSentAgainUnderIt) {
+  std::vector<std::string> told;
+  EventManager::Subscribe<EvProgressNotSaved>(this, &told,
+                                              [&](const EvProgressNotSaved& e) { told.push_back(e.message); });
+  const auto txOf = [&](size_t i) { return native.calls.at(i).args.at(5).get<std::string>(); };
+  // A spend keeps the id it was given; a change given none gets one of its own.
+  const TransactionInfo spend(PlayerDataUpdateReason::ItemUsed, PlayerDataUpdateLocation::InLevel,
+                              "level:u:0:2:1:life");
+  EventManager::Broadcast(EvSpendConsumable{ConsumableType::Coins, 1, 0, spend, nullptr, false});
+  EventManager::Broadcast(EvAddConsumable{5, 0, ConsumableType::Coins, kShop});
+  EventManager::Broadcast(EvAddConsumable{5, 0, ConsumableType::Coins, kShop});
+  ASSERT_EQ(native.calls.size(), 3u);
+  EXPECT_EQ(native.calls[0].method, "subtractCurrencyFromWallet");
+  EXPECT_EQ(txOf(0), "level:u:0:2:1:life");
+  EXPECT_FALSE(txOf(1).empty());
+  EXPECT_NE(txOf(1), txOf(2));
+  EXPECT_EQ(Count(ConsumableType::Coins), 11);
+
+  const std::string full = "cannot write /p/service.db: database or disk is full";
+  size_t last = 1;
+  for (int send = 1; send < NimbrelPlayerDataController::kChangeTries; ++send) {
+    native.Refuse(last, "StorageError", full);
+    ASSERT_EQ(native.calls.size(), last == 1 ? 4u : last + 2) << "sent again";
+    last = native.calls.size() - 1;
+    EXPECT_EQ(native.calls[last].method, "addCurrencyToWallet");
+    EXPECT_EQ(txOf(last), txOf(1));
+    EXPECT_TRUE(told.empty());
+  }
+  native.Refuse(last, "StorageError", full);
+  EXPECT_EQ(native.calls.size(), last + 1) << "no more sends";
+  EXPECT_EQ(told, std::vector<std::string>{full});
+  EXPECT_EQ(Count(ConsumableType::Coins), 6) << "the refused add no longer counts";
+  // Told once: another change the storage keeps refusing says nothing more.
+  size_t other = 2;
+  for (int send = 0; send < NimbrelPlayerDataController::kChangeTries; ++send) {
+    native.Refuse(other, "StorageError", full);
+    other = native.calls.size() - 1;
+  }
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_EQ(Count(ConsumableType::Coins), 1);
+  // A refusal of another kind is not the storage's: nothing is sent again.
+  const size_t before = native.calls.size();
+  native.Refuse(0, "NotEnoughCurrency", "no");
+  EXPECT_EQ(native.calls.size(), before);
+  EXPECT_EQ(Count(ConsumableType::Coins), 2);
 }
 
 TEST_F(PlayerDataTest, LocalDeltasAddUp) {

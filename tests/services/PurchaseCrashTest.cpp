@@ -9,6 +9,7 @@
 #include <string>
 
 #include "events/EventManager.h"
+#include "platform/ProcessesTogether.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
 #include "platform/sdk/Nimbrel.h"
@@ -88,7 +89,7 @@ class PurchaseWorld {
 
 [[noreturn]] void BuyUntilKilled(const fs::path& dir, int fd) {
   PurchaseWorld world(dir);
-  for (int i = 0;; ++i) {
+  for (int64_t i = 0;; ++i) {
     EventManager::Broadcast(EvIapPurchase{i % 3 == 2 ? kCancelled : kPack});
     world.Pump(1 + i % 3);
     if (write(fd, &i, sizeof i) != static_cast<ssize_t>(sizeof i)) _exit(3);
@@ -105,25 +106,9 @@ TEST(PurchaseCrashTest, AfterEveryKillEachPaidOrderIsGrantedOnceAndConfirmed) {
   size_t orders = 0;
   int killedBeforeConfirm = 0;  // rounds that left a paid order unconfirmed
   for (int round = 0; round < kRounds; ++round) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
-      BuyUntilKilled(dir, fds[1]);
-    }
-    close(fds[1]);
-    const int wait = static_cast<int>(random() % 8);
-    for (int n = 0; n < wait; ++n) {
-      int i = 0;
-      if (read(fds[0], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) break;
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the buyer stopped by itself: " << WEXITSTATUS(status);
-    close(fds[0]);
+    const auto killed = testing::KillWriterAfter([&](int out) { BuyUntilKilled(dir, out); },
+                                                 static_cast<int>(random() % 8), 0, -1);
+    ASSERT_TRUE(killed.killed) << "the buyer stopped by itself";
     {
       platform::StoreLedger ledger;
       ASSERT_TRUE(ledger.Open((dir / "store.db").string(), nullptr));

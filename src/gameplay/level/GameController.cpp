@@ -22,6 +22,7 @@
 #include "gameplay/profile/LifeSystem.h"
 #include "gameplay/profile/ProfileEvents.h"
 #include "gameplay/profile/SpecialOfferEvents.h"
+#include "gameplay/profile/TransactionIds.h"
 #include "gameplay/story/MapEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
@@ -543,8 +544,10 @@ void GameController::OnLevelCompleted(const EvLevelCompleted& ev) {
       key.type = ConsumableType::Keys;
       key.count = 1;
       key.localDelta = -1;
+      // The same win played again after a kill grants under the same id: once.
       key.info = TransactionInfo(PlayerDataUpdateReason::LevelComplete,
-                                 PlayerDataUpdateLocation::LevelResultsScreen);
+                                 PlayerDataUpdateLocation::LevelResultsScreen,
+                                 TransactionIds::LevelKey(ev.id, ev.stats.attemptsCount));
       executor_.AddCommand(CmdEvent::Broadcast(key));
       executor_.AddCommand(CmdEvent::Broadcast(EvRewardForLevelReceived{ev.id, LevelRewardType::Key}));
       needGrantKey = true;

@@ -55,6 +55,10 @@ struct LevelStats {
     rewardReceived = static_cast<int32_t>(static_cast<uint32_t>(rewardReceived) |
                                           (1u << (static_cast<uint32_t>(type) & 31u)));
   }
+  void ClearRewardReceived(int32_t type) {
+    rewardReceived = static_cast<int32_t>(static_cast<uint32_t>(rewardReceived) &
+                                          ~(1u << (static_cast<uint32_t>(type) & 31u)));
+  }
 
   // Only the saved keys.
   void Serialize(platform::Archive& a) {

@@ -10,6 +10,7 @@
 #include "gameplay/profile/PrivateGameState.h"
 #include "gameplay/profile/ProfileEvents.h"
 #include "gameplay/profile/RewardUtils.h"
+#include "gameplay/profile/TransactionIds.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "runtime/CmdInvokeAction.h"
@@ -303,7 +304,8 @@ std::vector<ItemUnit> ChallengeTrailsController::GrantReachedTiers(
     const auto& items = event.rewards[i].rewards;
     const auto got = RewardUtils::GrantRewards(
         items, ConsumableType::Coins, PlayerDataUpdateReason::LevelComplete,
-        PlayerDataUpdateLocation::ChallengeTrails, static_cast<int32_t>(items.size()), !holdDisplay);
+        PlayerDataUpdateLocation::ChallengeTrails, static_cast<int32_t>(items.size()), !holdDisplay,
+        TransactionIds::TrailTier(event.id, event.startTimeInSeconds, i));
     granted.insert(granted.end(), got.begin(), got.end());
   }
   EventManager::Broadcast(EvUpdateChallengeTrailsStats{next, false});

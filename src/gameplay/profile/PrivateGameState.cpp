@@ -132,14 +132,15 @@ void WriteCase(Writer& w, const CaseStats& c) {
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  explicit Reader(std::string_view text)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
   [[noreturn]] void Fail(std::string_view key, std::string_view what) const {
-    throw RecordError("\"" + std::string(key) + "\": " + std::string(what) + " (at " +
+    throw RecordError("\"" + std::string(key) + "\": " + std::string(what) + " (at character " +
                       std::to_string(offset()) + ")");
   }
   [[noreturn]] void Syntax(std::string_view what) const {
-    throw RecordError("not JSON: " + std::string(what) + " at " + std::to_string(offset()));
+    throw RecordError("not JSON: " + std::string(what) + " at character " + std::to_string(offset()));
   }
 
   void Ws() {
@@ -296,7 +297,13 @@ class Reader {
   }
 
  private:
-  size_t offset() const { return static_cast<size_t>(end_ - p_); }
+  // Characters from the start, as an editor counts them: UTF-8 continuation bytes are no new
+  // character.
+  size_t offset() const {
+    size_t n = 0;
+    for (const char* c = begin_; c < p_; ++c) n += (static_cast<unsigned char>(*c) & 0xC0) != 0x80;
+    return n;
+  }
   bool Word(std::string_view w) {
     Ws();
     if (static_cast<size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w) return false;
@@ -334,6 +341,7 @@ class Reader {
     }
   }
 
+  const char* begin_;
   const char* p_;
   const char* end_;
 };

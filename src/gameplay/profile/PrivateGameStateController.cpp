@@ -5,11 +5,13 @@
 #include "app/ShellEvents.h"
 #include "gameplay/level/GameConfig.h"
 #include "gameplay/profile/Consumables.h"
+#include "gameplay/profile/TransactionIds.h"
 #include "platform/engine/Archive.h"
 #include "platform/sdk/Nimbrel.h"
 #include "runtime/Format.h"
 #include "runtime/GlobalTimer.h"
 #include "runtime/LogUtils.h"
+#include "runtime/CommandReaper.h"
 #include "runtime/Ticks.h"
 #include "services/NimbrelSdkServices.h"
 #include "services/TrackingEvents.h"
@@ -31,6 +33,17 @@ bool CheatActive(CheatId id) {
   SyncCheatState cheat;
   cheat.id = id;
   return EventManager::SyncBroadcast(cheat).active;
+}
+
+// A record the service kept refusing, held for the next controller of the same account (the
+// Error window's retry restarts the game).
+struct KeptRecord {
+  std::string account;
+  std::string text;
+};
+std::optional<KeptRecord>& Kept() {
+  static std::optional<KeptRecord> kept;
+  return kept;
 }
 
 }  // namespace
@@ -93,6 +106,8 @@ PrivateGameStateController::PrivateGameStateController(const std::string& segmen
   Listen<&PrivateGameStateController::OnSetCaseStatsLastViewedState>();
   Listen<&PrivateGameStateController::OnSyncViewedCaseNotification>();
   Listen<&PrivateGameStateController::OnSetViewedCaseNotification>();
+  Listen<&PrivateGameStateController::OnSyncRecordWrites>();
+  Listen<&PrivateGameStateController::OnBalanceChangeRefused>();
   Load(segmentName);
 }
 
@@ -105,6 +120,13 @@ void PrivateGameStateController::Dispose(PendingChanges pending) {
     if (pending == PendingChanges::Write || (pending == PendingChanges::WriteWhenReady && Ready())) {
       Write();
     }
+  }
+  if (pending == PendingChanges::Drop) {
+    Kept().reset();
+  } else if (refusals_ > 0) {
+    // The last write may be refused too: the next controller starts from this text.
+    bool withheld = false;
+    Kept() = KeptRecord{account_, TextToWrite(withheld)};
   }
   disposed_ = true;
   *alive_ = false;
@@ -139,7 +161,16 @@ std::optional<PrivateGameState> PrivateGameStateController::Decode(const std::st
 
 void PrivateGameStateController::Load(const std::string& segmentName) {
   auto& sdk = platform::Nimbrel::Instance();
-  const std::string text = sdk.GetPrivateGameState();
+  account_ = sdk.GetNimbrelUserId();
+  std::string text = sdk.GetPrivateGameState();
+  bool kept = false;
+  if (Kept() && Kept()->account == account_) {
+    // Newer than what the service holds: what it refused to store.
+    text = std::move(Kept()->text);
+    kept = true;
+    LogUtils::LogInfo("PrivateGameStateController: going on from the record not saved before");
+  }
+  Kept().reset();
   const std::string segment = segmentName.empty() ? DEFAULT_SEGMENT_NAME : segmentName;
   if (text.empty()) {
     LogUtils::LogTraceMaroon("PrivateGameStateController.PrivateGameState. Create EMPTY PROFILE");
@@ -183,8 +214,52 @@ void PrivateGameStateController::Load(const std::string& segmentName) {
     const CaseDesc* desc = GameConfigController::Current().GetConfig().FindCaseDesc(id);
     return desc ? desc->levelsCount : std::numeric_limits<int32_t>::max();
   });
+  if (kept) state_.MarkDirty();
+  if (!loadFailed_) BringInLineWithLog();
   const std::string* seg = state_.SegmentName();
   EventManager::Broadcast(EvTrackUserSegment{seg ? *seg : std::string()});
+}
+
+void PrivateGameStateController::BringInLineWithLog() {
+  // A grant reaches the service before the record that marks it is written: a kill in between
+  // leaves the mark to be made here. The grant's id makes a replayed one none.
+  auto& sdk = platform::Nimbrel::Instance();
+  for (const std::string& id : sdk.GetTransactionIds(TransactionIds::LevelPrefix(account_))) {
+    const auto grant = TransactionIds::ParseLevel(id);
+    if (!grant) continue;
+    const LevelRewardType type = grant->key ? LevelRewardType::Key : LevelRewardType::MysteryBox;
+    if (state_.GetLevelStats(grant->level).IsRewardReceived(static_cast<int32_t>(type))) continue;
+    if (!state_.UpdateLevelRewarardReceived(grant->level, type)) continue;
+    LogUtils::LogInfoFormat("PrivateGameStateController: {0} of {1} was granted before the record "
+                            "was saved; marked as received",
+                            type, ToString(grant->level));
+  }
+  for (const std::string& id : sdk.GetTransactionIds(TransactionIds::TrailPrefix(account_))) {
+    const auto grant = TransactionIds::ParseTrail(id);
+    if (!grant) continue;
+    ChallengeTrailsEventStats* run = state_.FindChallengeTrailsEventStats(grant->caseId, grant->startTime);
+    if (!run || run->startTime != grant->startTime) {
+      run = &state_.GetChallengeTrailsEventStats(grant->caseId, grant->startTime);
+      run->startTime = grant->startTime;
+    }
+    if (run->rewardGrantedIndex > grant->tier) continue;
+    run->rewardGrantedIndex = grant->tier + 1;
+    state_.MarkDirty();
+    LogUtils::LogInfoFormat("PrivateGameStateController: tier {0} of the trail {1} was granted before "
+                            "the record was saved; marked as granted",
+                            grant->tier, grant->caseId);
+  }
+  if (!state_.FacebookRewardRecieved() &&
+      !sdk.GetTransactionIds(TransactionIds::FacebookConnectPrefix(account_)).empty()) {
+    state_.SetFacebookRewardRecieved(true);
+  }
+}
+
+void PrivateGameStateController::OnSyncRecordWrites(SyncRecordWrites& r) {
+  r.holding = state_.IsDirty() ? writeSeq_ + 1 : writeSeq_;
+  // Nothing waits for a write when nothing changed since the last one stored.
+  if (!state_.IsDirty() && !inFlight_) r.holding = storedSeq_;
+  r.stored = storedSeq_;
 }
 
 bool PrivateGameStateController::Ready() const {
@@ -193,27 +268,111 @@ bool PrivateGameStateController::Ready() const {
 }
 
 void PrivateGameStateController::Write() {
-  // The mark is cleared now and set again should the service refuse this text.
+  // The mark is cleared now and set again should the service refuse this text, or should a
+  // grant's mark be held back from it.
   state_.SetIsDirty(false);
-  const std::string text = state_.ToJson();
+  bool withheld = false;
+  const std::string text = TextToWrite(withheld);
+  if (withheld) state_.MarkDirty();
   const uint64_t seq = ++writeSeq_;
   inFlight_ = true;
   std::weak_ptr<bool> alive = alive_;
-  platform::Nimbrel::Instance().SetPrivateGameState(text, [this, alive, seq](bool ok) {
+  platform::Nimbrel::Instance().SetPrivateGameState(text, [this, alive, seq, text](bool ok) {
     const auto life = alive.lock();
-    if (!life || !*life || seq != writeSeq_) return;  // gone, or a later write supersedes it
+    if (!life || !*life) return;
+    // Each write holds the whole record: a stored one holds every change before it.
+    if (ok) storedSeq_ = std::max(storedSeq_, seq);
+    if (seq != writeSeq_) return;  // a later write holds this one's changes
     inFlight_ = false;
     if (!ok) {
-      LogUtils::LogError("PrivateGameStateController: the service refused the record; trying again");
-      state_.MarkDirty();
+      OnWriteRefused(text);
+      return;
     }
+    if (reported_) LogUtils::LogInfo("PrivateGameStateController: the record is saved again");
+    refusals_ = 0;
+    reported_ = false;
   });
+}
+
+void PrivateGameStateController::OnWriteRefused(const std::string& text) {
+  state_.MarkDirty();
+  const platform::NimbrelErrorMessage& refusal = platform::Nimbrel::Instance().Refusal();
+  // Another device holds the account: the login window says so, and the write waits for it.
+  if (refusal.name == "UserDataLockError") return;
+  ++refusals_;
+  Kept() = KeptRecord{account_, text};
+  const std::string why = refusal.message.empty() ? "the service refused it" : refusal.message;
+  if (refusals_ < kWriteTries) {
+    LogUtils::LogErrorFormat("PrivateGameStateController: the record was not saved ({0}); trying again", why);
+    return;
+  }
+  waitSteps_ = kStepsBetweenLaterTries;
+  if (reported_) return;
+  reported_ = true;
+  LogUtils::LogErrorFormat("PrivateGameStateController: the progress cannot be saved: {0}", why);
+  RetireScope scope;
+  EventManager::Broadcast(EvProgressNotSaved{why});
 }
 
 void PrivateGameStateController::OnFixedUpdate(const EvFixedUpdate&) {
   if (!state_.IsDirty()) return;
+  if (waitSteps_ > 0) {
+    --waitSteps_;
+    return;
+  }
   if (!Ready()) return;
+  // A mark written before its grant is answered could outlive a refused grant.
+  SyncBalanceChangesInFlight changes;
+  if (EventManager::SyncBroadcast(changes).count > 0 && waitedForChanges_++ < kStepsToWaitForChanges) {
+    return;
+  }
+  waitedForChanges_ = 0;
   Write();
+}
+
+bool PrivateGameStateController::TakeBackMark(PrivateGameState& state, const std::string& transactionId) const {
+  if (const auto level = TransactionIds::ParseLevel(transactionId)) {
+    const LevelRewardType type = level->key ? LevelRewardType::Key : LevelRewardType::MysteryBox;
+    CaseStats& c = state.GetCaseStats(level->level.caseId);
+    const auto index = static_cast<size_t>(level->level.index);
+    if (level->level.index < 0 || index >= c.levelStats.size() ||
+        !c.levelStats[index].IsRewardReceived(static_cast<int32_t>(type))) {
+      return false;
+    }
+    c.levelStats[index].ClearRewardReceived(static_cast<int32_t>(type));
+  } else if (const auto trail = TransactionIds::ParseTrail(transactionId)) {
+    ChallengeTrailsEventStats* run = state.FindChallengeTrailsEventStats(trail->caseId, trail->startTime);
+    if (!run || run->startTime != trail->startTime || run->rewardGrantedIndex <= trail->tier) return false;
+    run->rewardGrantedIndex = trail->tier;
+  } else if (transactionId.rfind(TransactionIds::FacebookConnectPrefix(account_), 0) == 0 &&
+             state.FacebookRewardRecieved()) {
+    state.SetFacebookRewardRecieved(false);
+  } else {
+    return false;
+  }
+  state.MarkDirty();
+  return true;
+}
+
+void PrivateGameStateController::OnBalanceChangeRefused(const EvBalanceChangeRefused& e) {
+  // The player did not get it: the mark goes, so that it can be earned again.
+  if (TakeBackMark(state_, e.transactionId)) {
+    LogUtils::LogErrorFormat("PrivateGameStateController: {0} was not granted; its mark is taken back",
+                             e.transactionId);
+  }
+}
+
+std::string PrivateGameStateController::TextToWrite(bool& withheld) {
+  // A grant still on its way may yet be refused: its mark is not written before the answer.
+  // Taken by the service, it is marked again at the next start from the service's log.
+  withheld = false;
+  SyncBalanceChangesInFlight changes;
+  EventManager::SyncBroadcast(changes);
+  if (changes.transactionIds.empty()) return state_.ToJson();
+  PrivateGameState copy = state_;
+  for (const std::string& id : changes.transactionIds) withheld = TakeBackMark(copy, id) || withheld;
+  copy.SetIsDirty(false);
+  return copy.ToJson();
 }
 
 void PrivateGameStateController::OnSyncLevelStats(SyncLevelStats& r) {

@@ -21,7 +21,15 @@ struct EvTrackMilestoneCompleted;
 // Owns the saved record: loads and repairs it from the publishing service, answers every
 // profile request and applies every profile update, and writes the whole record on the first
 // fixed step after a change at which the service is ready. A change counts as written only
-// once the service confirms it; a refused write is tried again.
+// once the service confirms it. A refused write is tried again a few times; then the player is
+// told (the Error window) and the game keeps trying, holding what it could not write in memory,
+// also for the controller that comes after a restart.
+//
+// At load the record is brought in line with the service's transaction log: a level's key or
+// mystery box, a trail tier or the connect reward that the service holds as granted is marked
+// as received, should the game have been killed between the grant and the record's write. The
+// other way round cannot happen: a write waits for the balance changes on their way, and the
+// mark of a grant the service refused is taken back before it is written.
 class PrivateGameStateController {
  public:
   static constexpr const char* DEFAULT_SEGMENT_NAME = "None";
@@ -40,6 +48,13 @@ class PrivateGameStateController {
   // Hands what is not yet written to the service, then drops every subscription.
   void Dispose(PendingChanges pending = PendingChanges::WriteWhenReady);
 
+  // Refusals in a row before the player is told.
+  static constexpr int kWriteTries = 3;
+  // Fixed steps a write waits at most for the balance changes on their way to the service.
+  static constexpr int kStepsToWaitForChanges = 120;
+  // After that, fixed steps between two more tries.
+  static constexpr int kStepsBetweenLaterTries = 300;
+
   PrivateGameState& GetPrivateGameState() { return state_; }
   // A text the record could not be read from was set aside at construction.
   bool LoadFailed() const { return loadFailed_; }
@@ -52,8 +67,17 @@ class PrivateGameStateController {
   template <auto Method>
   void Listen();
   void Load(const std::string& segmentName);
+  void BringInLineWithLog();
   bool Ready() const;
   void Write();
+  void OnWriteRefused(const std::string& text);
+  void OnSyncRecordWrites(SyncRecordWrites& r);
+  void OnBalanceChangeRefused(const EvBalanceChangeRefused& e);
+  // Takes back the mark a grant under `transactionId` made; false when there was none.
+  bool TakeBackMark(PrivateGameState& state, const std::string& transactionId) const;
+  // The record as it may be stored now; `withheld` when marks of grants on their way were
+  // left out of it.
+  std::string TextToWrite(bool& withheld);
 
   void OnFixedUpdate(const EvFixedUpdate&);
   void OnSyncLevelStats(SyncLevelStats& r);
@@ -112,6 +136,12 @@ class PrivateGameStateController {
   bool disposed_ = false;
   bool inFlight_ = false;
   uint64_t writeSeq_ = 0;
+  uint64_t storedSeq_ = 0;
+  int refusals_ = 0;
+  bool reported_ = false;
+  int waitSteps_ = 0;
+  int waitedForChanges_ = 0;
+  std::string account_;
   // Outlives this object: a confirmation arriving after dispose finds it false.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::vector<std::function<void()>> unsubscribe_;

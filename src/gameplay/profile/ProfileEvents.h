@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "events/EventManager.h"
 #include "gameplay/field/ConsumableEvents.h"
@@ -83,6 +84,36 @@ struct SyncBundleDesc : Request {
   int32_t shopType = 0;  // ShopType: Default 0
   ConsumableType priceType{};
   std::optional<BundleDesc> desc;
+};
+
+// --- Saving ---
+
+// How far the saved record is written: `holding` is the write that holds every change made
+// so far (the one in flight, or the next), `stored` the last one the service confirmed. A
+// change is saved once `stored` reaches the `holding` read after it.
+struct SyncRecordWrites : Request {
+  uint64_t holding = 0;
+  uint64_t stored = 0;
+};
+
+// What the player earns could not be saved, even after trying again: the message names the
+// file and the fault. The game goes on trying with what it keeps in memory.
+struct EvProgressNotSaved {
+  std::string message;
+};
+
+// Balance changes sent to the service and not yet answered. The saved record waits for them,
+// so that it never marks a reward whose grant the service then refused.
+struct SyncBalanceChangesInFlight : Request {
+  int32_t count = 0;
+  std::vector<std::string> transactionIds;
+};
+
+// The service did not take a balance change (or it could not be sent): the record takes back
+// the mark of what it would have granted (TransactionIds).
+struct EvBalanceChangeRefused {
+  ConsumableType type = static_cast<ConsumableType>(0);
+  std::string transactionId;
 };
 
 // --- Levels, rewards and scores ---

@@ -8,6 +8,7 @@
 #include "gameplay/field/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
 #include "gameplay/profile/ProfileEvents.h"
+#include "gameplay/profile/TransactionIds.h"
 
 namespace tc {
 namespace {
@@ -43,7 +44,8 @@ std::vector<ItemUnit> RewardUtils::GrantRewards(const std::vector<ItemUnit>& rew
                                                 ConsumableType defaultRewardType,
                                                 PlayerDataUpdateReason reason,
                                                 PlayerDataUpdateLocation location,
-                                                int32_t rewardsCount, bool ignoreLocalDelta) {
+                                                int32_t rewardsCount, bool ignoreLocalDelta,
+                                                std::string_view transactionId) {
   std::vector<ItemUnit> granted;
   granted.reserve(rewards.size());
   for (const ItemUnit& item : rewards) {
@@ -52,13 +54,15 @@ std::vector<ItemUnit> RewardUtils::GrantRewards(const std::vector<ItemUnit>& rew
   while (static_cast<int32_t>(granted.size()) < rewardsCount) {
     granted.emplace_back(defaultRewardType, 1);
   }
-  for (const ItemUnit& item : granted) {
+  for (size_t i = 0; i < granted.size(); ++i) {
+    const ItemUnit& item = granted[i];
     EvAddConsumable add;
     add.type = item.type;
     add.count = item.count;
     add.localDelta = ignoreLocalDelta ? 0 : -item.count;
     add.info.reason = reason;
     add.info.location = location;
+    if (!transactionId.empty()) add.info.transactionId = TransactionIds::Item(transactionId, i);
     EventManager::Broadcast(add);
   }
   return granted;

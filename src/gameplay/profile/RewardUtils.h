@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "gameplay/field/ConsumableEvents.h"
@@ -16,11 +17,15 @@ class RewardUtils {
   // Grants the rewards, one transaction per item: a complete tile set or an item whose feature
   // is locked arrives as the same count of defaultRewardType; the list is padded with single
   // defaultRewardType items up to rewardsCount. Returns what was granted.
+  // The i-th item goes under TransactionIds::Item(transactionId, i): give the event's own id
+  // (TransactionIds::LevelBox for a level's box, TrailTier for a trail's tier), so that the
+  // event played again after a kill grants nothing more.
   static std::vector<ItemUnit> GrantRewards(const std::vector<ItemUnit>& rewards,
                                             ConsumableType defaultRewardType,
                                             PlayerDataUpdateReason reason,
                                             PlayerDataUpdateLocation location,
-                                            int32_t rewardsCount, bool ignoreLocalDelta);
+                                            int32_t rewardsCount, bool ignoreLocalDelta,
+                                            std::string_view transactionId);
 };
 
 // Hands out a feature's configured free item whenever the feature is unlocked and the player

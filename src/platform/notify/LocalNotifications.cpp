@@ -7,6 +7,7 @@
 #include "platform/engine/Archive.h"
 #include "platform/engine/AtomicFile.h"
 #include "platform/engine/DeviceClock.h"
+#include "platform/engine/KeptFiles.h"
 #include "platform/engine/Log.h"
 
 namespace tc::platform {
@@ -78,19 +79,27 @@ bool LocalNotifications::Open(const std::filesystem::path& file, std::string* er
     std::ostringstream text;
     text << in.rdbuf();
     NotificationsFile stored;
+    bool readable = true;
     try {
       FromJson(ParseJson(text.str(), file.string()), stored, file.string());
     } catch (const std::exception& e) {
-      if (error) *error = e.what();
-      return false;
+      readable = false;
+      in.close();
+      // The device's list is started again; the old one is kept for whoever wants to look.
+      const auto aside = SetAsideUnreadable(file, error);
+      if (!aside) return false;
+      Log::Warning(std::string("LocalNotifications: ") + e.what() + "; kept as " + aside->string() +
+                   ", starting with no notifications");
     }
-    for (const Json& c : stored.channels) {
-      if (c.is_object()) channels_.push_back(ChannelFrom(c));
+    if (readable) {
+      for (const Json& c : stored.channels) {
+        if (c.is_object()) channels_.push_back(ChannelFrom(c));
+      }
+      notifications_ = std::move(stored.notifications);
+      nextId_ = stored.nextId;
+      // Ids never go back, even when the counter was edited down.
+      for (const auto& n : notifications_) nextId_ = std::max(nextId_, n.id + 1);
     }
-    notifications_ = std::move(stored.notifications);
-    nextId_ = stored.nextId;
-    // Ids never go back, even when the counter was edited down.
-    for (const auto& n : notifications_) nextId_ = std::max(nextId_, n.id + 1);
   }
   file_ = file;
   return true;

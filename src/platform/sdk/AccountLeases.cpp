@@ -11,19 +11,18 @@ AccountLeases::~AccountLeases() {
 bool AccountLeases::Open(const std::string& path, std::string* error) {
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
-  sqlite3* db = nullptr;
-  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
-    if (error) *error = "cannot open " + path;
-    sqlite3_close(db);
+  OwnDatabase opened = OpenOwnDatabase(path, "the account leases file");
+  sqlite3* db = opened.db;
+  if (!db) {
+    if (error) *error = opened.error;
     return false;
   }
-  sqlite3_busy_timeout(db, 2000);
   const char* schema =
       "CREATE TABLE IF NOT EXISTS leases(account TEXT PRIMARY KEY, device TEXT NOT NULL,"
       " until INTEGER NOT NULL);";
   std::string why;
   if (!SetUpShared(db, schema, &why)) {
-    if (error) *error = "account leases: " + why;
+    if (error) *error = "cannot set up the account leases file " + path + ": " + why;
     sqlite3_close(db);
     return false;
   }

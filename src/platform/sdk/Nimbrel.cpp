@@ -346,7 +346,17 @@ bool Nimbrel::RunRegistered(const json& j, bool ok) {
   if (found == callbacks_.end()) return false;
   StateCallback callback = std::move(found->second);
   callbacks_.erase(found);
+  refusal_ = {};
+  if (!ok) {
+    const auto error = j.find("error");
+    try {
+      if (error != j.end()) refusal_ = ErrorFrom(*error);
+    } catch (const std::runtime_error&) {
+      refusal_.name = "UserDataError";  // refused all the same
+    }
+  }
   if (callback) callback(ok);
+  refusal_ = {};
   return true;
 }
 
@@ -385,6 +395,16 @@ void Nimbrel::MergeUserData(std::string_view mergeData, std::string_view mergeTy
 }
 
 void Nimbrel::ResetData() { Call("resetData"); }
+
+std::vector<std::string> Nimbrel::GetTransactionIds(std::string_view prefix) {
+  std::vector<std::string> ids;
+  const json list = json::parse(Call("getTransactionIds", json::array({prefix})), nullptr, false);
+  if (!list.is_array()) return ids;
+  for (const json& id : list) {
+    if (id.is_string()) ids.push_back(id.get<std::string>());
+  }
+  return ids;
+}
 void Nimbrel::ResetPlayerData() { Call("resetPlayerData"); }
 bool Nimbrel::IsLoggedIn() { return Call("isLoggedIn") == "true"; }
 std::string Nimbrel::GetNimbrelUserId() { return Call("getNimbrelUserId"); }

@@ -341,6 +341,12 @@ class Nimbrel {
   void MergeUserData(std::string_view mergeData, std::string_view mergeType);
   void ResetData();
   void ResetPlayerData();
+  // The distinct transaction ids of the account's balance changes that begin with `prefix`,
+  // oldest first: what the service holds as done.
+  std::vector<std::string> GetTransactionIds(std::string_view prefix);
+  // The service's error while a callback hears of a refusal ("StorageError" when its storage
+  // refused the write; the message then names the file).
+  const NimbrelErrorMessage& Refusal() const { return refusal_; }
   // Identity and social login.
   bool IsLoggedIn();
   std::string GetNimbrelUserId();
@@ -404,6 +410,7 @@ class Nimbrel {
   uint64_t hookedEngine_ = 0;
   int nextCallbackId_ = 1;
   std::map<std::string, StateCallback> callbacks_;
+  NimbrelErrorMessage refusal_;
 };
 
 // Settings of the local stand-in, from data/service/behaviour.json; tests switch faults on.
@@ -415,6 +422,9 @@ struct ServiceBehaviour {
   bool syncErrorOnRequestUserData = false;
   bool lockErrorOnRequestUserData = false;
   bool refuseWrites = false;  // game-state writes are refused
+  // After this many changes of the store every one fails as on a disk that gives out (a
+  // disk I/O error); below 0 never.
+  int64_t failWritesAfter = -1;
   // How long a device holds a linked account after its last login, start or write.
   int64_t leaseMs = 300000;
   // Profiles the server holds for social ids: what a login with that id meets.
@@ -446,7 +456,7 @@ struct ServiceBehaviour {
     a.Field("syncErrorOnRequestUserData", syncErrorOnRequestUserData);
     a.Field("lockErrorOnRequestUserData", lockErrorOnRequestUserData);
     a.Field("refuseWrites", refuseWrites).Field("socialProfiles", socialProfiles);
-    a.Field("leaseMs", leaseMs);
+    a.Field("leaseMs", leaseMs).Field("failWritesAfter", failWritesAfter);
   }
 };
 
@@ -555,6 +565,9 @@ class NimbrelLocalService : public INimbrelNative {
 
   bool LoadTexts(const std::string& locale);
   void LoadScript();
+  // Reads the script from `file`; a missing file leaves the defaults, one that does not read
+  // is an error.
+  bool ReadScript(const std::string& file, std::string* error);
   void AnswerSplashScreen();
   void AnswerDailyBonus(bool show);
   // The text of the service's own text store in the current locale.

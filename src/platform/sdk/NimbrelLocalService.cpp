@@ -20,6 +20,8 @@ namespace tc::platform {
 namespace {
 // The game state key that holds the social id the account is linked to.
 constexpr const char* kSocialLink = "social.link";
+// The game state key of the server day whose daily bonus was taken.
+constexpr const char* kBonusDay = "dailyBonus.lastDay";
 }  // namespace
 
 namespace {
@@ -177,21 +179,36 @@ bool NimbrelLocalService::LoadTexts(const std::string& locale) {
   return true;
 }
 
+bool NimbrelLocalService::ReadScript(const std::string& file, std::string* error) {
+  scriptLoaded_ = true;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    // A services folder without a script has the stand-in's defaults.
+    if (!ServicesDir().empty()) Log::Error("NimbrelLocalService: cannot read " + file);
+    return true;
+  }
+  std::ostringstream all;
+  all << in.rdbuf();
+  try {
+    script_ = PublishingScript::Parse(all.str(), file);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+  return true;
+}
+
 void NimbrelLocalService::LoadScript() {
   if (scriptLoaded_) return;
   scriptLoaded_ = true;
   std::string text;
   std::string file;
   if (!ServicesDir().empty()) {
-    file = ServicesDir() + "/publishing.json";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      Log::Error("NimbrelLocalService: cannot read " + file);
-      return;
+    std::string error;
+    if (!ReadScript(ServicesDir() + "/publishing.json", &error)) {
+      Log::Error("NimbrelLocalService: " + error);
     }
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
+    return;
   } else if (Engine* engine = Engine::CurrentOrNull()) {
     file = kPublishingPath;
     std::string error;
@@ -313,7 +330,7 @@ void NimbrelLocalService::AnswerDailyBonus(bool show) {
     // One bonus per server day.
     const int64_t day =
         (IDeviceClock::Current().UtcNowMs() + behaviour_.serverTimeOffsetMs) / 86400000;
-    const bool taken = store_->GameState("dailyBonus.lastDay") == std::to_string(day);
+    const bool taken = store_->GameState(kBonusDay) == std::to_string(day);
     PostMessage(a.answer == "Screen" && !taken ? "DailyBonusAvailable" : "DailyBonusNotAvailable",
                 {}, a.delayMs);
     return;
@@ -323,17 +340,27 @@ void NimbrelLocalService::AnswerDailyBonus(bool show) {
   PostMessage("DailyBonusOpen", {}, 0);
   // The reward goes on the wallet as the screen opens; the game hears of it as it closes.
   std::string reward;
-  const int64_t day = (IDeviceClock::Current().UtcNowMs() + behaviour_.serverTimeOffsetMs) / 86400000;
-  if (a.action != "stay" && store_->GameState("dailyBonus.lastDay") != std::to_string(day)) {
-    store_->SetGameState("dailyBonus.lastDay", std::to_string(day));
-    for (const Currency& c : store_->Catalogue().gameData.Currencies) {
-      if (c.name != a.rewardCurrency || a.rewardAmount <= 0) continue;
-      const std::string transaction = "dailyBonus." + std::to_string(day);
-      const StoreResult r = store_->Change(EntityKind::Currency, c.id, a.rewardAmount, true,
-                                           TransactionMeta{"Daily Bonus", "Daily Bonus", "", transaction});
+  const std::string day =
+      std::to_string((IDeviceClock::Current().UtcNowMs() + behaviour_.serverTimeOffsetMs) / 86400000);
+  if (a.action != "stay" && store_->GameState(kBonusDay) != day) {
+    const auto& currencies = store_->Catalogue().gameData.Currencies;
+    const auto currency = std::find_if(currencies.begin(), currencies.end(),
+                                       [&](const Currency& c) { return c.name == a.rewardCurrency; });
+    if (currency == currencies.end() || a.rewardAmount <= 0) {
+      store_->SetGameState(kBonusDay, day);
+    } else {
+      // The day's mark goes in with its reward: a kill leaves both or neither, and the day's
+      // transaction id makes a second grant of it none.
+      const std::string transaction = "dailyBonus." + day;
+      const StoreResult r = store_->Change(EntityKind::Currency, currency->id, a.rewardAmount, true,
+                                           TransactionMeta{"Daily Bonus", "Daily Bonus", "", transaction},
+                                           {{kBonusDay, day}});
       if (r.ok) {
-        reward = json::array({json{{"name", c.name}, {"amount", a.rewardAmount}}}).dump();
+        reward = json::array({json{{"name", currency->name}, {"amount", a.rewardAmount}}}).dump();
         ReplyPlayerData("Daily Bonus", 0, transaction, nullptr);
+      } else {
+        Log::Error("NimbrelLocalService: the daily bonus was not granted: " + r.message);
+        ReplyError("UserDataError", r.errorName, r.message, nullptr);
       }
     }
   }
@@ -365,6 +392,7 @@ bool NimbrelLocalService::Open(const std::string& path, const ServiceCatalogue& 
                                std::string* error) {
   const auto opened = store_->Open(path, catalogue);
   if (!opened.ok && error) *error = opened.error;
+  if (opened.ok) store_->FailWritesAfter(behaviour_.failWritesAfter);
   return opened.ok;
 }
 
@@ -402,6 +430,10 @@ bool NimbrelLocalService::Open(const std::string& path, const std::string& dataD
     if (error) *error = e.what();
     return false;
   }
+  // A script that does not read is a mistake to mend, not one to play on with.
+  const std::string script = ServicesDir().empty() ? dataDir + "/" + kPublishingPath
+                                                   : ServicesDir() + "/publishing.json";
+  if (!ReadScript(script, error)) return false;
   return Open(path, catalogue, error);
 }
 
@@ -521,10 +553,14 @@ void NimbrelLocalService::UserLogin(const json& args) {
     Reply("UserDataMergeConflict", json{{"localData", *mergeLocal_}, {"remoteData", *mergeRemote_}}.dump());
     return;
   }
-  // The server's profile replaces the local one.
-  store_->ResetData();
-  store_->SetGameState("private", profile.privateGameState);
-  store_->SetGameState(kSocialLink, socialId);
+  // The server's profile replaces the local one, in one go with the new account.
+  const StoreResult replaced =
+      store_->ResetData({{"private", profile.privateGameState}, {kSocialLink, socialId}});
+  if (!replaced.ok) {
+    Log::Error("NimbrelLocalService: the login could not take the server's profile: " + replaced.message);
+    ReplyError("LoginFailed", replaced.errorName, replaced.message, nullptr);
+    return;
+  }
   TakeLease(socialId);
   json reset = success;
   reset["resetData"] = true;
@@ -755,18 +791,26 @@ std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
   if (method == "resetData") {
     // A linked account drops what this device had and takes the server's profile back.
     const std::string link = LinkedSocialId();
-    store_->ResetData();
+    GameStateWrites keep;
     if (!link.empty()) {
-      store_->SetGameState(kSocialLink, link);
-      if (const auto* p = behaviour_.FindSocialProfile(link)) store_->SetGameState("private", p->privateGameState);
+      keep.emplace_back(kSocialLink, link);
+      if (const auto* p = behaviour_.FindSocialProfile(link)) keep.emplace_back("private", p->privateGameState);
     }
+    const StoreResult reset = store_->ResetData(keep);
+    if (!reset.ok) Log::Error("NimbrelLocalService: the data could not be reset: " + reset.message);
     return {};
   }
   if (method == "resetPlayerData") {
-    store_->ResetPlayerData();
+    const StoreResult reset = store_->ResetPlayerData();
+    if (!reset.ok) {
+      Log::Error("NimbrelLocalService: the player data could not be reset: " + reset.message);
+      ReplyError("UserDataError", reset.errorName, reset.message, nullptr);
+      return {};
+    }
     ReplyPlayerData("Reset", 0, "", nullptr);
     return {};
   }
+  if (method == "getTransactionIds") return json(store_->TransactionIds(ArgText(args, 0))).dump();
   if (method == "isLoggedIn") return LinkedSocialId().empty() ? "false" : "true";
   if (method == "getNimbrelUserId") return store_->UserId();
   if (method == "getDeviceId") return store_->DeviceId();

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -164,21 +165,6 @@ CREATE UNIQUE INDEX transactions_once ON transactions(account, transaction_id, k
 CREATE INDEX transactions_entity ON transactions(account, kind, entity_id);
 )sql";
 
-bool Unreadable(int rc) { return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT; }
-
-fs::path SetAsidePath(const fs::path& file) {
-  const auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  char stamp[32];
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  fs::path candidate = file.string() + ".unreadable-" + stamp;
-  for (int n = 2; fs::exists(candidate); ++n) {
-    candidate = file.string() + ".unreadable-" + stamp + "-" + std::to_string(n);
-  }
-  return candidate;
-}
-
 }  // namespace
 
 // ---- the store ----
@@ -201,10 +187,24 @@ bool NimbrelStore::Exec(const char* sql, std::string* error) {
   return rc == SQLITE_OK;
 }
 
+StoreResult NimbrelStore::Refused() const {
+  return StoreResult::Error(StoreResult::kStorageError, WriteRefusedMessage(db_, path_));
+}
+
+StoreResult NimbrelStore::WriteAllowed() {
+  if (writesLeft_ < 0) return {};
+  if (writesLeft_ == 0) {
+    return StoreResult::Error(StoreResult::kStorageError, "cannot write " + path_ + ": disk I/O error");
+  }
+  --writesLeft_;
+  return {};
+}
+
 NimbrelStore::OpenResult NimbrelStore::Open(const std::string& path,
                                             const ServiceCatalogue& catalogue) {
   Close();
   catalogue_ = catalogue;
+  path_ = path;
   OpenResult result;
   const bool memory = path == kMemory;
   if (!memory) {
@@ -224,84 +224,47 @@ NimbrelStore::OpenResult NimbrelStore::Open(const std::string& path,
       return result;
     }
   }
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-      result.error = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "no memory");
-      Close();
-      return result;
-    }
-    sqlite3_busy_timeout(db_, 2000);
-    int rc = SQLITE_OK;
-    int64_t version = 0;
-    {
-      Stmt q(db_, "PRAGMA user_version");
-      rc = q.Step();
-      if (rc == SQLITE_ROW) {
-        version = q.ColInt(0);
-        rc = SQLITE_OK;
-      }
-    }
-    if (rc == SQLITE_OK) {
-      Stmt check(db_, "PRAGMA quick_check");
-      rc = check.Step();
-      if (rc == SQLITE_ROW) rc = check.ColText(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
-    }
-    if (Unreadable(rc) && !memory && attempt == 0) {
-      // Never write over what we cannot read: keep it beside the new store.
-      sqlite3_close(db_);
-      db_ = nullptr;
-      const fs::path aside = SetAsidePath(path);
-      std::error_code ec;
-      fs::rename(path, aside, ec);
-      if (ec) {
-        result.error = "cannot move the unreadable " + path + " aside: " + ec.message();
-        Close();
-        return result;
-      }
-      for (const char* suffix : {"-wal", "-shm"}) {
-        if (fs::exists(path + suffix)) fs::rename(path + suffix, aside.string() + suffix, ec);
-      }
-      result.setAside = aside;
-      Log::Warning("NimbrelLocalService: " + path + " could not be read; kept as " + aside.string());
-      continue;
-    }
-    if (rc != SQLITE_OK) {
-      result.error = "cannot read " + path + ": " + sqlite3_errstr(rc);
-      Close();
-      return result;
-    }
-    if (version > kSchemaVersion) {
-      result.error = path + " was written by a newer version (schema " + std::to_string(version) +
-                     ", this one reads " + std::to_string(kSchemaVersion) + "); it is left as it is";
-      Close();
-      return result;
-    }
-    std::string error;
-    if (!memory && !Exec("PRAGMA journal_mode=WAL", &error)) {
-      result.error = "cannot use " + path + ": " + error;
-      Close();
-      return result;
-    }
-    Exec("PRAGMA synchronous=NORMAL");
-    // Keeps the log small between checkpoints.
-    Exec("PRAGMA wal_autocheckpoint=256");
-    Exec("PRAGMA journal_size_limit=2097152");
-    if (version == 0 && !CreateSchema(&error)) {
-      result.error = "cannot set up " + path + ": " + error;
-      Close();
-      return result;
-    }
-    if (!LoadAccount(&error)) {
-      result.error = "cannot read the account of " + path + ": " + error;
-      Close();
-      return result;
-    }
-    result.ok = true;
+  // Never written over what cannot be read: that is kept beside the new store.
+  OwnDatabase opened = OpenOwnDatabase(path, "the service's database");
+  result.setAside = opened.setAside;
+  if (!opened.db) {
+    result.error = opened.error;
+    Close();
     return result;
   }
-  result.error = "cannot open " + path;
-  Close();
+  db_ = opened.db;
+  int64_t version = 0;
+  {
+    Stmt q(db_, "PRAGMA user_version");
+    if (q.Step() == SQLITE_ROW) version = q.ColInt(0);
+  }
+  if (version > kSchemaVersion) {
+    result.error = path + " was written by a newer version (schema " + std::to_string(version) +
+                   ", this one reads " + std::to_string(kSchemaVersion) + "); it is left as it is";
+    Close();
+    return result;
+  }
+  std::string error;
+  if (!memory && !Exec("PRAGMA journal_mode=WAL", &error)) {
+    result.error = "cannot use " + path + ": " + error;
+    Close();
+    return result;
+  }
+  Exec("PRAGMA synchronous=NORMAL");
+  // Keeps the log small between checkpoints.
+  Exec("PRAGMA wal_autocheckpoint=256");
+  Exec("PRAGMA journal_size_limit=2097152");
+  if (version == 0 && !CreateSchema(&error)) {
+    result.error = "cannot set up " + path + ": " + error;
+    Close();
+    return result;
+  }
+  if (!LoadAccount(&error)) {
+    result.error = "cannot read the account of " + path + ": " + error;
+    Close();
+    return result;
+  }
+  result.ok = true;
   return result;
 }
 
@@ -321,6 +284,28 @@ bool NimbrelStore::CreateSchema(std::string* error) {
   return true;
 }
 
+bool NimbrelStore::CreateAccountIn() {
+  Stmt insert(db_, "INSERT INTO accounts(user_id, device_id, created_ms) VALUES(?, ?, ?)");
+  std::string user = RandomHex(12);
+  std::string device = "local-" + RandomHex(6);
+  if (!insert.Text(1, user).Text(2, device).Int(3, NowMs()).Run()) return false;
+  std::vector<Step> steps;
+  for (const auto& e : catalogue_.newAccount) {
+    if (e.Amount <= 0) continue;
+    steps.push_back({e.Type == "CURRENCY" ? EntityKind::Currency : EntityKind::Item, e.Id,
+                     e.Amount});
+  }
+  const int64_t previous = account_;
+  account_ = sqlite3_last_insert_rowid(db_);
+  if (!steps.empty() && !ApplyIn(steps, {"Initial Value", "None", "", ""}, {}).ok) {
+    account_ = previous;
+    return false;
+  }
+  userId_ = std::move(user);
+  deviceId_ = std::move(device);
+  return true;
+}
+
 bool NimbrelStore::LoadAccount(std::string* error) {
   {
     Stmt q(db_, "SELECT id, user_id, device_id FROM accounts ORDER BY id LIMIT 1");
@@ -331,36 +316,15 @@ bool NimbrelStore::LoadAccount(std::string* error) {
       return true;
     }
   }
+  // The account and its starting balances together: a kill in between must not leave an
+  // account that never got them.
   Transaction t(db_);
-  Stmt insert(db_, "INSERT INTO accounts(user_id, device_id, created_ms) VALUES(?, ?, ?)");
-  userId_ = RandomHex(12);
-  deviceId_ = "local-" + RandomHex(6);
-  if (!t.Began() || !insert.Text(1, userId_).Text(2, deviceId_).Int(3, NowMs()).Run()) {
-    *error = sqlite3_errmsg(db_);
-    return false;
-  }
-  account_ = sqlite3_last_insert_rowid(db_);
-  if (!t.Commit()) {
-    *error = sqlite3_errmsg(db_);
-    return false;
-  }
-  const StoreResult granted = GrantNewAccount();
-  if (!granted.ok) {
-    *error = granted.message;
+  if (!t.Began() || !CreateAccountIn() || !t.Commit()) {
+    *error = WriteRefusedMessage(db_, path_);
+    account_ = 0;
     return false;
   }
   return true;
-}
-
-StoreResult NimbrelStore::GrantNewAccount() {
-  std::vector<Step> steps;
-  for (const auto& e : catalogue_.newAccount) {
-    if (e.Amount <= 0) continue;
-    steps.push_back({e.Type == "CURRENCY" ? EntityKind::Currency : EntityKind::Item, e.Id,
-                     e.Amount});
-  }
-  if (steps.empty()) return {};
-  return Apply(steps, {"Initial Value", "None", "", ""});
 }
 
 std::string NimbrelStore::GameState(std::string_view access) {
@@ -370,20 +334,24 @@ std::string NimbrelStore::GameState(std::string_view access) {
   return q.Step() == SQLITE_ROW ? q.ColText(0) : std::string();
 }
 
-StoreResult NimbrelStore::SetGameState(std::string_view access, std::string_view data) {
-  if (!db_) return StoreResult::Error("UserDataError", "the service has no store");
-  Transaction t(db_);
+bool NimbrelStore::PutGameState(std::string_view access, std::string_view data) {
   Stmt put(db_,
            "INSERT INTO game_states(account, access, data) VALUES(?, ?, ?) "
            "ON CONFLICT(account, access) DO UPDATE SET data = excluded.data");
-  if (!t.Began() || !put.Int(1, account_).Text(2, access).Blob(3, data).Run() || !t.Commit()) {
-    return StoreResult::Error("UserDataError", sqlite3_errmsg(db_));
-  }
+  return put.Int(1, account_).Text(2, access).Blob(3, data).Run();
+}
+
+StoreResult NimbrelStore::SetGameState(std::string_view access, std::string_view data) {
+  if (!db_) return StoreResult::Error("UserDataError", "the service has no store");
+  if (StoreResult fault = WriteAllowed(); !fault.ok) return fault;
+  Transaction t(db_);
+  if (!t.Began() || !PutGameState(access, data) || !t.Commit()) return Refused();
   return {};
 }
 
 StoreResult NimbrelStore::MoveGameState(std::string_view from, std::string_view to) {
   if (!db_) return StoreResult::Error("UserDataError", "the service has no store");
+  if (StoreResult fault = WriteAllowed(); !fault.ok) return fault;
   Transaction t(db_);
   Stmt move(db_,
             "INSERT OR REPLACE INTO game_states(account, access, data) "
@@ -391,7 +359,7 @@ StoreResult NimbrelStore::MoveGameState(std::string_view from, std::string_view 
   Stmt drop(db_, "DELETE FROM game_states WHERE account = ? AND access = ?");
   if (!t.Began() || !move.Text(1, to).Int(2, account_).Text(3, from).Run() ||
       !drop.Int(1, account_).Text(2, from).Run() || !t.Commit()) {
-    return StoreResult::Error("UserDataError", sqlite3_errmsg(db_));
+    return Refused();
   }
   return {};
 }
@@ -402,7 +370,7 @@ bool NimbrelStore::Known(EntityKind kind, int32_t id) const {
 }
 
 StoreResult NimbrelStore::Change(EntityKind kind, int32_t id, int64_t amount, bool add,
-                                 const TransactionMeta& meta) {
+                                 const TransactionMeta& meta, const GameStateWrites& alsoWrite) {
   if (amount <= 0) {
     return StoreResult::Error("UserDataError", "the amount must be above 0, not " +
                                                    std::to_string(amount));
@@ -413,7 +381,7 @@ StoreResult NimbrelStore::Change(EntityKind kind, int32_t id, int64_t amount, bo
                                                                : "no item with id ") +
                                                    std::to_string(id));
   }
-  return Apply({{kind, id, add ? amount : -amount}}, meta);
+  return Apply({{kind, id, add ? amount : -amount}}, meta, alsoWrite);
 }
 
 StoreResult NimbrelStore::BuyBundle(int32_t bundleId, const TransactionMeta& meta) {
@@ -429,8 +397,19 @@ StoreResult NimbrelStore::BuyBundle(int32_t bundleId, const TransactionMeta& met
   return Apply(steps, meta);
 }
 
-StoreResult NimbrelStore::Apply(const std::vector<Step>& steps, const TransactionMeta& meta) {
+StoreResult NimbrelStore::Apply(const std::vector<Step>& steps, const TransactionMeta& meta,
+                                const GameStateWrites& alsoWrite) {
   if (!db_) return StoreResult::Error("UserDataError", "the service has no store");
+  if (StoreResult fault = WriteAllowed(); !fault.ok) return fault;
+  Transaction t(db_);
+  if (!t.Began()) return Refused();
+  StoreResult r = ApplyIn(steps, meta, alsoWrite);
+  if (r.ok && !t.Commit()) return Refused();
+  return r;
+}
+
+StoreResult NimbrelStore::ApplyIn(const std::vector<Step>& steps, const TransactionMeta& meta,
+                                  const GameStateWrites& alsoWrite) {
   // One change per entity, so a bundle that both takes and gives a currency logs it once.
   std::map<std::pair<int32_t, int32_t>, int64_t> net;
   std::vector<std::pair<int32_t, int32_t>> order;
@@ -439,9 +418,8 @@ StoreResult NimbrelStore::Apply(const std::vector<Step>& steps, const Transactio
     if (net.emplace(key, 0).second) order.push_back(key);
     net[key] += s.delta;
   }
-  Transaction t(db_);
-  if (!t.Began()) return StoreResult::Error("UserDataError", sqlite3_errmsg(db_));
   const int64_t now = NowMs();
+  bool changed = order.empty();
   for (const auto& key : order) {
     const int64_t delta = net[key];
     if (!meta.transactionId.empty()) {
@@ -449,13 +427,20 @@ StoreResult NimbrelStore::Apply(const std::vector<Step>& steps, const Transactio
                 "SELECT 1 FROM transactions WHERE account = ? AND transaction_id = ? AND kind = ? "
                 "AND entity_id = ?");
       seen.Int(1, account_).Text(2, meta.transactionId).Int(3, key.first).Int(4, key.second);
-      if (seen.Step() == SQLITE_ROW) continue;  // this entity took part already
+      const int rc = seen.Step();
+      if (rc == SQLITE_ROW) continue;  // this entity took part already
+      if (rc != SQLITE_DONE) return Refused();
     }
     int64_t balance = 0;
     {
       Stmt q(db_, "SELECT amount FROM balances WHERE account = ? AND kind = ? AND entity_id = ?");
       q.Int(1, account_).Int(2, key.first).Int(3, key.second);
-      if (q.Step() == SQLITE_ROW) balance = q.ColInt(0);
+      const int rc = q.Step();
+      if (rc == SQLITE_ROW) {
+        balance = q.ColInt(0);
+      } else if (rc != SQLITE_DONE) {
+        return Refused();
+      }
     }
     if (balance + delta < 0) {
       return StoreResult::Error("NotEnoughCurrency",
@@ -480,44 +465,68 @@ StoreResult NimbrelStore::Apply(const std::vector<Step>& steps, const Transactio
              .Text(8, meta.details)
              .Int(9, now)
              .Run()) {
-      return StoreResult::Error("UserDataError", sqlite3_errmsg(db_));
+      return Refused();
+    }
+    changed = true;
+  }
+  if (changed) {
+    for (const auto& [access, data] : alsoWrite) {
+      if (!PutGameState(access, data)) return Refused();
     }
   }
-  if (!t.Commit()) return StoreResult::Error("UserDataError", sqlite3_errmsg(db_));
   return {};
 }
 
 StoreResult NimbrelStore::ResetPlayerData() {
   if (!db_) return StoreResult::Error("UserDataError", "the service has no store");
-  std::vector<Step> steps;
+  if (StoreResult fault = WriteAllowed(); !fault.ok) return fault;
+  std::vector<Step> clear;
   for (const EntityKind kind : {EntityKind::Currency, EntityKind::Item}) {
     for (const auto& [id, amount] : Balances(kind)) {
-      if (amount != 0) steps.push_back({kind, id, -amount});
+      if (amount != 0) clear.push_back({kind, id, -amount});
     }
   }
-  if (!steps.empty()) {
-    const StoreResult cleared = Apply(steps, {"Reset", "None", "", ""});
-    if (!cleared.ok) return cleared;
+  std::vector<Step> start;
+  for (const auto& e : catalogue_.newAccount) {
+    if (e.Amount <= 0) continue;
+    start.push_back({e.Type == "CURRENCY" ? EntityKind::Currency : EntityKind::Item, e.Id, e.Amount});
   }
-  return GrantNewAccount();
+  // Cleared and started again at once: a kill in between leaves the old balances or the new.
+  Transaction t(db_);
+  if (!t.Began()) return Refused();
+  if (!clear.empty()) {
+    StoreResult r = ApplyIn(clear, {"Reset", "None", "", ""}, {});
+    if (!r.ok) return r;
+  }
+  if (!start.empty()) {
+    StoreResult r = ApplyIn(start, {"Initial Value", "None", "", ""}, {});
+    if (!r.ok) return r;
+  }
+  if (!t.Commit()) return Refused();
+  return {};
 }
 
-StoreResult NimbrelStore::ResetData() {
+StoreResult NimbrelStore::ResetData(const GameStateWrites& keep) {
   if (!db_) return StoreResult::Error("UserDataError", "the service has no store");
-  {
-    Transaction t(db_);
-    Stmt a(db_, "DELETE FROM game_states WHERE account = ?");
-    Stmt b(db_, "DELETE FROM balances WHERE account = ?");
-    Stmt c(db_, "DELETE FROM transactions WHERE account = ?");
-    Stmt d(db_, "DELETE FROM accounts WHERE id = ?");
-    if (!t.Began() || !a.Int(1, account_).Run() || !b.Int(1, account_).Run() ||
-        !c.Int(1, account_).Run() || !d.Int(1, account_).Run() || !t.Commit()) {
-      return StoreResult::Error("UserDataError", sqlite3_errmsg(db_));
-    }
-  }
-  std::string error;
-  if (!LoadAccount(&error)) return StoreResult::Error("UserDataError", error);
-  return {};
+  if (StoreResult fault = WriteAllowed(); !fault.ok) return fault;
+  const int64_t old = account_;
+  const std::string oldUser = userId_;
+  const std::string oldDevice = deviceId_;
+  Transaction t(db_);
+  Stmt a(db_, "DELETE FROM game_states WHERE account = ?");
+  Stmt b(db_, "DELETE FROM balances WHERE account = ?");
+  Stmt c(db_, "DELETE FROM transactions WHERE account = ?");
+  Stmt d(db_, "DELETE FROM accounts WHERE id = ?");
+  bool ok = t.Began() && a.Int(1, old).Run() && b.Int(1, old).Run() && c.Int(1, old).Run() &&
+            d.Int(1, old).Run() && CreateAccountIn();
+  for (const auto& [access, data] : keep) ok = ok && PutGameState(access, data);
+  if (ok && t.Commit()) return {};
+  const StoreResult refused = Refused();
+  // Rolled back: the old account is the one there.
+  account_ = old;
+  userId_ = oldUser;
+  deviceId_ = oldDevice;
+  return refused;
 }
 
 std::vector<std::pair<int32_t, int64_t>> NimbrelStore::Balances(EntityKind kind) {
@@ -544,6 +553,43 @@ int64_t NimbrelStore::LoggedSum(EntityKind kind, int32_t id) {
          "entity_id = ?");
   q.Int(1, account_).Int(2, static_cast<int32_t>(kind)).Int(3, id);
   return q.Step() == SQLITE_ROW ? q.ColInt(0) : 0;
+}
+
+std::vector<std::string> NimbrelStore::TransactionIds(std::string_view prefix) {
+  std::vector<std::string> out;
+  if (!db_) return out;
+  // A prefix compared as text: no pattern characters to escape.
+  Stmt q(db_,
+         "SELECT transaction_id FROM transactions WHERE account = ? AND transaction_id IS NOT NULL "
+         "AND substr(transaction_id, 1, length(?2)) = ?2 GROUP BY transaction_id ORDER BY MIN(seq)");
+  q.Int(1, account_).Text(2, prefix);
+  while (q.Step() == SQLITE_ROW) out.push_back(q.ColText(0));
+  return out;
+}
+
+std::vector<LoggedChange> NimbrelStore::Log() {
+  std::vector<LoggedChange> out;
+  if (!db_) return out;
+  Stmt q(db_,
+         "SELECT transaction_id, kind, entity_id, delta, reason FROM transactions WHERE account = ? "
+         "ORDER BY seq");
+  q.Int(1, account_);
+  while (q.Step() == SQLITE_ROW) {
+    out.push_back({q.ColText(0), static_cast<EntityKind>(q.ColInt(1)),
+                   static_cast<int32_t>(q.ColInt(2)), q.ColInt(3), q.ColText(4)});
+  }
+  return out;
+}
+
+bool NimbrelStore::LimitGrowth(int64_t pages) {
+  if (!db_) return false;
+  int64_t now = 0;
+  {
+    Stmt q(db_, "PRAGMA page_count");
+    if (q.Step() == SQLITE_ROW) now = q.ColInt(0);
+  }
+  const std::string sql = "PRAGMA max_page_count=" + std::to_string(now + std::max<int64_t>(0, pages));
+  return Exec(sql.c_str());
 }
 
 }  // namespace tc::platform

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,24 @@ class Stmt {
  private:
   sqlite3_stmt* s_ = nullptr;
 };
+
+// A database file of ours opened for reading and writing. One that SQLite cannot read (not a
+// database, or damaged) is set aside (platform/engine/KeptFiles.h) and a new one made in its
+// place; one that can only be read is refused. `what` names the file's part in messages ("the
+// store ledger"); ":memory:" opens in memory.
+struct OwnDatabase {
+  sqlite3* db = nullptr;  // null when it could not be opened: `error` says why
+  std::string error;
+  std::filesystem::path setAside;  // where an unreadable file went; empty when none did
+};
+OwnDatabase OpenOwnDatabase(const std::string& path, std::string_view what);
+
+// The message for a file that can be read but not written, saying what to do.
+std::string ReadOnlyFileMessage(const std::string& path);
+
+// The message for a write the file refused ("database or disk is full", "disk I/O error"),
+// naming the file.
+std::string WriteRefusedMessage(sqlite3* db, const std::string& path);
 
 // Sets up a database file that other processes may be opening at this same moment (game
 // instances side by side): write-ahead logging, so readers go beside a writer, then `schema`

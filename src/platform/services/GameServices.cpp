@@ -9,6 +9,7 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/KeptFiles.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Template.h"
 #include "platform/present/Canvas.h"
@@ -104,8 +105,13 @@ bool GameServices::Open(const std::filesystem::path& stateFile, std::string* err
   Json j;
   std::string why;
   if (!TryParseJson(text.str(), stateFile_.string(), j, why) || !j.is_object()) {
-    if (error) *error = why.empty() ? stateFile_.string() + ": expected an object" : why;
-    return false;
+    in.close();
+    if (why.empty()) why = stateFile_.string() + ": expected an object";
+    // The achievements' progress starts again; the old file is kept for whoever wants it.
+    const auto aside = SetAsideUnreadable(stateFile_, error);
+    if (!aside) return false;
+    Log::Warning("Game services: " + why + "; kept as " + aside->string() + ", starting anew");
+    return true;
   }
   for (auto it = j.begin(); it != j.end(); ++it) {
     const auto found = states_.find(it.key());

@@ -134,11 +134,12 @@ LocalSocialNetwork::~LocalSocialNetwork() {
 bool LocalSocialNetwork::Open(const std::string& path, SocialScript script, std::string* error) {
   script_ = std::move(script);
   account_ = script_.account;
-  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
-    if (error) *error = "cannot open " + path;
+  OwnDatabase opened = OpenOwnDatabase(path, "the social network's file");
+  db_ = opened.db;
+  if (!db_) {
+    if (error) *error = opened.error;
     return false;
   }
-  sqlite3_busy_timeout(db_, 2000);
   const char* schema =
       "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);"
       "CREATE TABLE IF NOT EXISTS requests(id TEXT PRIMARY KEY, recipient TEXT NOT NULL,"
@@ -165,7 +166,7 @@ bool LocalSocialNetwork::Open(const std::string& path, SocialScript script, std:
   };
   std::string why;
   if (!SetUpShared(db_, schema, &why, seed)) {
-    if (error) *error = "social store: " + why;
+    if (error) *error = "cannot set up the social network's file " + path + ": " + why;
     return false;
   }
   return true;

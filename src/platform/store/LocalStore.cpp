@@ -66,37 +66,71 @@ void StoreLedger::Close() {
 
 bool StoreLedger::Open(const std::string& path, std::string* error) {
   Close();
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
-    if (error) *error = "cannot open the store ledger " + path;
-    Close();
+  path_ = path;
+  OwnDatabase opened = OpenOwnDatabase(path, "the store ledger");
+  if (!opened.db) {
+    if (error) *error = opened.error;
     return false;
   }
-  sqlite3_busy_timeout(db_, 2000);
+  db_ = opened.db;
   if (path != kMemory) sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   const char* schema =
       "CREATE TABLE IF NOT EXISTS orders(transaction_id TEXT PRIMARY KEY, product_id TEXT NOT "
       "NULL, token TEXT NOT NULL, purchase_time INTEGER NOT NULL, state TEXT NOT NULL)";
   if (sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    if (error) *error = "the store ledger " + path + " is not readable";
+    if (error) *error = "cannot set up the store ledger: " + WriteRefusedMessage(db_, path);
     Close();
     return false;
   }
+  if (!opened.setAside.empty()) ReportOrdersOf(opened.setAside);
   return true;
+}
+
+void StoreLedger::ReportOrdersOf(const std::filesystem::path& aside) {
+  // Whatever the damaged file still shows is told, so that no paid order goes unnoticed.
+  sqlite3* old = nullptr;
+  std::vector<Order> orders;
+  bool read = false;
+  if (sqlite3_open_v2(aside.c_str(), &old, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    Stmt q(old, "SELECT transaction_id, product_id, token, purchase_time, state FROM orders ORDER BY rowid");
+    int rc = q.Step();
+    for (; rc == SQLITE_ROW; rc = q.Step()) {
+      orders.push_back({q.ColText(0), q.ColText(1), q.ColText(2), q.ColInt(3), q.ColText(4)});
+    }
+    read = rc == SQLITE_DONE;
+  }
+  sqlite3_close(old);
+  if (!read && orders.empty()) {
+    Log::Error("LocalStore: no order could be read from the unreadable ledger " + aside.string());
+    return;
+  }
+  Log::Warning("LocalStore: the unreadable ledger " + aside.string() + " still shows " +
+               std::to_string(orders.size()) + " order(s)" + (read ? "" : ", and no more could be read"));
+  for (const Order& o : orders) {
+    Log::Warning("LocalStore: order " + o.transactionId + " of " + o.productId + " at " +
+                 std::to_string(o.purchaseTimeMs) + " ms, " + o.state);
+  }
 }
 
 bool StoreLedger::AddPaid(const Order& order) {
   if (!db_) return false;
   Stmt q(db_, "INSERT INTO orders VALUES(?, ?, ?, ?, 'paid')");
   q.Text(1, order.transactionId).Text(2, order.productId).Text(3, order.token).Int(4, order.purchaseTimeMs);
-  return q.Step() == SQLITE_DONE;
+  if (q.Step() == SQLITE_DONE) return true;
+  Log::Error("LocalStore: " + WriteRefusedMessage(db_, path_));
+  return false;
 }
 
 bool StoreLedger::Confirm(std::string_view transactionId) {
   if (!db_) return false;
   Stmt q(db_, "UPDATE orders SET state = 'confirmed' WHERE transaction_id = ? AND state = 'paid'");
   q.Text(1, transactionId);
-  return q.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+  if (q.Step() != SQLITE_DONE) {
+    // The order stays paid and comes again; its grant is taken once all the same.
+    Log::Error("LocalStore: " + WriteRefusedMessage(db_, path_));
+    return false;
+  }
+  return sqlite3_changes(db_) == 1;
 }
 
 std::vector<StoreLedger::Order> StoreLedger::Query(const char* sql, std::string_view arg) {
@@ -246,7 +280,7 @@ void LocalStore::Conclude(const StoreProduct& copy, uint64_t purchase, const std
                            IDeviceClock::Current().UtcNowMs(), "paid"};
   // Paid is written before the game hears of it: a crash now means a delivery later.
   if (!ledger_.AddPaid(order)) {
-    Log::Error("LocalStore: the order could not be written; nothing was charged");
+    Log::Error("LocalStore: the order could not be written, so nothing was charged");
     if (listener_.onPurchaseFailed) listener_.onPurchaseFailed(copy, PurchaseFailureReason::Unknown);
     return;
   }

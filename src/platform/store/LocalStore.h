@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
@@ -67,6 +68,8 @@ class StoreLedger {
   StoreLedger(const StoreLedger&) = delete;
   StoreLedger& operator=(const StoreLedger&) = delete;
 
+  // Opens (or makes) the ledger. One that cannot be read is set aside and a new one started,
+  // with the orders it still shows written to the log; one that can only be read is refused.
   bool Open(const std::string& path, std::string* error);
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
@@ -79,8 +82,11 @@ class StoreLedger {
 
  private:
   std::vector<Order> Query(const char* sql, std::string_view arg);
+  // Logs the orders an unreadable ledger, set aside, still shows.
+  static void ReportOrdersOf(const std::filesystem::path& aside);
 
   sqlite3* db_ = nullptr;
+  std::string path_;
 };
 
 // Stands in for the device's store on this machine. It sells what store.json lists, answers

@@ -5,6 +5,7 @@
 #include "gameplay/field/PowerUpEvents.h"
 #include "gameplay/profile/ConsumableEvents.h"
 #include "gameplay/profile/Consumables.h"
+#include "gameplay/profile/TransactionIds.h"
 #include "gameplay/profile/TutorialEvents.h"
 #include "gameplay/profile/RewardUtils.h"
 #include "gameplay/profile/WindowEvents.h"
@@ -256,7 +257,8 @@ void RewardBoxWindow::OpenMysteryBox() {
 
 std::vector<ItemUnit> RewardBoxWindow::GrantRewards(const std::vector<ItemUnit>& rewards) {
   return RewardUtils::GrantRewards(rewards, ConsumableType::Coins, PlayerDataUpdateReason::LevelComplete,
-                                   Location(), static_cast<int32_t>(rewards.size()), false);
+                                   Location(), static_cast<int32_t>(rewards.size()), false,
+                                   TransactionId());
 }
 
 void RewardBoxWindow::TakeReward() {
@@ -327,6 +329,12 @@ std::vector<ItemUnit> MysteryBoxController::Rewards() const {
     return {};
   }
   return level->Data().mysteryBoxRewards;
+}
+
+std::string MysteryBoxController::TransactionId() const {
+  // The attempt the record holds is the one just won: a win played again after a kill opens
+  // the box under the same ids, and the service grants it once.
+  return TransactionIds::LevelBox(levelId, TransactionIds::RecordedAttempt(levelId));
 }
 
 void MysteryBoxController::OnRewardWasGranted() {

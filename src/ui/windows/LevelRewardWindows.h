@@ -158,6 +158,8 @@ class RewardBoxWindow : public Window {
   virtual std::vector<ItemUnit> Rewards() const = 0;
   virtual void OnRewardWasGranted() = 0;
   virtual PlayerDataUpdateLocation Location() const = 0;
+  // The id the grant goes under, the same when the event is played again; empty: one of its own.
+  virtual std::string TransactionId() const { return {}; }
   // Grants the rewards, the display held back by each count; what was granted.
   virtual std::vector<ItemUnit> GrantRewards(const std::vector<ItemUnit>& rewards);
   void OnEnable() override;
@@ -190,6 +192,7 @@ class MysteryBoxController : public RewardBoxWindow, public IWindowContext<Level
   std::vector<ItemUnit> Rewards() const override;
   void OnRewardWasGranted() override;
   PlayerDataUpdateLocation Location() const override { return PlayerDataUpdateLocation::MysteryBox; }
+  std::string TransactionId() const override;
 };
 
 // Records the level's reward as received (the saved record listens).

@@ -207,6 +207,93 @@ TEST_F(PrivateGameStateControllerTest, LevelStatsAnswerLockedAndCurrent) {
   EXPECT_EQ(controller.GetPrivateGameState().GetLevelStats({CaseId::RUV, 0}).score, 100);
 }
 
+TEST_F(PrivateGameStateControllerTest, TheRecordIsBroughtInLineWithTheGrantsTheServiceHolds) {
+  // What a kill between a grant and the record's write leaves: the grant, without its mark.
+  native.privateGameState =
+      R"({"ChallengeTrailsEventStats":[{"id":102,"rewardGrantedIndex":3,"startTime":1767225600}],"IsDirty":false})";
+  native.transactionIds = {
+      "level:u1:0:2:3:key",                           // RUV-003's key, at its third attempt
+      "level:u1:0:4:1:box:0", "level:u1:0:4:1:box:1",  // RUV-005's mystery box
+      "trail:u1:101:1767225600:1:0",                  // a run's second tier
+      "trail:u1:102:1767225600:0:0",                  // a tier the record has passed already
+      "facebookConnect:u1:0",
+      "level:u2:0:6:1:key",                           // another account's
+      "level:u1:0:7:key", "level:u1:0:8:1:life",      // no grant the record marks
+      "once:5f3a:4"};
+  PrivateGameStateController controller("");
+  PrivateGameState& r = controller.GetPrivateGameState();
+  const auto received = [&](int32_t index, LevelRewardType type) {
+    return r.GetLevelStats({CaseId::RUV, index}).IsRewardReceived(static_cast<int32_t>(type));
+  };
+  EXPECT_TRUE(received(2, LevelRewardType::Key));
+  EXPECT_FALSE(received(2, LevelRewardType::MysteryBox));
+  EXPECT_TRUE(received(4, LevelRewardType::MysteryBox));
+  EXPECT_FALSE(received(4, LevelRewardType::Key));
+  for (int32_t index : {6, 7, 8}) EXPECT_EQ(r.GetLevelStats({CaseId::RUV, index}).rewardReceived, 0) << index;
+  const ChallengeTrailsEventStats* run = r.FindChallengeTrailsEventStats(CaseId::CT_CT001, 1767225600);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->startTime, 1767225600);
+  EXPECT_EQ(run->rewardGrantedIndex, 2);
+  EXPECT_EQ(r.FindChallengeTrailsEventStats(CaseId::CT_CT002, 1767225600)->rewardGrantedIndex, 3);
+  EXPECT_TRUE(r.FacebookRewardRecieved());
+  // Brought in line, the record is written at the next step.
+  Step();
+  ASSERT_EQ(native.writes.size(), 1u);
+  EXPECT_EQ(Written(0)["CaseStats"][0]["levelStats"][2]["rewardReceived"], 8);
+  EXPECT_EQ(Written(0)["CaseStats"][0]["levelStats"][4]["rewardReceived"], 2);
+}
+
+TEST_F(PrivateGameStateControllerTest, ARefusedRecordIsTriedAgainThenToldAndKeptForTheNextStart) {
+  std::vector<std::string> told;
+  EventManager::Subscribe<EvProgressNotSaved>(this, &told,
+                                              [&](const EvProgressNotSaved& e) { told.push_back(e.message); });
+  const auto writes = [] {
+    SyncRecordWrites r;
+    return EventManager::SyncBroadcast(r);
+  };
+  const std::string full = "cannot write /p/service.db: database or disk is full";
+  std::string stored;
+  {
+    PrivateGameStateController controller("");
+    Step();
+    native.Confirm(native.writes.at(0));
+    stored = native.writes[0].text;
+    EXPECT_GE(writes().stored, writes().holding);
+    EventManager::Broadcast(EvRateTheApp{4});
+    const uint64_t holdingRating = writes().holding;
+    EXPECT_LT(writes().stored, holdingRating);
+    constexpr int kTries = PrivateGameStateController::kWriteTries;
+    for (int i = 1; i <= kTries; ++i) {
+      Step();
+      ASSERT_EQ(native.writes.size(), static_cast<size_t>(i + 1));
+      native.Refuse(native.writes.back(), "StorageError", full);
+    }
+    EXPECT_EQ(told, std::vector<std::string>{full});
+    EXPECT_LT(writes().stored, holdingRating);
+    // Later tries come slower; the player is told once.
+    for (int i = 0; i < PrivateGameStateController::kStepsBetweenLaterTries; ++i) Step();
+    EXPECT_EQ(native.writes.size(), static_cast<size_t>(kTries + 1));
+    Step();
+    ASSERT_EQ(native.writes.size(), static_cast<size_t>(kTries + 2));
+    native.Refuse(native.writes.back(), "StorageError", full);
+    EXPECT_EQ(told.size(), 1u);
+    native.privateGameState = stored;  // the service holds what it stored last
+  }
+  // After a restart (the Error window's retry) the game goes on from what was refused.
+  {
+    PrivateGameStateController next("");
+    EXPECT_EQ(next.GetPrivateGameState().AppRating(), 4);
+    Step();
+    const size_t last = native.writes.size() - 1;
+    EXPECT_EQ(nlohmann::json::parse(native.writes[last].text)["AppRating"], 4);
+    native.Confirm(native.writes[last]);
+    EXPECT_GE(writes().stored, writes().holding);
+    native.privateGameState = stored;  // as if the service had lost it: nothing is kept now
+  }
+  PrivateGameStateController third("");
+  EXPECT_EQ(third.GetPrivateGameState().AppRating(), 0);
+}
+
 TEST_F(PrivateGameStateControllerTest, ChaptersOfTrailsAreNotRemembered) {
   PrivateGameStateController controller("");
   EventManager::Broadcast(EvChapterInitialized{CaseId::RUV, 1});

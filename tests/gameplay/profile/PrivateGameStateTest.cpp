@@ -88,6 +88,27 @@ TEST(PrivateGameStateTest, TextsThatAreNoRecordAreRefused) {
   EXPECT_TRUE(r.IsDirty());  // no "IsDirty" after a setter that changed a value
 }
 
+TEST(PrivateGameStateTest, AParseErrorNamesTheCharacterWhereItIs) {
+  struct Case {
+    const char* text;
+    const char* at;
+  };
+  // Counted from 0 in characters: a two-byte letter before the fault counts once.
+  const Case cases[] = {
+      {R"({"AppRating":"5"})", "at character 13"},
+      {"{\"SegmentName\":\"\xc3\xa9\",\"AppRating\":\"5\"}", "at character 31"},
+      {R"({"AppRating":3,})", "at character 15"},
+  };
+  for (const Case& c : cases) {
+    try {
+      PrivateGameState::FromJson(c.text);
+      ADD_FAILURE() << c.text << " was read";
+    } catch (const RecordError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.at), std::string::npos) << c.text << ": " << e.what();
+    }
+  }
+}
+
 TEST(PrivateGameStateTest, ALevelResultMergesIntoTheBest) {
   struct Case {
     const char* what;

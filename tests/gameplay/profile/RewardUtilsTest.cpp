@@ -50,12 +50,12 @@ TEST_F(RewardWorld, UnusableItemsBecomeCoinsOfTheSameCount) {
   balances_[10] = 40;  // the tile set is complete
   const auto granted = RewardUtils::GrantRewards(
       {{kTileSet02, 3}, {kGavel, 2}, {kHint, 1}}, kCoins, PlayerDataUpdateReason::LevelComplete,
-      PlayerDataUpdateLocation::MysteryBox, 3, false);
+      PlayerDataUpdateLocation::MysteryBox, 3, false, "box");
   EXPECT_EQ(granted, (std::vector<ItemUnit>{{kCoins, 3}, {kCoins, 2}, {kHint, 1}}));
   balances_[10] = 39;
   const auto partial = RewardUtils::GrantRewards({{kTileSet02, 1}}, kCoins,
                                                  PlayerDataUpdateReason::LevelComplete,
-                                                 PlayerDataUpdateLocation::MysteryBox, 1, false);
+                                                 PlayerDataUpdateLocation::MysteryBox, 1, false, "box");
   EXPECT_EQ(partial, (std::vector<ItemUnit>{{kTileSet02, 1}}));
 }
 
@@ -68,8 +68,12 @@ TEST_F(RewardWorld, ABoxHoldsTheShownBalanceBackAndTrailStartUpDoesNot) {
     added_.clear();
     RewardUtils::GrantRewards({{kCoins, 50}, {kHint, 2}}, kCoins,
                               PlayerDataUpdateReason::LevelComplete,
-                              PlayerDataUpdateLocation::ChallengeTrails, 2, c.ignoreLocalDelta);
+                              PlayerDataUpdateLocation::ChallengeTrails, 2, c.ignoreLocalDelta,
+                              "trail:a:101:7:0");
     ASSERT_EQ(added_.size(), 2u);
+    // Each item under its own id, the same at every grant of the event.
+    EXPECT_EQ(added_[0].info.transactionId, "trail:a:101:7:0:0");
+    EXPECT_EQ(added_[1].info.transactionId, "trail:a:101:7:0:1");
     EXPECT_EQ(added_[0].type, kCoins);
     EXPECT_EQ(added_[0].count, 50);
     EXPECT_EQ(added_[1].type, kHint);
@@ -80,7 +84,7 @@ TEST_F(RewardWorld, ABoxHoldsTheShownBalanceBackAndTrailStartUpDoesNot) {
   // A short list is padded with single coins.
   added_.clear();
   EXPECT_EQ(RewardUtils::GrantRewards({{kHint, 2}}, kCoins, PlayerDataUpdateReason::LevelComplete,
-                                      PlayerDataUpdateLocation::MysteryBox, 3, false)
+                                      PlayerDataUpdateLocation::MysteryBox, 3, false, "box")
                 .size(),
             3u);
   EXPECT_EQ(added_.back().type, kCoins);

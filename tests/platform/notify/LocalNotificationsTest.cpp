@@ -145,17 +145,31 @@ TEST_F(LocalNotificationsTest, KeptInTheProfileWithRisingIds) {
   EXPECT_EQ(again.Schedule(At(kStart), "ch"), first + 2);
 }
 
-TEST_F(LocalNotificationsTest, AnUnreadableFileIsRefusedAndLeftAlone) {
+TEST_F(LocalNotificationsTest, AnUnreadableFileIsKeptAsideAndANewListStarted) {
   {
     std::ofstream out(file);
     out << "{not json";
   }
+  LogCapture log;
   LocalNotifications device;
   std::string error;
-  EXPECT_FALSE(device.Open(file, &error));
-  EXPECT_NE(error.find(file.string()), std::string::npos) << error;
-  device.Schedule(At(kStart), "c");
-  EXPECT_EQ(Read(file), "{not json");
+  ASSERT_TRUE(device.Open(file, &error)) << error;
+  EXPECT_TRUE(device.All().empty());
+  EXPECT_TRUE(log.Contains(file.string())) << "the message names the file";
+  std::vector<fs::path> aside;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename().string().rfind(std::string(LocalNotifications::kFileName) + ".unreadable-", 0) == 0) {
+      aside.push_back(e.path());
+    }
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(Read(aside[0]), "{not json");
+  // The new list is the one written from now on.
+  device.RegisterChannel({"ch", "Name", "Desc", NotificationImportance::High});
+  device.Schedule(At(kStart), "ch");
+  LocalNotifications again;
+  ASSERT_TRUE(again.Open(file, nullptr));
+  EXPECT_EQ(again.All().size(), 1u);
 }
 
 TEST_F(LocalNotificationsTest, SettingsRefuseNonsense) {

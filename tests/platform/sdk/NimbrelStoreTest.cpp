@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "platform/ProcessesTogether.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/NimbrelStore.h"
 
@@ -203,6 +205,98 @@ TEST(NimbrelStoreTest, AnUnreadableFileIsSetAsideAndANewerOneRefused) {
   EXPECT_EQ(fs::file_size(db), before);
 }
 
+// Runs `body` in a child process that may not write what root could (as nobody when the test
+// runs as root); its exit code.
+int RunUnprivileged(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(90);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+TEST(NimbrelStoreTest, AFileThatCanOnlyBeReadIsRefusedAtOpenNamingIt) {
+  TempDir dir;
+  const std::string db = dir.File("service.db");
+  {
+    NimbrelStore s;
+    ASSERT_TRUE(s.Open(db, SmallCatalogue()).ok);
+  }
+  // The folder stays writable, the file does not: SQLite would open it for reading only.
+  fs::permissions(dir.Path(), fs::perms::all);
+  fs::permissions(db, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  for (const char* companion : {"-wal", "-shm", ".lock"}) fs::remove(db + companion);
+  const int code = RunUnprivileged([&] {
+    NimbrelStore s;
+    const auto opened = s.Open(db, SmallCatalogue());
+    if (opened.ok) return 1;
+    if (opened.error.find(db) == std::string::npos) return 2;
+    if (opened.error.find("read-only") == std::string::npos) return 3;
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "1: opened, 2: the file unnamed, 3: no word of read-only";
+}
+
+TEST(NimbrelStoreTest, AFullFileRefusesWritesNamingItAndKeepsWhatItHolds) {
+  TempDir dir;
+  const std::string db = dir.File("service.db");
+  int64_t granted = 0;
+  {
+    NimbrelStore s;
+    ASSERT_TRUE(s.Open(db, SmallCatalogue()).ok);
+    ASSERT_TRUE(s.LimitGrowth(1));
+    StoreResult last;
+    for (int i = 0; i < 20000 && last.ok; ++i) {
+      last = s.Change(EntityKind::Currency, kCoins, 1, true,
+                      {"Test", "None", std::string(200, 'd'), "full-" + std::to_string(i)});
+      granted += last.ok;
+    }
+    ASSERT_FALSE(last.ok) << "the file never filled";
+    EXPECT_EQ(last.errorName, StoreResult::kStorageError);
+    EXPECT_NE(last.message.find(db), std::string::npos) << last.message;
+    EXPECT_NE(last.message.find("full"), std::string::npos) << last.message;
+    const StoreResult record = s.SetGameState("private", std::string(20000, 'r'));
+    EXPECT_EQ(record.errorName, StoreResult::kStorageError);
+    EXPECT_NE(record.message.find(db), std::string::npos) << record.message;
+    EXPECT_EQ(Coins(s), 500 + granted);
+    ExpectBalancesMatchLogs(s);
+  }
+  // Nothing half written: after the space comes back the file holds every stored change.
+  NimbrelStore s;
+  ASSERT_TRUE(s.Open(db, SmallCatalogue()).ok);
+  EXPECT_EQ(Coins(s), 500 + granted);
+  ExpectBalancesMatchLogs(s);
+}
+
+TEST(NimbrelStoreTest, TheLogTellsWhichIdsItHoldsByPrefixNotByPattern) {
+  NimbrelStore s;
+  ASSERT_TRUE(s.Open(NimbrelStore::kMemory, SmallCatalogue()).ok);
+  for (const char* id : {"level:a:4:2:1:key", "level:a:4:2:1:box:0", "level:a_:1", "level:%:1", "trail:a:1"}) {
+    ASSERT_TRUE(s.Change(EntityKind::Currency, kCoins, 1, true, {"Test", "None", "", id}).ok);
+  }
+  // Repeated: one id, however often it took part.
+  ASSERT_TRUE(s.Change(EntityKind::Item, kShuffle, 1, true, {"Test", "None", "", "level:a:4:2:1:key"}).ok);
+  EXPECT_EQ(s.TransactionIds("level:a:"),
+            (std::vector<std::string>{"level:a:4:2:1:key", "level:a:4:2:1:box:0"}));
+  EXPECT_EQ(s.TransactionIds("level:%"), (std::vector<std::string>{"level:%:1"}));
+  EXPECT_TRUE(s.TransactionIds("gift:").empty());
+}
+
+TEST(NimbrelStoreTest, AGameStateWrittenWithAChangeIsNotWrittenByItsReplay) {
+  NimbrelStore s;
+  ASSERT_TRUE(s.Open(NimbrelStore::kMemory, SmallCatalogue()).ok);
+  const TransactionMeta bonus{"Daily Bonus", "Daily Bonus", "", "dailyBonus.20815"};
+  ASSERT_TRUE(s.Change(EntityKind::Currency, kCoins, 25, true, bonus, {{"dailyBonus.lastDay", "20815"}}).ok);
+  EXPECT_EQ(s.GameState("dailyBonus.lastDay"), "20815");
+  ASSERT_TRUE(s.SetGameState("dailyBonus.lastDay", "later").ok);
+  ASSERT_TRUE(s.Change(EntityKind::Currency, kCoins, 25, true, bonus, {{"dailyBonus.lastDay", "20815"}}).ok);
+  EXPECT_EQ(s.GameState("dailyBonus.lastDay"), "later");
+  EXPECT_EQ(Coins(s), 525);
+}
+
 TEST(NimbrelStoreTest, ASecondUserOfTheProfileIsRefused) {
   TempDir dir;
   NimbrelStore first;
@@ -250,28 +344,11 @@ TEST(NimbrelStoreCrashTest, AKilledWriterLeavesTheLastConfirmedOrTheInFlightReco
   int killedWhileWriting = 0;
   constexpr int kRounds = 220;
   for (int round = 0; round < kRounds; ++round) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
-      WriteUntilKilled(db, fds[1]);
-    }
-    close(fds[1]);
     // Kill after a random number of confirmations (none: while it opens), at once.
-    const int wait = static_cast<int>(random() % 6);
-    for (int n = 0; n < wait; ++n) {
-      int64_t i = 0;
-      if (read(fds[0], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) break;
-      lastConfirmed = i;
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << WEXITSTATUS(status);
-    for (int64_t i = 0; read(fds[0], &i, sizeof i) == static_cast<ssize_t>(sizeof i);) lastConfirmed = i;
-    close(fds[0]);
+    const auto killed = testing::KillWriterAfter([&](int out) { WriteUntilKilled(db, out); },
+                                                 static_cast<int>(random() % 6), 0, lastConfirmed);
+    ASSERT_TRUE(killed.killed) << "the writer stopped by itself";
+    lastConfirmed = killed.last;
 
     NimbrelStore s;
     const auto opened = s.Open(db, SmallCatalogue());
@@ -290,6 +367,53 @@ TEST(NimbrelStoreCrashTest, AKilledWriterLeavesTheLastConfirmedOrTheInFlightReco
   }
   EXPECT_GT(lastConfirmed, kRounds);  // the writers got somewhere
   RecordProperty("killedWhileWriting", killedWhileWriting);
+}
+
+// Resets the account for ever, the whole of it or its balances, with a change between: every
+// state a kill can leave must hold an account with its starting balances.
+[[noreturn]] void ResetUntilKilled(const std::string& db, int out) {
+  NimbrelStore s;
+  if (!s.Open(db, SmallCatalogue()).ok) _exit(3);
+  for (int64_t i = 0;; ++i) {
+    const StoreResult reset = i % 2 ? s.ResetData() : s.ResetPlayerData();
+    if (!reset.ok) _exit(4);
+    if (!s.Change(EntityKind::Currency, kCoins, 3, true, {"Test", "None", "", "r" + std::to_string(i)}).ok) {
+      _exit(5);
+    }
+    if (write(out, &i, sizeof i) != static_cast<ssize_t>(sizeof i)) _exit(7);
+  }
+}
+
+TEST(NimbrelStoreCrashTest, AKilledNewAccountOrResetLeavesTheStartingBalances) {
+  TempDir dir;
+  const std::string db = dir.File("service.db");
+  std::mt19937 random(20261229);
+  constexpr int kRounds = 160;
+  int fresh = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    // Every third round from nothing: the kill comes while the first account is made.
+    if (round % 3 == 0) {
+      for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(db + suffix);
+      ++fresh;
+    }
+    // A little past a random step, so that some kills fall inside a reset.
+    const int steps = static_cast<int>(random() % 4);
+    const auto killed = testing::KillWriterAfter([&](int out) { ResetUntilKilled(db, out); }, steps,
+                                                 static_cast<unsigned>(random() % 400), -1);
+    ASSERT_TRUE(killed.killed) << "the writer stopped by itself";
+
+    NimbrelStore s;
+    ASSERT_TRUE(s.Open(db, SmallCatalogue()).ok) << "round " << round;
+    // 500 to start with, only ever +3 on it, and a reset goes back to 500.
+    const int64_t coins = Coins(s);
+    ASSERT_GE(coins, 500) << "round " << round;
+    ASSERT_EQ((coins - 500) % 3, 0) << "round " << round;
+    ASSERT_EQ(coins, s.LoggedSum(EntityKind::Currency, kCoins)) << "round " << round;
+    int starts = 0;
+    for (const LoggedChange& c : s.Log()) starts += c.reason == "Initial Value";
+    ASSERT_GE(starts, 1) << "round " << round;
+  }
+  RecordProperty("freshRounds", fresh);
 }
 
 }  // namespace

@@ -33,6 +33,15 @@ class ScriptedNimbrel : public INimbrelNative {
       setAside.push_back(privateGameState);
       privateGameState.clear();
     }
+    if (method == "getNimbrelUserId") return userId;
+    if (method == "getTransactionIds") {
+      const std::string prefix = args.at(0).get<std::string>();
+      nlohmann::json ids = nlohmann::json::array();
+      for (const auto& id : transactionIds) {
+        if (id.rfind(prefix, 0) == 0) ids.push_back(id);
+      }
+      return ids.dump();
+    }
     return {};
   }
   void Send(std::string method, std::string payload = {}) {
@@ -42,10 +51,10 @@ class ScriptedNimbrel : public INimbrelNative {
   void Confirm(const Write& w) {
     Send("PrivateGameStateStored", nlohmann::json{{"callbackId", w.callbackId}}.dump());
   }
-  void Refuse(const Write& w) {
+  void Refuse(const Write& w, const std::string& name = "UserDataError",
+              const std::string& message = "refused") {
     Send("UserDataError",
-         nlohmann::json{{"callbackId", w.callbackId},
-                        {"error", {{"name", "UserDataError"}, {"message", "refused"}}}}
+         nlohmann::json{{"callbackId", w.callbackId}, {"error", {{"name", name}, {"message", message}}}}
              .dump());
   }
   int CountOf(const std::string& method) const {
@@ -59,6 +68,9 @@ class ScriptedNimbrel : public INimbrelNative {
   std::vector<std::string> setAside;
   std::string privateGameState;
   std::string config = R"({"version": 1})";
+  std::string userId = "u1";
+  // The balance changes the service holds as done.
+  std::vector<std::string> transactionIds;
 };
 
 // Installs a native part for its lifetime with a clean facade.

@@ -107,11 +107,19 @@ TEST_F(GameServicesTest, ProgressIsKeptInTheProfileFolder) {
   EXPECT_DOUBLE_EQ(services.Progress("First"), 75.0);
   EXPECT_TRUE(services.IsUnlocked("Secret"));
 
+  // A file that does not read is kept aside and the progress starts again.
   std::ofstream(file) << "[not an object";
   services.Reset();
+  services.Configure(Settings("pick", 0));
   std::string error;
-  EXPECT_FALSE(services.Open(file, &error));
-  EXPECT_FALSE(error.empty());
+  ASSERT_TRUE(services.Open(file, &error)) << error;
+  EXPECT_DOUBLE_EQ(services.Progress("First"), 0.0);
+  EXPECT_FALSE(fs::exists(file));
+  int kept = 0;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    kept += e.path().filename().string().rfind(std::string(GameServices::kStateName) + ".unreadable-", 0) == 0;
+  }
+  EXPECT_EQ(kept, 1);
   fs::remove_all(dir);
 }
 

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Archive.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
 #include "platform/present/Canvas.h"
 #include "platform/present/PresentComponents.h"
 #include "platform/store/LocalPurchaseSheet.h"
@@ -209,6 +213,67 @@ TEST_F(LocalStoreTest, ThePurchaseSheetShowsTheProductAndAPersonAnswersIt) {
               c.heard.empty() ? "initialized" : c.heard) << c.person << " " << c.answer;
     EXPECT_EQ(store.SheetOrNull() == nullptr, !c.heard.empty()) << c.person << " " << c.answer;
   }
+}
+
+// A damaged ledger is set aside and a new one started; the orders it still shows are told in
+// the log (a paid one there was never granted), and a file that shows none says so.
+TEST(StoreLedgerTest, ADamagedLedgerIsSetAsideAndTheOrdersItStillShowsAreLogged) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("ledger-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string file = (dir / "store.db").string();
+  int64_t indexPage = 0;
+  int64_t pageSize = 0;
+  {
+    StoreLedger ledger;
+    ASSERT_TRUE(ledger.Open(file, nullptr));
+    ASSERT_TRUE(ledger.AddPaid({"GPA.1", "com.dazarazovo.qzr.goldpack1", "t1", 1000, "paid"}));
+    ASSERT_TRUE(ledger.AddPaid({"GPA.2", "com.dazarazovo.qzr.goldpack6", "t2", 2000, "paid"}));
+    ASSERT_TRUE(ledger.Confirm("GPA.2"));
+  }
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT rootpage FROM sqlite_master WHERE type = 'index'", -1, &q, nullptr);
+    if (sqlite3_step(q) == SQLITE_ROW) indexPage = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+    sqlite3_prepare_v2(raw, "PRAGMA page_size", -1, &q, nullptr);
+    if (sqlite3_step(q) == SQLITE_ROW) pageSize = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+    sqlite3_close(raw);
+  }
+  ASSERT_GT(indexPage, 1);
+  // The index's page spoilt, the orders' own pages whole.
+  {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp((indexPage - 1) * pageSize);
+    const std::string junk(static_cast<size_t>(pageSize), 'Z');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  LogCapture log;
+  StoreLedger ledger;
+  std::string error;
+  ASSERT_TRUE(ledger.Open(file, &error)) << error;
+  EXPECT_TRUE(ledger.All().empty());
+  EXPECT_TRUE(log.Contains(file)) << "the message names the file";
+  EXPECT_TRUE(log.Contains("still shows 2 order(s)"));
+  EXPECT_TRUE(log.Contains("order GPA.1 of com.dazarazovo.qzr.goldpack1 at 1000 ms, paid"));
+  EXPECT_TRUE(log.Contains("order GPA.2 of com.dazarazovo.qzr.goldpack6 at 2000 ms, confirmed"));
+  ledger.Close();
+
+  // Not a database at all: nothing to show, and it is said.
+  std::ofstream(file, std::ios::trunc) << "not a ledger";
+  LogCapture again;
+  ASSERT_TRUE(ledger.Open(file, &error)) << error;
+  EXPECT_TRUE(again.Contains("no order could be read"));
+  int aside = 0;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    aside += n.rfind("store.db.unreadable-", 0) == 0 && !n.ends_with("-wal") && !n.ends_with("-shm");
+  }
+  EXPECT_EQ(aside, 2);
+  fs::remove_all(dir);
 }
 
 TEST(LocalStoreSettingsTest, UnknownNamesAreRefusedWithTheirField) {
