@@ -15,6 +15,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/engine/Time.h"
 #include "platform/http/HttpClient.h"
+#include "platform/present/PictureDecoder.h"
 #include "runtime/CmdEvent.h"
 #include "runtime/CmdIF.h"
 #include "runtime/CmdInvokeAction.h"
@@ -212,6 +213,7 @@ void ApplicationController::Update() {
   RetireScope scope;
   // Answers of the network arrive here, on the main thread, at the top of the frame.
   platform::HttpClient::PumpCurrent();
+  platform::PictureDecoder::PumpCurrent();
   EventManager::Broadcast(EvUpdate{});
   // After every EvUpdate handler: a lock taken by one of them this frame already counts.
   if (!platform::Input::GetKeyUp(platform::Input::kEscape)) return;

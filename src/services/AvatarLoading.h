@@ -65,7 +65,8 @@ struct UnusedTextureInfoComparer {
 };
 
 // Friends' profile pictures, downloaded once each into a small cache shared by every row that
-// shows them. A download that fails, is too large or is no picture leaves a default bust.
+// shows them, and decoded off the main thread within their limits (see PictureLimits). A
+// download that fails, is too large or is no picture it may decode leaves a default bust.
 class AvatarLoadingController : public platform::Component {
  public:
   static constexpr int DEFAULT_AVATAR_SIZE = 150;
@@ -105,6 +106,8 @@ class AvatarLoadingController : public platform::Component {
  private:
   void TryClear();
   void OnDownloaded(const std::string& id, const platform::HttpRequest& request);
+  // The entry's picture came, or failed (null): a default takes its place.
+  void Settle(const std::string& id, std::shared_ptr<const platform::DecodedPicture> texture);
   std::string RandomDefault() const;
   void FailEntry(TextureInfo& entry) { entry.OnLoadError(RandomDefault()); }
 
