@@ -321,4 +321,27 @@ void AvatarLoader::RefreshBySprite(const std::string& userId, const std::string&
   Show(sprite);
 }
 
+// ---- slot ----
+
+AvatarLoader* AvatarSlot::GetOrMake(const platform::Component& owner) {
+  if (AvatarLoader* loader = avatarImageOrNull_.Get()) return loader;
+  // No template: a view that shows no picture.
+  if (failed_ || avatarTemplate.Empty()) return nullptr;
+  platform::GameObject* container = avatarContainer.Resolve(owner);
+  const auto original = avatarTemplate.Empty() ? nullptr : avatarTemplate.Get();
+  platform::GameObject* made =
+      container && original ? platform::Instantiate(original, &container->GetTransform()) : nullptr;
+  AvatarLoader* loader = made ? made->GetComponentInChildren<AvatarLoader>() : nullptr;
+  if (!loader) {
+    failed_ = true;
+    platform::Log::Error("[AvatarSlot] no avatar loader from '" + avatarTemplate.Path() +
+                         "' under '" + avatarContainer.Path() + "' of " +
+                         owner.GetGameObject().Name());
+    if (made) platform::Destroy(made);
+    return nullptr;
+  }
+  avatarImageOrNull_ = platform::WeakRef<AvatarLoader>(loader);
+  return loader;
+}
+
 }  // namespace tc

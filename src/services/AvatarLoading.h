@@ -10,6 +10,7 @@
 
 #include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Template.h"
 #include "platform/engine/WeakRef.h"
 #include "platform/present/ObjectRef.h"
 #include "platform/present/PictureSprites.h"
@@ -150,6 +151,22 @@ class AvatarLoader : public platform::Component {
   std::shared_ptr<PictureLoadedEvent> onLoadedOrNull_;
   int listenerId_ = -1;
   bool counted_ = false;  // a use was counted for userId_
+};
+
+// A row's or window's picture of a user: made from its template under its container the
+// first time it is needed.
+struct AvatarSlot {
+  platform::TemplateRef avatarTemplate;
+  platform::ObjectRef avatarContainer;
+
+  // The picture's loader, made when missing. Null without a template, and, logged once, when
+  // the template or the container cannot be used.
+  AvatarLoader* GetOrMake(const platform::Component& owner);
+  AvatarLoader* LoaderOrNull() const { return avatarImageOrNull_.Get(); }
+
+ private:
+  platform::WeakRef<AvatarLoader> avatarImageOrNull_;
+  bool failed_ = false;
 };
 
 }  // namespace tc
