@@ -183,6 +183,21 @@ const FlowCase kFlows[] = {
      },
      {Status::LogginIn, Status::AreYouSureWantToFlushLocalProfile, Status::LogginIn, Status::Social},
      Status::Social, true, WindowID::LoginNotificationWindow},
+    {"server profile, a friends' answer first: it does not pass for the player's own",
+     [](SocialLoginTest& t) { t.ServerProfile("1001", "resetData"); },
+     [](SocialLoginTest& t) {
+       EventManager::Broadcast(EvFacebookLoginRequest{});
+       t.fb.Flush();  // logged in: the own profile is asked for, and the leaderboard's answer comes
+       platform::Nimbrel::Instance().ReceiveMessage("OtherUsersGameStateLoaded",
+                                                    R"({"data": {"2000": ""}, "provider": "facebook"})");
+       t.Pump();
+       ASSERT_NE(t.LoginWindow(), nullptr);
+       ASSERT_EQ(t.LoginWindow()->ActivePanel(), Panel::sureWantToLoseLocalProfileState);
+       t.LoginWindow()->OnSelectLoginAsFacebook(true);
+       t.Pump();
+     },
+     {Status::LogginIn, Status::AreYouSureWantToFlushLocalProfile, Status::LogginIn, Status::Social},
+     Status::Social, true, WindowID::LoginNotificationWindow},
     {"server profile, no: social logged out, Guest",
      [](SocialLoginTest& t) { t.ServerProfile("1001", "resetData"); }, Answer(false),
      {Status::LogginIn, Status::AreYouSureWantToFlushLocalProfile, Status::Guest}, Status::Guest, false,
