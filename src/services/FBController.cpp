@@ -437,7 +437,7 @@ void FBController::OnFbSendLifes(const EvFbSendLifes& e) {
   LogUtils::LogTraceTeal("[FBController][OnFbSendLifes]");
   if (!IsLoggedIn()) {
     LogUtils::LogTraceTeal("[FBController][OnFbSendLifes] but facebook is not logged in");
-    if (e.onDoneOrNull) e.onDoneOrNull(false);
+    if (e.onDoneOrNull) e.onDoneOrNull(false, {});
     return;
   }
   const std::string data = MakeAppRequestData("lifeGift", ServerSeconds());
@@ -451,7 +451,8 @@ void FBController::OnFbSendLifes(const EvFbSendLifes& e) {
     if (!r.error.empty()) {
       LogUtils::LogTraceTeal("[FBController][OnFbSendLifes] error on send lifes" + r.error);
     }
-    if (done) done(r.error.empty() && !r.cancelled);
+    const bool sent = r.error.empty() && !r.cancelled;
+    if (done) done(sent, sent ? r.recipients : std::vector<std::string>{});
   });
 }
 

@@ -169,7 +169,14 @@ void InboxWindow::UpdateDisabledMarks() {
       if (!r->IsLifeRequest()) continue;
       SyncLastTimestampOfLifeGift last;
       last.userid = r->userId;
-      r->selectedToDelete = now - EventManager::SyncBroadcast(last).timeStamp < quiet;
+      const bool inQuietPeriod = now - EventManager::SyncBroadcast(last).timeStamp < quiet;
+      // A request on the network keeps the mark its answer set: it may be gone there already,
+      // and only the life-gift controller knows when to clear it. A friend entry has no post.
+      if (r->postId.empty()) {
+        r->selectedToDelete = inQuietPeriod;
+      } else if (inQuietPeriod) {
+        r->selectedToDelete = true;
+      }
     }
   }
 }

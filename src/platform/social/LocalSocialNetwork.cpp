@@ -436,9 +436,12 @@ void LocalSocialNetwork::AppRequest(const AppRequestDialog& dialog,
     } else if (!send) {
       r.cancelled = true;
     } else {
-      // Requests reach friends only.
+      // Requests reach friends only, one each however often a friend is named.
       for (const auto& id : to) {
-        if (!Friends(account_, id)) continue;
+        if (!Friends(account_, id) ||
+            std::find(r.recipients.begin(), r.recipients.end(), id) != r.recipients.end()) {
+          continue;
+        }
         AddRequest(account_, id, data);
         r.recipients.push_back(id);
       }
