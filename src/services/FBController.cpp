@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "platform/engine/Time.h"
 #include "platform/social/SocialNetwork.h"
 #include "runtime/Format.h"
 #include "runtime/GlobalTimer.h"
@@ -470,9 +471,9 @@ void FBController::OnSyncFacebookFriendName(SyncFacebookFriendName& r) {
 
 void FBController::OnFacebookShareLink(const EvFacebookShareLink& e) {
   if (!IsLoggedIn() || e.link.empty()) return;
-  SyncCurrentTime now;
-  now.timerType = TimerType::RealLogic;
-  const std::string url = e.link + "?r=" + std::to_string(EventManager::SyncBroadcast(now).time / 1000);
+  // Whole seconds since the game started: every shared address differs from the last.
+  const auto sinceStart = static_cast<int64_t>(platform::Time::realtimeSinceStartup);
+  const std::string url = e.link + "?r=" + std::to_string(sinceStart);
   auto callBack = e.callBack;
   Net()->ShareLink(url, [callBack](const platform::DialogResult& r) {
     LogUtils::LogTraceTealFormat("FB Controller Share complete. Success: {0}", r.error.empty());

@@ -13,6 +13,7 @@
 #include "gameplay/profile/ProfileEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Time.h"
 #include "platform/social/FakeSocialNetwork.h"
 #include "platform/social/LocalSocialNetwork.h"
 #include "services/FBController.h"
@@ -129,6 +130,40 @@ TEST_F(AppRequestsTest, DeletionsGoInBatchesOf50WithOneCompletion) {
     EXPECT_EQ(completions[0], *c.wasError);
     controller.reset();
   }
+}
+
+// A shared address ends in the whole seconds since the game started, so that no two are alike;
+// a cancelled share without error still counts, an error does not.
+TEST_F(AppRequestsTest, ASharedAddressCarriesTheSecondsSinceStart) {
+  controller = std::make_unique<FBController>();
+  struct Case {
+    double sinceStart;
+    std::string error;
+    bool cancelled;
+    std::string url;
+    int calls;
+  };
+  const Case cases[] = {{125.9, "", false, "https://share.example/a.html?r=125", 1},
+                        {0.4, "", true, "https://share.example/a.html?r=0", 1},
+                        {3600.0, "offline", false, "https://share.example/a.html?r=3600", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    fb.shares.clear();
+    fb.dialogResult = {c.error, c.cancelled, {}};
+    platform::Time::realtimeSinceStartup = c.sinceStart;
+    int calls = 0;
+    EventManager::Broadcast(EvFacebookShareLink{"https://share.example/a.html", [&] { ++calls; }});
+    fb.Flush();
+    EXPECT_EQ(fb.shares, std::vector<std::string>{c.url});
+    EXPECT_EQ(calls, c.calls);
+  }
+  // Logged out, or with no address, nothing is shared.
+  fb.shares.clear();
+  EventManager::Broadcast(EvFacebookShareLink{"", nullptr});
+  fb.loggedIn = false;
+  EventManager::Broadcast(EvFacebookShareLink{"https://share.example/a.html", nullptr});
+  EXPECT_TRUE(fb.shares.empty());
+  platform::Time::Reset();
 }
 
 // The gift controller between a scripted balance, deletion and dialog.
