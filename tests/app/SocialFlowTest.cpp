@@ -15,6 +15,7 @@
 #include "platform/social/LocalSocialDialog.h"
 #include "platform/social/LocalSocialNetwork.h"
 #include "services/FacebookConnectRewardWindow.h"
+#include "services/InboxWindow.h"
 #include "services/NimbrelSdkServices.h"
 #include "ui/windows/ConsumableBarView.h"
 #include "ui/Window.h"
@@ -242,6 +243,11 @@ TEST_F(SocialFlowTest, TheInboxAsksForLivesSendsThemAndInvitesThroughTheNetworks
   if (HasFatalFailure()) return;
   hand->Back();
   ASSERT_TRUE(WaitUntil([] { return TopWindow() == nullptr; }));
+  ASSERT_NE(HudButton("Inbox"), nullptr);
+  platform::Transform* waiting = HudButton("Inbox")->GetTransform().Find("Waiting");
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_TRUE(platform::FindTapPoint(&waiting->GetGameObject()).miss != platform::TapMiss::Hidden)
+      << "the inbox button shows that requests wait";
   Window* inbox = nullptr;
   Open("Inbox", WindowID::Inbox, inbox);
   if (HasFatalFailure()) return;
@@ -275,6 +281,59 @@ TEST_F(SocialFlowTest, TheInboxAsksForLivesSendsThemAndInvitesThroughTheNetworks
     }
     EXPECT_EQ(TopWindow(), inbox) << "the inbox stays open under the page";
   }
+}
+
+// The rows the inbox shows, in list order, with their texts.
+std::vector<std::pair<InboxElement*, std::string>> ShownRows(Window* inbox) {
+  std::vector<std::pair<InboxElement*, std::string>> rows;
+  for (InboxElement* e : inbox->GetGameObject().GetComponentsInChildren<InboxElement>()) {
+    if (!e->GetGameObject().ActiveInHierarchy()) continue;
+    const platform::Text* text = e->GetTransform().Find("Text")->GetGameObject().GetComponent<platform::Text>();
+    rows.emplace_back(e, text ? text->GetText() : "");
+  }
+  return rows;
+}
+
+// Farid has friends who play and no requests: the inbox opens on its friends, and a send the
+// player cancels leaves the row to send from again.
+TEST_F(SocialFlowTest, WithNoRequestsTheInboxShowsTheFriendsAndACancelledSendCanBeSentAgain) {
+  ASSERT_TRUE(social.SetAccount("1006"));
+  ToTheMap();
+  if (HasFatalFailure()) return;
+  ConnectInSettings();
+  if (HasFatalFailure()) return;
+  hand->Back();
+  ASSERT_TRUE(WaitUntil([] { return TopWindow() == nullptr; }));
+  EXPECT_EQ(platform::FindTapPoint(&HudButton("Inbox")->GetTransform().Find("Waiting")->GetGameObject()).miss,
+            platform::TapMiss::Hidden)
+      << "nothing waits";
+  Window* inbox = nullptr;
+  Open("Inbox", WindowID::Inbox, inbox);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitUntil([&] { return ShownRows(inbox).size() == 2; })) << ShownRows(inbox).size() << " rows";
+  const auto rows = ShownRows(inbox);
+  EXPECT_EQ(rows[0].second, "Send Bruno Caspari a life");
+  EXPECT_EQ(rows[1].second, "Send Chiara Obuya a life");
+  EXPECT_FALSE(platform::FindTapPoint(In(inbox, "Panel/GiftsTab/On/TakeAll"))) << "the gifts tab is not the one shown";
+
+  GameObject* send = &rows[0].first->GetTransform().Find("Action")->GetGameObject();
+  const int64_t before = social.RequestCount("1002");
+  Tap(send, "Bruno's row");
+  if (HasFatalFailure()) return;
+  AnswerDialog("Cancel");
+  if (HasFatalFailure()) return;
+  Frames(30);
+  EXPECT_EQ(social.RequestCount("1002"), before);
+  ASSERT_EQ(ShownRows(inbox).size(), 2u);
+  EXPECT_EQ(ShownRows(inbox)[0].second, "Send Bruno Caspari a life");
+  send = &ShownRows(inbox)[0].first->GetTransform().Find("Action")->GetGameObject();
+  Tap(send, "Bruno's row again");
+  if (HasFatalFailure()) return;
+  AnswerDialog("Send");
+  if (HasFatalFailure()) return;
+  Frames(30);
+  EXPECT_EQ(social.RequestCount("1002"), before + 1) << "the second press sent the life";
+  EXPECT_EQ(social.RequestCount("1003"), 0);
 }
 
 TEST_F(SocialFlowTest, OfflineTheInboxButtonsOpenTheCheckInternetWindow) {
