@@ -10,11 +10,13 @@
 
 #include "app/PresentedShellWorld.h"
 #include "platform/engine/Reachability.h"
+#include "platform/http/UrlOpener.h"
 #include "platform/present/TapDriver.h"
 #include "platform/present/Widgets.h"
 #include "platform/social/LocalSocialDialog.h"
 #include "platform/social/LocalSocialNetwork.h"
 #include "services/FacebookConnectRewardWindow.h"
+#include "services/FacebookEvents.h"
 #include "services/InboxWindow.h"
 #include "services/NimbrelSdkServices.h"
 #include "ui/windows/ConsumableBarView.h"
@@ -24,6 +26,12 @@ namespace tc {
 namespace {
 
 using platform::GameObject;
+
+class RecordingOpener : public platform::IUrlOpener {
+ public:
+  void Open(std::string_view url) override { opened.emplace_back(url); }
+  std::vector<std::string> opened;
+};
 
 // A player on the map reaches the social network from the game's own screens: every step is a
 // press and release where the control is drawn, or the back key.
@@ -42,6 +50,7 @@ class SocialFlowTest : public testing::PresentedShellWorld {
     previousSocial = platform::SetSocialNetwork(&social);
     service.SetSocialCheck([this](std::string_view token) { return social.CheckToken(token); });
     platform::Reachability::Force(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
+    previousOpener = platform::IUrlOpener::SetCurrent(&opener);
     GameConfig withReward = TestConfig();
     withReward.facebookReward = {ItemUnit(ConsumableType::Coins, 100)};
     rewardConfig.emplace(withReward);
@@ -49,6 +58,7 @@ class SocialFlowTest : public testing::PresentedShellWorld {
   void TearDown() override {
     PresentedShellWorld::TearDown();
     platform::Reachability::Force(std::nullopt);
+    platform::IUrlOpener::SetCurrent(previousOpener);
     platform::SetSocialNetwork(previousSocial);
   }
 
@@ -195,6 +205,8 @@ class SocialFlowTest : public testing::PresentedShellWorld {
   platform::ISocialNetwork* previousSocial = nullptr;
   std::optional<platform::TapDriver> hand;
   int rewards = 0;
+  RecordingOpener opener;
+  platform::IUrlOpener* previousOpener = nullptr;
   std::optional<ScopedGameConfig> rewardConfig;
 };
 
@@ -206,6 +218,9 @@ TEST_F(SocialFlowTest, SettingsConnectsAndLogsOutOnlyThroughTheConfirmation) {
   EXPECT_EQ(rewards, 1) << "the connect reward came over Settings";
   Window* settings = WaitForWindowNow(WindowID::Settings);
   EXPECT_FALSE(hand->Tap(In(settings, "Panel/Connect"))) << "a connected player is offered no second login";
+  Tap(In(settings, "Panel/Page"), "Our page");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(opener.opened, std::vector<std::string>{"https://www.facebook.com/tilecase.game"});
 
   // The confirmation's back key keeps the account.
   Tap(In(settings, "Panel/Logout"), "Log out");
@@ -281,6 +296,11 @@ TEST_F(SocialFlowTest, TheInboxAsksForLivesSendsThemAndInvitesThroughTheNetworks
     }
     EXPECT_EQ(TopWindow(), inbox) << "the inbox stays open under the page";
   }
+  int reloads = 0;
+  EventManager::Subscribe<EvUpdateLifeAppRequests>(this, &reloads, [&](const EvUpdateLifeAppRequests&) { ++reloads; });
+  Tap(In(inbox, "Panel/Refresh"), "Refresh");
+  EventManager::Unsubscribe<EvUpdateLifeAppRequests>(this, &reloads);
+  EXPECT_EQ(reloads, 1) << "the requests are read again";
 }
 
 // The rows the inbox shows, in list order, with their texts.
