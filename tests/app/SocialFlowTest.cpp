@@ -194,6 +194,27 @@ class SocialFlowTest : public testing::PresentedShellWorld {
     EXPECT_TRUE(WaitUntil([&] { return CoinsShown() == after; }, 300)) << before << " -> " << CoinsShown();
   }
 
+  // Connected in Settings, back on the map, into the inbox; `waits` is whether the bottom
+  // bar's inbox button shows requests waiting on the way.
+  Window* ConnectAndOpenInbox(bool waits) {
+    ToTheMap();
+    if (HasFatalFailure()) return nullptr;
+    ConnectInSettings();
+    if (HasFatalFailure()) return nullptr;
+    hand->Back();
+    EXPECT_TRUE(WaitUntil([] { return TopWindow() == nullptr; }));
+    GameObject* button = HudButton("Inbox");
+    EXPECT_NE(button, nullptr);
+    platform::Transform* mark = button ? button->GetTransform().Find("Waiting") : nullptr;
+    EXPECT_NE(mark, nullptr);
+    if (mark) {
+      EXPECT_EQ(platform::FindTapPoint(&mark->GetGameObject()).miss != platform::TapMiss::Hidden, waits)
+          << "the inbox button's mark";
+    }
+    Window* inbox = nullptr;
+    Open("Inbox", WindowID::Inbox, inbox);
+    return inbox;
+  }
   static Window* WaitForWindowNow(WindowID id) {
     for (Window* w : platform::FindObjectsOfType<Window>()) {
       if (w->id == id && w->Opened() && !w->Closed()) return w;
@@ -252,19 +273,7 @@ TEST_F(SocialFlowTest, SettingsConnectsAndLogsOutOnlyThroughTheConfirmation) {
 }
 
 TEST_F(SocialFlowTest, TheInboxAsksForLivesSendsThemAndInvitesThroughTheNetworksPage) {
-  ToTheMap();
-  if (HasFatalFailure()) return;
-  ConnectInSettings();
-  if (HasFatalFailure()) return;
-  hand->Back();
-  ASSERT_TRUE(WaitUntil([] { return TopWindow() == nullptr; }));
-  ASSERT_NE(HudButton("Inbox"), nullptr);
-  platform::Transform* waiting = HudButton("Inbox")->GetTransform().Find("Waiting");
-  ASSERT_NE(waiting, nullptr);
-  EXPECT_TRUE(platform::FindTapPoint(&waiting->GetGameObject()).miss != platform::TapMiss::Hidden)
-      << "the inbox button shows that requests wait";
-  Window* inbox = nullptr;
-  Open("Inbox", WindowID::Inbox, inbox);
+  Window* inbox = ConnectAndOpenInbox(true);
   if (HasFatalFailure()) return;
 
   struct Step {
@@ -318,17 +327,7 @@ std::vector<std::pair<InboxElement*, std::string>> ShownRows(Window* inbox) {
 // player cancels leaves the row to send from again.
 TEST_F(SocialFlowTest, WithNoRequestsTheInboxShowsTheFriendsAndACancelledSendCanBeSentAgain) {
   ASSERT_TRUE(social.SetAccount("1006"));
-  ToTheMap();
-  if (HasFatalFailure()) return;
-  ConnectInSettings();
-  if (HasFatalFailure()) return;
-  hand->Back();
-  ASSERT_TRUE(WaitUntil([] { return TopWindow() == nullptr; }));
-  EXPECT_EQ(platform::FindTapPoint(&HudButton("Inbox")->GetTransform().Find("Waiting")->GetGameObject()).miss,
-            platform::TapMiss::Hidden)
-      << "nothing waits";
-  Window* inbox = nullptr;
-  Open("Inbox", WindowID::Inbox, inbox);
+  Window* inbox = ConnectAndOpenInbox(false);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(WaitUntil([&] { return ShownRows(inbox).size() == 2; })) << ShownRows(inbox).size() << " rows";
   const auto rows = ShownRows(inbox);
@@ -357,14 +356,7 @@ TEST_F(SocialFlowTest, WithNoRequestsTheInboxShowsTheFriendsAndACancelledSendCan
 }
 
 TEST_F(SocialFlowTest, OfflineTheInboxButtonsOpenTheCheckInternetWindow) {
-  ToTheMap();
-  if (HasFatalFailure()) return;
-  ConnectInSettings();
-  if (HasFatalFailure()) return;
-  hand->Back();
-  ASSERT_TRUE(WaitUntil([] { return TopWindow() == nullptr; }));
-  Window* inbox = nullptr;
-  Open("Inbox", WindowID::Inbox, inbox);
+  Window* inbox = ConnectAndOpenInbox(true);
   if (HasFatalFailure()) return;
   platform::Reachability::Force(platform::NetworkReachability::NotReachable);
   for (const char* button : {"Panel/AskForLives", "Panel/SendLives", "Panel/Invite"}) {
