@@ -4,7 +4,6 @@
 #include "app/ApplicationVersionView.h"
 #include "app/AudioActions.h"
 #include "app/AudioOnOffHandler.h"
-#include "app/FxAutoDestroyer.h"
 #include "app/GameSound.h"
 #include "app/LevelGameSound.h"
 #include "app/LoadingView.h"
@@ -17,10 +16,10 @@
 #include "gameplay/level/LevelComponents.h"
 #include "gameplay/profile/ProfileComponents.h"
 #include "platform/ads/LocalAdScreen.h"
-#include "platform/services/GameServices.h"
-#include "platform/store/LocalPurchaseSheet.h"
-#include "platform/social/LocalSocialDialog.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/services/GameServices.h"
+#include "platform/social/LocalSocialDialog.h"
+#include "platform/store/LocalPurchaseSheet.h"
 #include "runtime/RuntimeComponents.h"
 #include "services/ServicesComponents.h"
 #include "ui/UiComponents.h"
@@ -62,7 +61,6 @@ void RegisterAppComponents() {
       .Method<&ParticleEffectController::PlayWindowParticleEffect1>("PlayWindowParticleEffect1")
       .Method<&ParticleEffectController::PlayWindowParticleEffect2>("PlayWindowParticleEffect2")
       .Method<&ParticleEffectController::PlayWindowParticleEffect3>("PlayWindowParticleEffect3");
-  registry.Register<FxAutoDestroyer>("FxAutoDestroyer");
   registry.Register<ApplicationVersionView>("ApplicationVersionView");
 }
 

@@ -16,6 +16,7 @@
 #include "platform/engine/Time.h"
 #include "platform/http/HttpClient.h"
 #include "runtime/BackKey.h"
+#include "platform/present/PictureDecoder.h"
 #include "runtime/CmdEvent.h"
 #include "runtime/CmdIF.h"
 #include "runtime/CmdInvokeAction.h"
@@ -215,6 +216,7 @@ void ApplicationController::Update() {
   RetireScope scope;
   // Answers of the network arrive here, on the main thread, at the top of the frame.
   platform::HttpClient::PumpCurrent();
+  platform::PictureDecoder::PumpCurrent();
   EventManager::Broadcast(EvUpdate{});
   BroadcastBackKeyOnRelease();
 }

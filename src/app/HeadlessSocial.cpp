@@ -297,34 +297,27 @@ int RunTakeGifts(platform::Engine& engine, RunContext& context, const HeadlessOp
     }
     static const char key = 0;
     bool done = false;
-    bool dialogAnswered = false;
     EventManager::Subscribe<EvAddConsumable>(&key, &key, [&](const EvAddConsumable& e) {
       if (e.type == ConsumableType::Life && e.info.location == PlayerDataUpdateLocation::Inbox) taken += e.count;
     });
-    EventManager::Subscribe<EvFbSendLifes>(&key, &key, [&](const EvFbSendLifes& e) {
-      if (e.idsOrNull) sent += static_cast<int32_t>(e.idsOrNull->size());
-    });
-    EventManager::Subscribe<EvLifeSendingComplete>(&key, &key, [&](const EvLifeSendingComplete&) { dialogAnswered = true; });
+    // A life counts as sent once it reached its friend: the network drops the others.
+    EventManager::Subscribe<EvSaveTimeOfLifeGift>(&key, &key,
+                                                  [&](const EvSaveTimeOfLifeGift&) { ++sent; });
     EventManager::Subscribe<EvTakeOrSendLifeGiftsDone>(&key, &key, [&](const EvTakeOrSendLifeGiftsDone&) { done = true; });
     const int64_t deletedBefore = context.Social().DeletedCount();
     EventManager::Broadcast(EvTakeOrSendLifeGifts{chosen});
     for (const auto& r : chosen) {
       if (r->IsGift() && !r->selectedToDelete) ++refused;
     }
-    // Nothing to process answers nothing; otherwise the deletion and the dialog answer come.
+    // Nothing to process answers nothing; otherwise done follows the deletions and the dialog.
     bool anyMarked = false;
     for (const auto& r : chosen) anyMarked = anyMarked || r->selectedToDelete;
-    if (anyMarked) {
-      complete = player.RunUntil([&] { return done; }) && (sent == 0 || player.RunUntil([&] { return dialogAnswered; }));
-    }
+    if (anyMarked) complete = player.RunUntil([&] { return done; });
     complete = complete && player.Wait(10);
     deleted = context.Social().DeletedCount() - deletedBefore;
     EventManager::Unsubscribe<EvAddConsumable>(&key, &key);
-    EventManager::Unsubscribe<EvFbSendLifes>(&key, &key);
-    EventManager::Unsubscribe<EvLifeSendingComplete>(&key, &key);
+    EventManager::Unsubscribe<EvSaveTimeOfLifeGift>(&key, &key);
     EventManager::Unsubscribe<EvTakeOrSendLifeGiftsDone>(&key, &key);
-    // A cancelled dialog sends nothing.
-    if (!dialogAnswered) sent = 0;
   }
   nlohmann::ordered_json line;
   line["taken"] = taken;

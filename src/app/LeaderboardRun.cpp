@@ -8,6 +8,7 @@
 #include "app/ShowLevelChapter.h"
 #include "app/ShowSocial.h"
 #include "events/EventManager.h"
+#include "gameplay/level/GameConfig.h"
 #include "platform/engine/Engine.h"
 #include "runtime/EnumUtils.h"
 #include "services/LeaderBoardPanel.h"
@@ -52,6 +53,15 @@ int RunLeaderboard(platform::Engine& engine, const LevelId& level, long frameLim
   if (!up) {
     std::fprintf(stderr, "tilecase: the publishing service did not open within %ld frames\n", frameLimit);
     return 1;
+  }
+  // The configuration in force knows the levels; fake rows for a level nobody can play would
+  // be made up.
+  const CaseDesc* caseDesc = GameConfigController::Current().GetConfig().FindCaseDesc(level.caseId);
+  if (!caseDesc || level.index >= caseDesc->levelsCount) {
+    std::fprintf(stderr, "tilecase: --leaderboard: no level %s (%s has %d levels)\n",
+                 ToString(level).c_str(), ToString(level.caseId).c_str(),
+                 caseDesc ? caseDesc->levelsCount : 0);
+    return 2;
   }
   SyncNimbrelLoginStatus status;
   const bool guest = EventManager::SyncBroadcast(status).status != NimbrelLoginStatus::Social;

@@ -6,6 +6,7 @@
 
 #include "platform/engine/FilePreferences.h"
 #include "platform/engine/Log.h"
+#include "platform/sdk/DatabaseMove.h"
 #include "platform/sdk/NimbrelStore.h"
 #include "platform/services/GameServices.h"
 #include "services/AvatarLoading.h"
@@ -86,9 +87,11 @@ bool RunContext::OpenSocial(const std::filesystem::path& profileDir,
     error_ = e.what();
     return false;
   }
-  const std::string db = profileDir.empty()
-                             ? std::string(":memory:")
-                             : (std::filesystem::absolute(profileDir).parent_path() / "social.db").string();
+  const std::filesystem::path shared =
+      profileDir.empty() ? std::filesystem::path() : SharedSocialFolder(profileDir);
+  if (!shared.empty() && !MoveSharedFilesIn(shared)) return false;
+  const std::string db =
+      shared.empty() ? std::string(":memory:") : (shared / kSocialDatabase).string();
   if (!social_.Open(db, std::move(script), &error_)) return false;
   if (!options.socialAccount.empty() && !social_.SetAccount(options.socialAccount)) {
     error_ = "--social-account: no account " + options.socialAccount + " in " + file.string();
@@ -96,15 +99,38 @@ bool RunContext::OpenSocial(const std::filesystem::path& profileDir,
   }
   service_.SetDeviceName(options.device);
   // Leases sit beside the network, so the profiles side by side see who holds an account.
-  if (!profileDir.empty() &&
-      !service_.OpenLeases((std::filesystem::absolute(profileDir).parent_path() / "accounts.db").string(),
-                           &error_)) {
+  if (!shared.empty() && !service_.OpenLeases((shared / kLeasesDatabase).string(), &error_)) {
     return false;
   }
   service_.SetSocialCheck([this](std::string_view token) { return social_.CheckToken(token); });
   previousSocial_ = platform::SetSocialNetwork(&social_);
   picturesFile_ = file.parent_path() / "pictures.json";
   AvatarLoadingController::SetPictureBaseProvider([this] { return PictureBase(); });
+  return true;
+}
+
+std::filesystem::path SharedSocialFolder(const std::filesystem::path& profileDir) {
+  std::error_code ec;
+  const std::filesystem::path dir =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(profileDir), ec);
+  const std::filesystem::path home =
+      std::filesystem::weakly_canonical(platform::DefaultProfileDir(), ec);
+  return dir == home ? dir : dir.parent_path();
+}
+
+bool RunContext::MoveSharedFilesIn(const std::filesystem::path& folder) {
+  // Only the default profile's files moved: they used to sit beside it, among other programs'.
+  std::error_code ec;
+  if (folder != std::filesystem::weakly_canonical(platform::DefaultProfileDir(), ec)) return true;
+  for (const char* name : {kSocialDatabase, kLeasesDatabase}) {
+    std::string why;
+    std::string note;
+    if (!platform::MoveDatabaseFile(folder.parent_path() / name, folder / name, &why, &note)) {
+      error_ = "the social files cannot move into " + folder.string() + ": " + why;
+      return false;
+    }
+    if (!note.empty()) platform::Log::Warning("RunContext: " + note);
+  }
   return true;
 }
 

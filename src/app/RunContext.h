@@ -23,6 +23,11 @@ class FilePreferences;
 class IPreferences;
 }
 
+// The folder of the files every profile of this machine shares (the social network and the
+// account leases): the default profile's own folder, the game's; for a profile given by name,
+// the folder that holds it, so that profiles side by side reach each other.
+std::filesystem::path SharedSocialFolder(const std::filesystem::path& profileDir);
+
 // What every run installs for its length: file preferences when it has a profile, the
 // publishing service's stand-in (its store in the profile, or in memory), the store and ads
 // stand-ins, the service as the game clocks' source of server time, and the device clock moved
@@ -49,12 +54,17 @@ class RunContext {
   void AdvanceDeviceClock(int64_t ms);
 
  private:
+  static constexpr const char* kSocialDatabase = "social.db";
+  static constexpr const char* kLeasesDatabase = "accounts.db";
+
+  // The default profile's shared files were written beside it once: they move into it, and
+  // an error says why they could not.
+  bool MoveSharedFilesIn(const std::filesystem::path& folder);
   // The store and the ads stand-ins from their data files; the store's ledger lives beside
   // the service's database, and the service grants a purchase only for an order it holds.
   bool OpenVendors(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,
                    const ServiceOptions& services);
-  // The social network: accounts from social.json, its database shared by the profiles that
-  // sit side by side (the profile folder's parent), so two of them reach each other.
+  // The social network: accounts from social.json, its database in the shared folder.
   bool OpenSocial(const std::filesystem::path& profileDir, const std::filesystem::path& dataDir,
                   const ServiceOptions& options);
   // The game services' stand-in from its data file, its progress kept in the profile.

@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/http/HttpClient.h"
+#include "platform/present/PictureDecoder.h"
 #include "platform/social/SocialNetwork.h"
 #include "runtime/EnumUtils.h"
 #include "services/AvatarLoading.h"
@@ -69,9 +70,12 @@ bool ConnectForPicture(const std::function<void()>& frame, std::string& error) {
 
 void WaitForAvatars(const std::function<void()>& frame) {
   using namespace std::chrono_literals;
-  // The downloads run on the client's own thread: wait for them in real time.
+  // The downloads and the decoding run on threads of their own: wait for them in real time.
   for (int i = 0; i < kAvatarWaits && AnyAvatarWaiting(); ++i) {
     if (platform::HttpClient::Current().InFlight() > 0) platform::HttpClient::Current().WaitForAnswer(50ms);
+    if (platform::PictureDecoder::Current().InFlight() > 0) {
+      platform::PictureDecoder::Current().WaitForAnswer(50ms);
+    }
     frame();
   }
   // The rows show what came on the next layout.

@@ -12,6 +12,7 @@
 #include "runtime/DiagnosticsViews.h"
 #include "runtime/DisposableWraper.h"
 #include "runtime/FPSCounter.h"
+#include "runtime/FxAutoDestroyer.h"
 #include "runtime/ObjectExtensions.h"
 #include "runtime/PauseHandler.h"
 #include "runtime/Singleton.h"
@@ -28,6 +29,7 @@ void RegisterRuntimeComponents() {
   platform::RegisterPresentComponents();
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<Singleton>("Singleton");
+  registry.Register<FxAutoDestroyer>("FxAutoDestroyer");
   registry.Register<TemplateSlot>("TemplateSlot").Method<&TemplateSlot::Toggle>("Toggle");
   registry.Register<DisposableWraper>("DisposableWraper")
       .Method<&DisposableWraper::Dispose>("Dispose");

@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "platform/engine/Archive.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/Template.h"
 #include "platform/http/HttpClient.h"
 #include "platform/present/Canvas.h"
+#include "platform/present/PictureDecoder.h"
 
 namespace tc {
 
@@ -166,17 +169,35 @@ std::shared_ptr<PictureLoadedEvent> AvatarLoadingController::LoadTextureByFacebo
 }
 
 void AvatarLoadingController::OnDownloaded(const std::string& id, const platform::HttpRequest& request) {
-  std::shared_ptr<const platform::DecodedPicture> texture;
-  if (request.Error().empty()) {
-    std::string why;
-    if (auto decoded = platform::DecodePicture(request.Text(), maxPictureSide, &why)) {
-      texture = std::make_shared<const platform::DecodedPicture>(std::move(*decoded));
-    } else {
-      platform::Log::Warning("[AvatarLoadingController][LoadAvatar] picture of " + id + " unusable: " + why);
-    }
-  } else {
+  if (!request.Error().empty()) {
     platform::Log::Warning("[AvatarLoadingController][LoadAvatar] picture of " + id + " failed: " + request.Error());
+    Settle(id, nullptr);
+    requests_.erase(id);
+    return;
   }
+  // Decoded on the decoder's own thread: a large or slow picture never holds up a frame.
+  platform::PictureLimits limits;
+  limits.maxSide = std::max(1, maxPictureSide);
+  limits.maxBytes = static_cast<size_t>(std::max(1, maxPictureBytes));
+  platform::PictureDecoder::Current().Decode(
+      request.Text(), limits,
+      [this, id, alive = std::weak_ptr<bool>(alive_)](platform::PictureDecoder::Result&& result) {
+        const auto live = alive.lock();
+        if (!live || !*live) return;
+        std::shared_ptr<const platform::DecodedPicture> texture;
+        if (result.picture) {
+          texture = std::make_shared<const platform::DecodedPicture>(std::move(*result.picture));
+        } else {
+          platform::Log::Warning("[AvatarLoadingController][LoadAvatar] picture of " + id +
+                                 " unusable: " + result.error);
+        }
+        Settle(id, std::move(texture));
+      });
+  requests_.erase(id);
+}
+
+void AvatarLoadingController::Settle(const std::string& id,
+                                     std::shared_ptr<const platform::DecodedPicture> texture) {
   const auto it = textureDict_.find(id);
   if (it == textureDict_.end()) {
     platform::Log::Error("[AvatarLoadingController][LoadAvatar] error. User not found: id=" + id);
@@ -185,7 +206,6 @@ void AvatarLoadingController::OnDownloaded(const std::string& id, const platform
   } else {
     FailEntry(it->second);
   }
-  requests_.erase(id);
 }
 
 void AvatarLoadingController::TryClear() {
@@ -299,6 +319,29 @@ void AvatarLoader::RefreshBySprite(const std::string& userId, const std::string&
   userId_ = userId;
   loadingProcess.Invoke(false);
   Show(sprite);
+}
+
+// ---- slot ----
+
+AvatarLoader* AvatarSlot::GetOrMake(const platform::Component& owner) {
+  if (AvatarLoader* loader = avatarImageOrNull_.Get()) return loader;
+  // No template: a view that shows no picture.
+  if (failed_ || avatarTemplate.Empty()) return nullptr;
+  platform::GameObject* container = avatarContainer.Resolve(owner);
+  const auto original = avatarTemplate.Empty() ? nullptr : avatarTemplate.Get();
+  platform::GameObject* made =
+      container && original ? platform::Instantiate(original, &container->GetTransform()) : nullptr;
+  AvatarLoader* loader = made ? made->GetComponentInChildren<AvatarLoader>() : nullptr;
+  if (!loader) {
+    failed_ = true;
+    platform::Log::Error("[AvatarSlot] no avatar loader from '" + avatarTemplate.Path() +
+                         "' under '" + avatarContainer.Path() + "' of " +
+                         owner.GetGameObject().Name());
+    if (made) platform::Destroy(made);
+    return nullptr;
+  }
+  avatarImageOrNull_ = platform::WeakRef<AvatarLoader>(loader);
+  return loader;
 }
 
 }  // namespace tc

@@ -10,6 +10,7 @@
 
 #include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Template.h"
 #include "platform/engine/WeakRef.h"
 #include "platform/present/ObjectRef.h"
 #include "platform/present/PictureSprites.h"
@@ -65,7 +66,8 @@ struct UnusedTextureInfoComparer {
 };
 
 // Friends' profile pictures, downloaded once each into a small cache shared by every row that
-// shows them. A download that fails, is too large or is no picture leaves a default bust.
+// shows them, and decoded off the main thread within their limits (see PictureLimits). A
+// download that fails, is too large or is no picture it may decode leaves a default bust.
 class AvatarLoadingController : public platform::Component {
  public:
   static constexpr int DEFAULT_AVATAR_SIZE = 150;
@@ -105,6 +107,8 @@ class AvatarLoadingController : public platform::Component {
  private:
   void TryClear();
   void OnDownloaded(const std::string& id, const platform::HttpRequest& request);
+  // The entry's picture came, or failed (null): a default takes its place.
+  void Settle(const std::string& id, std::shared_ptr<const platform::DecodedPicture> texture);
   std::string RandomDefault() const;
   void FailEntry(TextureInfo& entry) { entry.OnLoadError(RandomDefault()); }
 
@@ -147,6 +151,22 @@ class AvatarLoader : public platform::Component {
   std::shared_ptr<PictureLoadedEvent> onLoadedOrNull_;
   int listenerId_ = -1;
   bool counted_ = false;  // a use was counted for userId_
+};
+
+// A row's or window's picture of a user: made from its template under its container the
+// first time it is needed.
+struct AvatarSlot {
+  platform::TemplateRef avatarTemplate;
+  platform::ObjectRef avatarContainer;
+
+  // The picture's loader, made when missing. Null without a template, and, logged once, when
+  // the template or the container cannot be used.
+  AvatarLoader* GetOrMake(const platform::Component& owner);
+  AvatarLoader* LoaderOrNull() const { return avatarImageOrNull_.Get(); }
+
+ private:
+  platform::WeakRef<AvatarLoader> avatarImageOrNull_;
+  bool failed_ = false;
 };
 
 }  // namespace tc

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "platform/engine/Time.h"
 #include "platform/social/SocialNetwork.h"
 #include "runtime/Format.h"
 #include "runtime/GlobalTimer.h"
@@ -437,7 +438,7 @@ void FBController::OnFbSendLifes(const EvFbSendLifes& e) {
   LogUtils::LogTraceTeal("[FBController][OnFbSendLifes]");
   if (!IsLoggedIn()) {
     LogUtils::LogTraceTeal("[FBController][OnFbSendLifes] but facebook is not logged in");
-    if (e.onDoneOrNull) e.onDoneOrNull(false);
+    if (e.onDoneOrNull) e.onDoneOrNull(false, {});
     return;
   }
   const std::string data = MakeAppRequestData("lifeGift", ServerSeconds());
@@ -451,7 +452,8 @@ void FBController::OnFbSendLifes(const EvFbSendLifes& e) {
     if (!r.error.empty()) {
       LogUtils::LogTraceTeal("[FBController][OnFbSendLifes] error on send lifes" + r.error);
     }
-    if (done) done(r.error.empty() && !r.cancelled);
+    const bool sent = r.error.empty() && !r.cancelled;
+    if (done) done(sent, sent ? r.recipients : std::vector<std::string>{});
   });
 }
 
@@ -469,9 +471,9 @@ void FBController::OnSyncFacebookFriendName(SyncFacebookFriendName& r) {
 
 void FBController::OnFacebookShareLink(const EvFacebookShareLink& e) {
   if (!IsLoggedIn() || e.link.empty()) return;
-  SyncCurrentTime now;
-  now.timerType = TimerType::RealLogic;
-  const std::string url = e.link + "?r=" + std::to_string(EventManager::SyncBroadcast(now).time / 1000);
+  // Whole seconds since the game started: every shared address differs from the last.
+  const auto sinceStart = static_cast<int64_t>(platform::Time::realtimeSinceStartup);
+  const std::string url = e.link + "?r=" + std::to_string(sinceStart);
   auto callBack = e.callBack;
   Net()->ShareLink(url, [callBack](const platform::DialogResult& r) {
     LogUtils::LogTraceTealFormat("FB Controller Share complete. Success: {0}", r.error.empty());

@@ -71,8 +71,9 @@ struct EvFbAskForLife {
 };
 struct EvFbSendLifes {
   std::optional<std::vector<std::string>> idsOrNull;
-  // Called once the dialog has been answered: true when the lives went out.
-  std::function<void(bool sent)> onDoneOrNull;
+  // Called once the dialog has been answered: `sent` is false when it was cancelled or failed;
+  // `reached` holds each friend the lives went to once (the network drops the others).
+  std::function<void(bool sent, const std::vector<std::string>& reached)> onDoneOrNull;
   EvFbSendLifes() = default;
   explicit EvFbSendLifes(std::vector<std::string> ids) {
     if (!ids.empty()) idsOrNull = std::move(ids);

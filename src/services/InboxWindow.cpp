@@ -31,7 +31,9 @@ void InboxElement::Serialize(platform::Archive& a) {
   a.Field("switchOnGiftType", switchOnGiftType)
       .Field("disabledStateEv", disabledStateEv)
       .Field("updateTextArgs", updateTextArgs)
-      .Field("avatarImage", avatarImage)
+      .Field("avatarTemplate", avatar.avatarTemplate)
+      .Field("avatarContainer", avatar.avatarContainer)
+      .Field("animator", lift.animator)
       .Field("updateTextKey", updateTextKey)
       .Field("giftTextKey", giftTextKey)
       .Field("requestTextKey", requestTextKey)
@@ -45,13 +47,10 @@ const std::string& InboxElement::TextKey() const {
 }
 
 void InboxElement::Refresh(int, const InboxRow& request) {
+  AvatarLoader* loader = avatar.GetOrMake(*this);
   if (request == requestOrNull_) return;
   requestOrNull_ = request;
-  if (auto* loader = avatarImage.Get<AvatarLoader>(*this)) {
-    loader->RefreshByFacebookId(request ? request->userId : std::string{});
-  } else if (auto* image = avatarImage.Get<platform::Image>(*this)) {
-    image->SetSprite(kDefaultAvatar);
-  }
+  if (loader && request) loader->RefreshByFacebookId(request->userId);
   Refresh();
 }
 
@@ -85,6 +84,13 @@ void InboxWindow::Serialize(platform::Archive& a) {
 }
 
 InboxPanel* InboxWindow::Panel() const { return inboxPanel.Get<InboxPanel>(*this); }
+
+void InboxWindow::Awake() {
+  Window::Awake();
+  // Found while they stand where their paths say: the tabs move the list to another container.
+  scrollrect.Resolve(*this);
+  inboxPanel.Resolve(*this);
+}
 
 void InboxWindow::OnEnable() {
   Window::OnEnable();
@@ -163,7 +169,14 @@ void InboxWindow::UpdateDisabledMarks() {
       if (!r->IsLifeRequest()) continue;
       SyncLastTimestampOfLifeGift last;
       last.userid = r->userId;
-      r->selectedToDelete = now - EventManager::SyncBroadcast(last).timeStamp < quiet;
+      const bool inQuietPeriod = now - EventManager::SyncBroadcast(last).timeStamp < quiet;
+      // A request on the network keeps the mark its answer set: it may be gone there already,
+      // and only the life-gift controller knows when to clear it. A friend entry has no post.
+      if (r->postId.empty()) {
+        r->selectedToDelete = inQuietPeriod;
+      } else if (inQuietPeriod) {
+        r->selectedToDelete = true;
+      }
     }
   }
 }

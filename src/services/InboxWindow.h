@@ -6,6 +6,7 @@
 
 #include "platform/present/ObjectRef.h"
 #include "runtime/OneArgumentEvents.h"
+#include "services/AvatarLoading.h"
 #include "services/FacebookEvents.h"
 #include "ui/ScrollRectOptimiser.h"
 #include "ui/Window.h"
@@ -17,12 +18,12 @@ using InboxRow = std::shared_ptr<FBAppRequest>;
 // One inbox row: a gift to take, a request to answer or a friend to send a life to.
 class InboxElement : public IListOptimisedElement<InboxRow> {
  public:
-  static constexpr const char* kDefaultAvatar = "👤";
-
   BoolEvent switchOnGiftType;
   BoolEvent disabledStateEv;
   ObjectsArrayEvent updateTextArgs;
-  platform::ObjectRef avatarImage;
+  // The sender's picture: made from the template under the container on first use.
+  AvatarSlot avatar;
+  RowLift lift;
   // The row's one text says what its button does: take a gift, answer a request, or send a
   // friend a life. Raised with the key of the row's kind before its arguments; an empty key
   // leaves the text's own.
@@ -31,9 +32,10 @@ class InboxElement : public IListOptimisedElement<InboxRow> {
   std::string requestTextKey;
   std::string friendTextKey;
 
+  AvatarLoader* AvatarImageOrNull() const { return avatar.LoaderOrNull(); }
   const InboxRow& data() const override { return requestOrNull_; }
-  bool Up() const override { return up_; }
-  void SetUp(bool up) override { up_ = up; }
+  bool Up() const override { return lift.Get(*this); }
+  void SetUp(bool up) override { lift.Set(*this, up); }
   void Refresh(int index, const InboxRow& request) override;
   void Refresh() override;
   // The row itself.
@@ -45,7 +47,6 @@ class InboxElement : public IListOptimisedElement<InboxRow> {
   const std::string& TextKey() const;
 
   InboxRow requestOrNull_;
-  bool up_ = false;
 };
 
 class InboxPanel : public ScrollRectOptimiser<InboxRow, InboxElement> {};
@@ -84,6 +85,7 @@ class InboxWindow : public Window {
   void Serialize(platform::Archive& a) override;
 
  protected:
+  void Awake() override;
   void OnEnable() override;
   void Start() override;
   void OnDisable() override;

@@ -21,20 +21,15 @@ void LeaderBoardElement::Serialize(platform::Archive& a) {
       .Field("canMakeLifeGift", canMakeLifeGift)
       .Field("isLifeGifted", isLifeGifted)
       .Field("isMe", isMe)
-      .Field("animator", animator)
-      .Field("avatarImage", avatarImage)
+      .Field("animator", lift.animator)
+      .Field("avatarTemplate", avatar.avatarTemplate)
+      .Field("avatarContainer", avatar.avatarContainer)
       .Field("myNameTextId", myNameTextId);
 }
 
-bool LeaderBoardElement::Up() const {
-  if (const auto* a = animator.Get<platform::Animator>(*this)) return a->GetBool("Up");
-  return up_;
-}
+bool LeaderBoardElement::Up() const { return lift.Get(*this); }
 
-void LeaderBoardElement::SetUp(bool up) {
-  up_ = up;
-  if (auto* a = animator.Get<platform::Animator>(*this)) a->SetBool("Up", up);
-}
+void LeaderBoardElement::SetUp(bool up) { lift.Set(*this, up); }
 
 void LeaderBoardElement::Refresh(int index, const LeaderboardRow& user) {
   indexInArray_ = index;
@@ -46,17 +41,11 @@ void LeaderBoardElement::Refresh(int index, const LeaderboardRow& user) {
 void LeaderBoardElement::Refresh() {
   if (!userOrNull_) return;
   const LeaderboardUser& u = *userOrNull_;
-  if (auto* loader = avatarImage.Get<AvatarLoader>(*this)) {
+  if (AvatarLoader* loader = avatar.GetOrMake(*this)) {
     if (!u.isFake) {
       loader->RefreshByFacebookId(u.userId);
     } else if (!u.fakeSpriteOrNull.empty()) {
       loader->RefreshBySprite(u.userId, u.fakeSpriteOrNull);
-    }
-  } else if (auto* image = avatarImage.Get<platform::Image>(*this)) {
-    if (u.isFake) {
-      image->SetSprite(u.fakeSpriteOrNull);
-    } else if (image->Sprite() == "white" || image->Sprite().empty()) {
-      image->SetSprite(kDefaultAvatar);
     }
   }
   is1stPlace.Invoke(indexInArray_ == 0);

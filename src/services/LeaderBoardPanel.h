@@ -8,6 +8,7 @@
 #include "platform/present/ObjectRef.h"
 #include "runtime/IntAnimation.h"
 #include "runtime/OneArgumentEvents.h"
+#include "services/AvatarLoading.h"
 #include "services/LeaderboardController.h"
 #include "ui/ScrollRectOptimiser.h"
 #include "ui/windows/LevelLeaderboardHost.h"
@@ -28,8 +29,6 @@ LeaderboardPlaces FindLeaderboardPlaces(const std::vector<LeaderboardUser>& rows
 // One leaderboard row: place, picture, name, score, the heart and the own-row marker.
 class LeaderBoardElement : public IListOptimisedElement<LeaderboardRow> {
  public:
-  static constexpr const char* kDefaultAvatar = "👤";
-
   StringEvent updatePlace;
   StringEvent updateName;
   StringEvent updateScore;
@@ -41,9 +40,9 @@ class LeaderBoardElement : public IListOptimisedElement<LeaderboardRow> {
   BoolEvent isLifeGifted;
   BoolEvent isMe;
   // The row's animator (with the bool "Up"); may be empty.
-  platform::ObjectRef animator;
-  // The picture shown for the row's player.
-  platform::ObjectRef avatarImage;
+  RowLift lift;
+  // The row's player's picture, made the first time the row is drawn.
+  AvatarSlot avatar;
   std::string myNameTextId = "leaderboard_me";
 
   const LeaderboardRow& data() const override { return userOrNull_; }
@@ -57,12 +56,12 @@ class LeaderBoardElement : public IListOptimisedElement<LeaderboardRow> {
   void OnClick();
 
   int IndexInArray() const { return indexInArray_; }
+  AvatarLoader* AvatarImageOrNull() const { return avatar.LoaderOrNull(); }
   void Serialize(platform::Archive& a) override;
 
  private:
   int indexInArray_ = 0;
   int32_t prevScore_ = 0;
-  bool up_ = false;
   LeaderboardRow userOrNull_;
 };
 

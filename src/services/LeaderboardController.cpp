@@ -268,11 +268,31 @@ void LeaderboardController::AskSomeFriends() {
     return;
   }
   Log::Info(Format("AskNimbrelSomeFriends asking count='{0}'", taken.size()));
+  openAsks_.push_back(taken);
   auto& sdk = platform::Nimbrel::Instance();
   sdk.GetOtherUsersGameState(sdk.GetUserProvider(), taken);
 }
 
+bool LeaderboardController::TakeOpenAsk(const platform::OtherUsersGameStateData& data) {
+  for (auto ask = openAsks_.begin(); ask != openAsks_.end(); ++ask) {
+    const bool ours = std::all_of(data.data.begin(), data.data.end(), [&](const auto& entry) {
+      return std::find(ask->begin(), ask->end(), entry.first) != ask->end();
+    });
+    if (!ours) continue;
+    openAsks_.erase(ask);
+    return true;
+  }
+  return false;
+}
+
 void LeaderboardController::OnOtherUsersGameStateDataLoaded(const platform::OtherUsersGameStateData& data) {
+  // An answer naming nobody goes to the oldest open batch.
+  if (!TakeOpenAsk(data)) {
+    Log::Info(Format(
+        "LeaderboardController: an answer about {0} players it did not ask for is left alone",
+        data.data.size()));
+    return;
+  }
   int32_t count = 0;
   for (const auto& [userId, text] : data.data) {
     ScoreDictionary scores;

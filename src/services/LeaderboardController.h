@@ -121,6 +121,7 @@ class LeaderboardController {
   void SetReady();
   void Publish();
   void OnOtherUsersGameStateDataLoaded(const platform::OtherUsersGameStateData& data);
+  bool TakeOpenAsk(const platform::OtherUsersGameStateData& data);
   void UpdateFriendScore(const std::string& levelId, const std::string& userId, int32_t score);
 
   void OnFacebookAppFriendsRecieved(const EvFacebookAppFriendsRecieved& e);
@@ -138,6 +139,10 @@ class LeaderboardController {
   LeaderboardSatus status_ = LeaderboardSatus::NotInitialized;
   LevelId prevLeevelId_ = LevelId::None();
   int32_t prevScore_ = 0;
+  // The batches asked for and not answered yet. The service answers everybody who asks for
+  // public states on one callback (the login asks for the player's own): an answer is this
+  // controller's only when it names players of one of these batches.
+  std::vector<std::vector<std::string>> openAsks_;
   // Wins that came while friends were being asked for: published once ready.
   std::vector<std::pair<std::string, int32_t>> pendingScores_;
   bool subscribed_ = false;

@@ -87,18 +87,21 @@ void LifeGiftController::OnSyncAppRequests(SyncLifeAppRequests& r) {
   for (const auto& a : appRequests_) r.appRequestsCopy.push_back(a->Clone());
 }
 
-void LifeGiftController::SendLives(std::vector<std::string> ids) {
-  EvFbSendLifes send(ids);
-  send.onDoneOrNull = [ids](bool sent) {
-    if (!sent) return;
-    const int64_t now = ServerSeconds();
-    for (const auto& id : ids) EventManager::Broadcast(EvSaveTimeOfLifeGift{id, now});
-    EventManager::Broadcast(EvLifeSendingComplete{});
+void LifeGiftController::SendLives(std::vector<std::string> ids,
+                                   std::function<void(bool sent)> thenOrNull) {
+  EvFbSendLifes send(std::move(ids));
+  send.onDoneOrNull = [thenOrNull](bool sent, const std::vector<std::string>& reached) {
+    if (!reached.empty()) {
+      const int64_t now = ServerSeconds();
+      for (const auto& id : reached) EventManager::Broadcast(EvSaveTimeOfLifeGift{id, now});
+      EventManager::Broadcast(EvLifeSendingComplete{});
+    }
+    if (thenOrNull) thenOrNull(sent);
   };
   EventManager::Broadcast(std::move(send));
 }
 
-void LifeGiftController::OnSendLifeTo(const EvSendLifeTo& e) { SendLives({e.userId}); }
+void LifeGiftController::OnSendLifeTo(const EvSendLifeTo& e) { SendLives({e.userId}, nullptr); }
 
 void LifeGiftController::OnTakeOrSend(const EvTakeOrSendLifeGifts& e) {
   const GameConfig& config = GameConfigController::Current().GetConfig();
@@ -139,33 +142,72 @@ void LifeGiftController::OnTakeOrSend(const EvTakeOrSendLifeGifts& e) {
     if (lifesCanBeAdded < 0) OpenInfo(facebookMessageTooMuchLifes);
     return;
   }
-  EvFacebookDeleteAppRequestsById del;
+  // Gifts are deleted before their lives are added, so that none is taken twice. A request for
+  // a life is answered by the life itself: it is deleted only once the dialog went out, and a
+  // cancelled dialog leaves it as it was, to be answered later.
+  std::vector<std::shared_ptr<FBAppRequest>> asks;
+  EvFacebookDeleteAppRequestsById gifts;
   for (const auto& r : toProcess) {
-    if (!r->postId.empty()) del.postIds.push_back(r->postId);
+    if (r->IsLifeRequest()) {
+      asks.push_back(r);
+    } else if (!r->postId.empty()) {
+      gifts.postIds.push_back(r->postId);
+    }
   }
   const LifeToken life = Life();
-  del.onFinishCallbackOrNull = [this, life, toProcess, toSend, toTake, lifesCanBeAdded](bool wasError) {
+  const auto finish = [this, life, lifesCanBeAdded] {
+    if (!life.Alive()) return;
+    if (lifesCanBeAdded < 0) OpenInfo(facebookMessageTooMuchLifes);
+    EventManager::Broadcast(EvTakeOrSendLifeGiftsDone{});
+  };
+  const auto answered = [life, asks, finish](bool sent) {
+    if (!life.Alive()) return;
+    if (!sent) {
+      for (const auto& r : asks) r->selectedToDelete = false;
+      finish();
+      return;
+    }
+    // Sent: every chosen request is settled, also one whose sender the network did not reach.
+    EvFacebookDeleteAppRequestsById del;
+    for (const auto& r : asks) {
+      if (!r->postId.empty()) del.postIds.push_back(r->postId);
+    }
+    if (del.postIds.empty()) {
+      finish();
+      return;
+    }
+    del.onFinishCallbackOrNull = [finish](bool wasError) {
+      if (wasError) LogUtils::LogError("LifeGiftController Send. Answered requests stay");
+      finish();
+    };
+    EventManager::Broadcast(std::move(del));
+  };
+  gifts.onFinishCallbackOrNull = [this, life, toProcess, toSend, toTake, answered,
+                                  finish](bool wasError) {
     if (!life.Alive()) return;
     if (wasError) {
       for (const auto& r : toProcess) r->selectedToDelete = false;
       LogUtils::LogError("LifeGiftController Send. It was error");
       OpenInfo(facebookRequestError);
-    } else {
-      // Under the gifts' own ids: taking the same requests again adds nothing.
-      std::vector<std::string> gifts;
-      for (const auto& r : toProcess) {
-        if (r->IsGift()) gifts.push_back(r->postId);
-      }
-      EventManager::Broadcast(EvAddConsumable{
-          toTake, 0, ConsumableType::Life,
-          TransactionInfo(PlayerDataUpdateReason::AcceptLives, PlayerDataUpdateLocation::Inbox,
-                          TransactionIds::Gift(std::move(gifts)), "Facebook friends life share")});
-      if (!toSend.empty()) SendLives(toSend);
-      if (lifesCanBeAdded < 0) OpenInfo(facebookMessageTooMuchLifes);
+      EventManager::Broadcast(EvTakeOrSendLifeGiftsDone{});
+      return;
     }
-    EventManager::Broadcast(EvTakeOrSendLifeGiftsDone{});
+    // Under the gifts' own ids: taking the same requests again adds nothing.
+    std::vector<std::string> giftIds;
+    for (const auto& r : toProcess) {
+      if (r->IsGift()) giftIds.push_back(r->postId);
+    }
+    EventManager::Broadcast(EvAddConsumable{
+        toTake, 0, ConsumableType::Life,
+        TransactionInfo(PlayerDataUpdateReason::AcceptLives, PlayerDataUpdateLocation::Inbox,
+                        TransactionIds::Gift(std::move(giftIds)), "Facebook friends life share")});
+    if (toSend.empty()) {
+      finish();
+      return;
+    }
+    SendLives(toSend, answered);
   };
-  EventManager::Broadcast(std::move(del));
+  EventManager::Broadcast(std::move(gifts));
 }
 
 void LifeGiftController::OpenInfo(const std::string& messageKey) {

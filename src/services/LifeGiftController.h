@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,8 +40,9 @@ class LifeGiftController : public platform::Component {
   void OnSyncAppRequests(SyncLifeAppRequests& r);
   void OnSendLifeTo(const EvSendLifeTo& e);
   void OpenInfo(const std::string& messageKey);
-  // Opens the dialog; the times are stored and the sending announced only once it went out.
-  static void SendLives(std::vector<std::string> ids);
+  // Opens the dialog; the times are stored and the sending announced only for the friends it
+  // reached. `thenOrNull` hears whether it was sent at all.
+  static void SendLives(std::vector<std::string> ids, std::function<void(bool sent)> thenOrNull);
 
   LifeGiftCtrlStatus status_ = LifeGiftCtrlStatus::Off;
   std::vector<std::shared_ptr<FBAppRequest>> appRequests_;

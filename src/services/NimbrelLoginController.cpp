@@ -123,6 +123,9 @@ void NimbrelLoginController::TryNimbrelLogin() {
   // Added before asking, so that an immediate answer is heard.
   Sdk().UserDataCallbacks.OnOtherUsersGameStateDataLoaded.Add(
       this, [this](const platform::OtherUsersGameStateData& data) {
+        // The leaderboard asks for friends' states on the same callback: an answer that names
+        // other players only is theirs.
+        if (!data.data.empty() && !data.data.contains(pendingUserId_)) return;
         Sdk().UserDataCallbacks.OnOtherUsersGameStateDataLoaded.Remove(this);
         flowTimerOrNull_.reset();
         if (status_ != NimbrelLoginStatus::LogginIn) return;

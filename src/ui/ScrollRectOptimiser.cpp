@@ -16,6 +16,16 @@ void ScrollElementStateBase::TryReport(platform::Animator& animator) {
   if (auto* list = animator.GetGameObject().GetComponentInParent<IScrollRectOptimiser>()) Report(*list);
 }
 
+bool RowLift::Get(const platform::Component& row) const {
+  if (const auto* a = animator.Get<platform::Animator>(row)) return a->GetBool("Up");
+  return up_;
+}
+
+void RowLift::Set(const platform::Component& row, bool up) {
+  up_ = up;
+  if (auto* a = animator.Get<platform::Animator>(row)) a->SetBool("Up", up);
+}
+
 namespace scroll_detail {
 
 float GetAxis(const platform::GameObject& o, bool vertical) {

@@ -45,11 +45,28 @@ class IListOptimisedElement : public platform::Component {
   virtual void UpdateIndexInArray(int /*index*/) {}
 };
 
-// The lift and lower states of a row's animator: each reports once, at the end of its clip or
-// when the state is left, whichever comes first.
+// A row's lifted state: the bool "Up" of the row's animator when it has one, whose lift and
+// lower states then report to the list; a plain flag otherwise.
+class RowLift {
+ public:
+  platform::ObjectRef animator;  // empty: the row has none
+
+  bool Get(const platform::Component& row) const;
+  void Set(const platform::Component& row, bool up);
+
+ private:
+  bool up_ = false;
+};
+
+// The lift and lower states of a row's animator: each reports once a visit, at the end of its
+// clip or when the state is left, whichever comes first. The animator keeps one behaviour per
+// state for its life, and a pooled row is lifted again in a later climb.
 class ScrollElementStateBase : public platform::StateMachineBehaviour {
  public:
   bool reported = false;
+  void OnStateEnter(platform::Animator&, const platform::AnimatorStateInfo&, int) override {
+    reported = false;
+  }
   void OnStateUpdate(platform::Animator& animator, const platform::AnimatorStateInfo& info, int layer) override;
   void OnStateExit(platform::Animator& animator, const platform::AnimatorStateInfo& info, int layer) override;
 

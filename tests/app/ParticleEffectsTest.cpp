@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "app/AppComponents.h"
-#include "app/FxAutoDestroyer.h"
 #include "app/ParticleEffectController.h"
-#include "runtime/ParticleEffectPlayer.h"
 #include "events/EventManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/Time.h"
 #include "platform/present/ParticleSystem.h"
+#include "runtime/FxAutoDestroyer.h"
 #include "runtime/GlobalTimer.h"
+#include "runtime/ParticleEffectPlayer.h"
 #include "runtime/Ticks.h"
 
 namespace tc {

@@ -8,11 +8,13 @@
 
 #include "app/AppComponents.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Template.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Template.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/PictureServer.h"
 #include "platform/present/Canvas.h"
+#include "platform/present/PictureDecoder.h"
+#include "platform/present/PictureFiles.h"
 #include "services/AvatarLoading.h"
 #include "ui/windows/NimbrelLoginWindow.h"
 
@@ -21,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::GameObject;
+using platform::testing::PictureFiles;
 
 constexpr const char* kBust = "👤";
 
@@ -29,10 +32,12 @@ class AvatarLoadingTest : public ::testing::Test {
   void SetUp() override {
     engine.emplace();
     previousClient = platform::HttpClient::SetCurrent(&client);
+    previousDecoder = platform::PictureDecoder::SetCurrent(&decoder);
   }
   void TearDown() override {
     engine.reset();
     platform::HttpClient::SetCurrent(previousClient);
+    platform::PictureDecoder::SetCurrent(previousDecoder);
     server.Stop();
   }
 
@@ -68,17 +73,21 @@ class AvatarLoadingTest : public ::testing::Test {
     return v;
   }
 
-  // Hands every answer over, as frames would.
+  // Hands every answer over, downloads and decoded pictures, as frames would.
   void Settle() {
-    for (int i = 0; i < 200 && client.InFlight() > 0; ++i) {
-      client.WaitForAnswer(50ms);
+    for (int i = 0; i < 400 && (client.InFlight() > 0 || decoder.InFlight() > 0); ++i) {
+      if (client.InFlight() > 0) client.WaitForAnswer(50ms);
       client.Pump();
+      if (decoder.InFlight() > 0) decoder.WaitForAnswer(50ms);
+      decoder.Pump();
     }
   }
 
   std::optional<platform::Engine> engine;
   platform::HttpClient client;
   platform::HttpClient* previousClient = nullptr;
+  platform::PictureDecoder decoder;
+  platform::PictureDecoder* previousDecoder = nullptr;
   platform::PictureServer server;
   AvatarLoadingController* controller = nullptr;
   std::vector<std::unique_ptr<View>> rows;
@@ -245,6 +254,52 @@ TEST_F(AvatarLoadingTest, UnusablePicturesFallBackToTheDefault) {
     EXPECT_EQ(server.HitsOf(c.id), c.gets);
   }
   EXPECT_EQ(server.Hits().size(), 6u);
+}
+
+// Served as a friend's picture, a file over the limits is refused on what its header says, by
+// the decoder's thread: the download is handed over and the row waits, not the frame.
+TEST_F(AvatarLoadingTest, PicturesOverTheirLimitsAreRefusedOnTheirHeaderOffTheMainThread) {
+  using Kind = PictureFiles::Kind;
+  const auto bomb = [](Kind kind) {
+    return PictureFiles::Declaring(kind, PictureFiles::Written(kind, 8, 8), 32639, 32639);
+  };
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"a PNG bomb", bomb(Kind::Png)},
+      {"a JPEG bomb", bomb(Kind::Jpeg)},
+      {"a BMP bomb", bomb(Kind::Bmp)},
+      {"a GIF bomb", PictureFiles::GifDeclaring(65535, 65535, false)},
+      {"an SVG", PictureFiles::Svg(6000, 6000)},
+      {"a JPEG scanned 500 times", PictureFiles::ScannedOver(500)},
+  };
+  platform::PictureScript script;
+  for (size_t i = 0; i < files.size(); ++i) {
+    script.pictures[std::to_string(6000 + i)].body = files[i].second;
+  }
+  Start(script);
+  platform::LogCapture log;
+  std::vector<View*> views;
+  for (size_t i = 0; i < files.size(); ++i) {
+    views.push_back(&Row());
+    views.back()->loader->RefreshByFacebookId(std::to_string(6000 + i));
+  }
+  for (int i = 0; i < 400 && client.InFlight() > 0; ++i) {
+    client.WaitForAnswer(50ms);
+    client.Pump();
+  }
+  EXPECT_EQ(server.Hits().size(), files.size());
+  EXPECT_EQ(decoder.InFlight(), static_cast<int>(files.size()))
+      << "every download went to the decoder";
+  for (const View* v : views) EXPECT_TRUE(v->loader->IsWaiting());
+  Settle();
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].first);
+    EXPECT_EQ(views[i]->image->Sprite(), kBust);
+    EXPECT_EQ(controller->Find(std::to_string(6000 + i))->textureOrNull, nullptr);
+  }
+  for (const char* reason : {"declaring 32639 x 32639 pixels", "declaring 65535 x 65535 pixels",
+                             "not a PNG, JPEG, BMP or GIF", "a JPEG of 500 scans"}) {
+    EXPECT_TRUE(log.Contains(reason)) << reason;
+  }
 }
 
 TEST_F(AvatarLoadingTest, TheControllerIsOneOfAKind) {

@@ -4,10 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "app/AppComponents.h"
 #include "events/EventManager.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Template.h"
+#include "platform/engine/Time.h"
+#include "platform/present/Animator.h"
 #include "platform/present/Canvas.h"
 #include "runtime/ClockWorld.h"
+#include "runtime/GlobalTimer.h"
+#include "runtime/Ticks.h"
 #include "services/FacebookEvents.h"
 #include "services/LeaderBoardPanel.h"
 
@@ -168,6 +174,97 @@ TEST(LeaderboardPlaces, PlacesFollowTheNewScore) {
     EXPECT_EQ(p.isNewHiscore, c.hiscore);
     EXPECT_EQ(p.isPlaceGrowUp, c.grow);
   }
+}
+
+// The shipped panel and rows: the climbing row's animator lifts it before the first step and
+// lowers it after the last, its state behaviours telling the list; a row taken from the pool
+// climbs again in a later update.
+class ShippedLeaderBoardTest : public ::testing::Test {
+ protected:
+  class Ticker : public platform::Component {
+   protected:
+    void Update() override { EventManager::Broadcast(EvUpdate{}); }
+  };
+  void SetUp() override {
+    EventManager::CleanUp();
+    platform::Time::Reset();
+    RegisterAppComponents();
+    engine.emplace(TC_DATA_DIR);
+    timer.emplace();
+    GameObject::Create("ticker")->AddComponent<Ticker>();
+    EventManager::Subscribe<SyncLeaderboardForLevel>(
+        this, &scores, [this](SyncLeaderboardForLevel& r) {
+          for (size_t i = 0; i < scores.size(); ++i) {
+            r.leaderBoardInfos.emplace_back("id" + std::to_string(i), scores[i], "Name",
+                                            static_cast<int>(i) == me, false, "👤");
+          }
+          r.newScore = newScore;
+        });
+  }
+  void TearDown() override {
+    timer.reset();
+    engine.reset();
+    EventManager::CleanUp();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine->Frame(1.f / 60.f);
+  }
+  static std::string State(const LeaderBoardElement& row) {
+    return std::string(row.GetGameObject()
+                           .GetComponent<platform::Animator>()
+                           ->GetCurrentAnimatorStateInfo(0)
+                           .name);
+  }
+
+  std::optional<platform::Engine> engine;
+  std::optional<GlobalTimer> timer;
+  std::vector<int32_t> scores;
+  int me = -1;
+  int32_t newScore = 0;
+};
+
+TEST_F(ShippedLeaderBoardTest, TheClimbingRowIsLiftedFirstAndLoweredLastByItsAnimator) {
+  GameObject* canvas = GameObject::Create("Canvas");
+  canvas->AddComponent<RectTransform>();
+  canvas->AddComponent<platform::Canvas>();
+  GameObject* object =
+      platform::Instantiate(engine->LoadTemplate("templates/services/LeaderBoardPanel.json", false),
+                            &canvas->GetTransform());
+  auto* panel = object->GetComponent<LeaderBoardPanel>();
+  ASSERT_NE(panel, nullptr);
+  for (int climb = 0; climb < 2; ++climb) {
+    SCOPED_TRACE(climb);
+    scores = {900, 800, 700, 600, 500};
+    me = 3;
+    newScore = 850;
+    if (climb == 0) {
+      panel->Initialize(LevelId(CaseId::RUV, 2));
+    } else {
+      EventManager::Broadcast(EvLeaderBoardUpdated{});
+    }
+    LeaderBoardElement* row = panel->AnimatedElementOrNull();
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->data()->isMe);
+    EXPECT_FALSE(panel->Climbing()) << "the first step waits for the lift";
+    Frames(2);
+    EXPECT_EQ(State(*row), "Lift");
+    Frames(10);
+    EXPECT_TRUE(panel->Climbing()) << "lifted: the climb steps";
+    EXPECT_GT(row->GetTransform().LocalScale().x, 1.03f);
+    // Two steps of 300 ms, then the row is set back and lowered.
+    int frames = 0;
+    for (; frames < 60 && panel->Climbing(); ++frames) Frames(1);
+    EXPECT_GE(frames, 24) << "two steps of 300 ms";
+    EXPECT_EQ(row->IndexInArray(), 1);
+    Frames(1);
+    EXPECT_EQ(State(*row), "Lower");
+    EXPECT_EQ(panel->AnimatedElementOrNull(), row) << "held until lowered";
+    Frames(10);
+    EXPECT_EQ(State(*row), "Idle");
+    EXPECT_EQ(panel->AnimatedElementOrNull(), nullptr);
+    EXPECT_FLOAT_EQ(row->GetTransform().LocalScale().x, 1.f);
+  }
+  EXPECT_LE(panel->RowsMade(), 6) << "the second climb reuses the pooled rows";
 }
 
 }  // namespace

@@ -227,6 +227,25 @@ TEST_F(LeaderboardTest, ThirtyFriendsAreAskedInBatchesOfTenNeverTwice) {
   EXPECT_EQ(controller->Status(), LeaderboardSatus::Ready);
 }
 
+// The service answers every asker of public states on one callback: the login's question
+// about the player's own profile is not a friends' answer.
+TEST_F(LeaderboardTest, AnAnswerAboutPlayersNotAskedForIsLeftToItsAsker) {
+  Friends(2);
+  Make();
+  EventManager::Broadcast(EvFacebookAppFriendsRecieved{true, 2});
+  const std::string s = R"({"ScoreDictionary":{")" + ToString(level) + R"(":300}})";
+  native.Deliver({{"1001", s}});
+  EXPECT_EQ(controller->Status(), LeaderboardSatus::Requesting);
+  for (const auto& r : Rows(level).leaderBoardInfos) EXPECT_TRUE(r.isFake || r.isMe) << r.userId;
+  native.Deliver({{"2000", s}, {"2001", ""}});
+  EXPECT_EQ(controller->Status(), LeaderboardSatus::Ready);
+  std::vector<std::string> friendRows;
+  for (const auto& r : Rows(level).leaderBoardInfos) {
+    if (!r.isFake && !r.isMe) friendRows.push_back(r.userId);
+  }
+  EXPECT_EQ(friendRows, std::vector<std::string>{"2000"});
+}
+
 TEST_F(LeaderboardTest, OwnRowShowsTheOldBestAfterAWinUntilReady) {
   SetBest(level, 400);
   Friends(1);

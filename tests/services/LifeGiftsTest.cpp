@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "gameplay/profile/ProfileEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Time.h"
 #include "platform/social/FakeSocialNetwork.h"
 #include "platform/social/LocalSocialNetwork.h"
 #include "services/FBController.h"
@@ -130,6 +132,40 @@ TEST_F(AppRequestsTest, DeletionsGoInBatchesOf50WithOneCompletion) {
   }
 }
 
+// A shared address ends in the whole seconds since the game started, so that no two are alike;
+// a cancelled share without error still counts, an error does not.
+TEST_F(AppRequestsTest, ASharedAddressCarriesTheSecondsSinceStart) {
+  controller = std::make_unique<FBController>();
+  struct Case {
+    double sinceStart;
+    std::string error;
+    bool cancelled;
+    std::string url;
+    int calls;
+  };
+  const Case cases[] = {{125.9, "", false, "https://share.example/a.html?r=125", 1},
+                        {0.4, "", true, "https://share.example/a.html?r=0", 1},
+                        {3600.0, "offline", false, "https://share.example/a.html?r=3600", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    fb.shares.clear();
+    fb.dialogResult = {c.error, c.cancelled, {}};
+    platform::Time::realtimeSinceStartup = c.sinceStart;
+    int calls = 0;
+    EventManager::Broadcast(EvFacebookShareLink{"https://share.example/a.html", [&] { ++calls; }});
+    fb.Flush();
+    EXPECT_EQ(fb.shares, std::vector<std::string>{c.url});
+    EXPECT_EQ(calls, c.calls);
+  }
+  // Logged out, or with no address, nothing is shared.
+  fb.shares.clear();
+  EventManager::Broadcast(EvFacebookShareLink{"", nullptr});
+  fb.loggedIn = false;
+  EventManager::Broadcast(EvFacebookShareLink{"https://share.example/a.html", nullptr});
+  EXPECT_TRUE(fb.shares.empty());
+  platform::Time::Reset();
+}
+
 // The gift controller between a scripted balance, deletion and dialog.
 class LifeGiftTest : public ::testing::Test {
  public:
@@ -155,9 +191,17 @@ class LifeGiftTest : public ::testing::Test {
                                                                e.onFinishCallbackOrNull(deleteFails);
                                                              });
     EventManager::Subscribe<EvAddConsumable>(this, &added, [this](const EvAddConsumable& e) { added.push_back(e.count); });
+    // The network reaches each friend once, and no stranger.
     EventManager::Subscribe<EvFbSendLifes>(this, &sent, [this](const EvFbSendLifes& e) {
       sent.push_back(e.idsOrNull.value_or(std::vector<std::string>{}));
-      if (e.onDoneOrNull) e.onDoneOrNull(dialogSends);
+      std::vector<std::string> reached;
+      for (const auto& id : sent.back()) {
+        if (dialogSends && !strangers.count(id) &&
+            std::find(reached.begin(), reached.end(), id) == reached.end()) {
+          reached.push_back(id);
+        }
+      }
+      if (e.onDoneOrNull) e.onDoneOrNull(dialogSends, reached);
     });
     EventManager::Subscribe<EvLifeSendingComplete>(this, &completes, [this](const EvLifeSendingComplete&) { ++completes; });
     EventManager::Subscribe<EvTakeOrSendLifeGiftsDone>(this, &done, [this](const EvTakeOrSendLifeGiftsDone&) { ++done; });
@@ -183,6 +227,7 @@ class LifeGiftTest : public ::testing::Test {
   int64_t lastSent = 0;
   bool deleteFails = false;
   bool dialogSends = true;
+  std::set<std::string> strangers;
   std::vector<std::string> saved;
   std::vector<std::vector<std::string>> deletions;
   std::vector<int32_t> added;
@@ -203,23 +248,34 @@ TEST_F(LifeGiftTest, TakingGiftsFollowsTheBalanceTheLimitAndTheQuietPeriod) {
     std::vector<bool> marked;
     std::vector<WindowID> windows;
     int done;
+    std::vector<std::string> saved;  // who a life reached
+  };
+  const auto friendEntry = [](const std::string& id) {
+    return std::make_shared<FBAppRequest>(id, "Friend", "", "lifeRequest", 0);
   };
   const Case cases[] = {
       {"balance 3 of 5, three gifts: two taken, the third refused and kept",
        nullptr, {Gift("g1", "2"), Gift("g2", "3"), Gift("g3", "4")}, {{"g1", "g2"}}, {2}, {{"2", "3"}},
-       {true, true, false}, {WindowID::Info}, 1},
-      {"unlimited lives: requests still answered", [](LifeGiftTest& t) { t.unlimited = true; },
-       {Gift("g1", "2"), Ask("a1", "3")}, {{"a1"}}, {0}, {{"3"}}, {false, true}, {WindowID::Info}, 1},
+       {true, true, false}, {WindowID::Info}, 1, {"2", "3"}},
+      {"unlimited lives: requests still answered, deleted once the life went",
+       [](LifeGiftTest& t) { t.unlimited = true; }, {Gift("g1", "2"), Ask("a1", "3")}, {{}, {"a1"}}, {0},
+       {{"3"}}, {false, true}, {WindowID::Info}, 1, {"3"}},
       {"a life sent exactly the quiet period ago: taken, none sent back",
-       [](LifeGiftTest& t) { t.lastSent = t.now - 100; }, {Gift("g1", "2")}, {{"g1"}}, {1}, {}, {true}, {}, 1},
-      {"friend entries only: an empty deletion, lives sent", nullptr,
-       {std::make_shared<FBAppRequest>("2", "Two", "", "lifeRequest", 0)}, {{}}, {0}, {{"2"}}, {true}, {}, 1},
+       [](LifeGiftTest& t) { t.lastSent = t.now - 100; }, {Gift("g1", "2")}, {{"g1"}}, {1}, {}, {true}, {}, 1, {}},
+      {"friend entries only: an empty deletion, lives sent", nullptr, {friendEntry("2")}, {{}}, {0}, {{"2"}},
+       {true}, {}, 1, {"2"}},
       {"all marked already: nothing happens", [](LifeGiftTest& t) { t.lives = 6; },
        {[] { auto g = Gift("g1", "2"); g->selectedToDelete = true; return g; }()}, {}, {}, {}, {true},
-       {WindowID::Info}, 0},
+       {WindowID::Info}, 0, {}},
       {"a deletion error rolls the marks back and grants nothing",
-       [](LifeGiftTest& t) { t.deleteFails = true; }, {Gift("g1", "2"), Ask("a1", "3")}, {{"g1", "a1"}}, {}, {},
-       {false, false}, {WindowID::Info}, 1},
+       [](LifeGiftTest& t) { t.deleteFails = true; }, {Gift("g1", "2"), Ask("a1", "3")}, {{"g1"}}, {}, {},
+       {false, false}, {WindowID::Info}, 1, {}},
+      {"a cancelled dialog leaves requests and friends as they were, the gift taken",
+       [](LifeGiftTest& t) { t.dialogSends = false; }, {Ask("a1", "3"), friendEntry("2"), Gift("g1", "4")},
+       {{"g1"}}, {1}, {{"3", "2", "4"}}, {false, false, true}, {}, 1, {}},
+      {"a request of someone the network does not reach: settled, no life counted",
+       [](LifeGiftTest& t) { t.strangers = {"9"}; }, {Ask("a1", "9"), Ask("a2", "3"), Ask("a3", "3")},
+       {{}, {"a1", "a2", "a3"}}, {0}, {{"9", "3", "3"}}, {true, true, true}, {}, 1, {"3"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,9 +283,12 @@ TEST_F(LifeGiftTest, TakingGiftsFollowsTheBalanceTheLimitAndTheQuietPeriod) {
     unlimited = false;
     lastSent = 0;
     deleteFails = false;
+    dialogSends = true;
+    strangers.clear();
     deletions.clear();
     added.clear();
     sent.clear();
+    saved.clear();
     windows.clear();
     done = 0;
     if (c.arrange) c.arrange(*this);
@@ -242,7 +301,18 @@ TEST_F(LifeGiftTest, TakingGiftsFollowsTheBalanceTheLimitAndTheQuietPeriod) {
     EXPECT_EQ(marked, c.marked);
     EXPECT_EQ(windows, c.windows);
     EXPECT_EQ(done, c.done);
+    EXPECT_EQ(saved, c.saved);
   }
+  // A request whose answer was cancelled is answered by the next press.
+  dialogSends = false;
+  deletions.clear();
+  const auto ask = Ask("a7", "3");
+  EventManager::Broadcast(EvTakeOrSendLifeGifts{{ask}});
+  EXPECT_FALSE(ask->selectedToDelete);
+  dialogSends = true;
+  EventManager::Broadcast(EvTakeOrSendLifeGifts{{ask}});
+  EXPECT_TRUE(ask->selectedToDelete);
+  EXPECT_EQ(deletions, (std::vector<std::vector<std::string>>{{}, {}, {"a7"}}));
   // A gift taken once is not taken again.
   added.clear();
   deleteFails = false;
@@ -291,10 +361,12 @@ TEST(LocalSocialNetworkTest, TwoProfilesAreFriendsAndExchangeALife) {
   EXPECT_EQ(a.CheckToken("guess"), "");
 
   platform::DialogResult sentTo;
-  a.AppRequest({"m", "t", std::vector<std::string>{"1002", "1003"}, std::nullopt, Data("lifeGift", 5)},
+  a.AppRequest({"m", "t", std::vector<std::string>{"1002", "1003", "1002"}, std::nullopt,
+                Data("lifeGift", 5)},
                [&](const platform::DialogResult& r) { sentTo = r; });
   a.Advance(1);
-  EXPECT_EQ(sentTo.recipients, std::vector<std::string>{"1002"});  // not a friend: not reached
+  // Not a friend: not reached; a friend named twice: one request.
+  EXPECT_EQ(sentTo.recipients, std::vector<std::string>{"1002"});
   platform::GraphResult got;
   b.Graph("/me/apprequests", "GET", [&](const platform::GraphResult& r) { got = r; });
   b.Advance(1);

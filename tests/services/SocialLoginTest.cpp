@@ -15,6 +15,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
+#include "platform/engine/Template.h"
+#include "platform/present/Canvas.h"
 #include "platform/sdk/Nimbrel.h"
 #include "platform/sdk/NimbrelStore.h"
 #include "platform/sdk/ScriptedNimbrel.h"
@@ -180,6 +182,21 @@ const FlowCase kFlows[] = {
        t.sdk->ResetData();
        t.Pump();
        EXPECT_EQ(nlohmann::json::parse(t.service.Store().GameState("private")).value("AppRating", 0), 4);
+     },
+     {Status::LogginIn, Status::AreYouSureWantToFlushLocalProfile, Status::LogginIn, Status::Social},
+     Status::Social, true, WindowID::LoginNotificationWindow},
+    {"server profile, a friends' answer first: it does not pass for the player's own",
+     [](SocialLoginTest& t) { t.ServerProfile("1001", "resetData"); },
+     [](SocialLoginTest& t) {
+       EventManager::Broadcast(EvFacebookLoginRequest{});
+       t.fb.Flush();  // logged in: the own profile is asked for, and the leaderboard's answer comes
+       platform::Nimbrel::Instance().ReceiveMessage("OtherUsersGameStateLoaded",
+                                                    R"({"data": {"2000": ""}, "provider": "facebook"})");
+       t.Pump();
+       ASSERT_NE(t.LoginWindow(), nullptr);
+       ASSERT_EQ(t.LoginWindow()->ActivePanel(), Panel::sureWantToLoseLocalProfileState);
+       t.LoginWindow()->OnSelectLoginAsFacebook(true);
+       t.Pump();
      },
      {Status::LogginIn, Status::AreYouSureWantToFlushLocalProfile, Status::LogginIn, Status::Social},
      Status::Social, true, WindowID::LoginNotificationWindow},
@@ -447,38 +464,76 @@ TEST_F(ConnectRewardTest, AnEmptyRewardStillSetsTheFlags) {
   EXPECT_TRUE(EventManager::SyncBroadcast(state).received);
 }
 
-TEST_F(ConnectRewardTest, TheWindowGrantsOnlyWithACoinsBarAndReleasesItsLocksWhenDestroyedEarly) {
+TEST_F(ConnectRewardTest, TheWindowGrantsOnlyWithACoinsBarFliesItsEffectAndReleasesItsLocks) {
   GameConfig cfg;
   cfg.facebookReward = {ItemUnit(ConsumableType::Coins, 50)};
   ScopedGameConfig config(cfg);
   platform::ScopedMemoryPreferences prefs;
+  RegisterAppComponents();
   GlobalTimer timer;
+  GameObject::Create("ticker")->AddComponent<Ticker>();
   GameObject::Create("reward")->AddComponent<FBRewardController>();
   std::vector<bool> locks;
   EventManager::Subscribe<EvToggleMode>(this, &locks, [&](const EvToggleMode& e) { locks.push_back(e.enabled); });
+  engine.PutData("templates/fx/Coin.json",
+                 R"({"name": "Coin", "components": [{"type": "RectTransform"},
+      {"type": "ParticleSystem", "settings": {"duration": 0.5, "rateOverTime": 0}}, {"type": "FxAutoDestroyer"}]})");
+  const auto make = [&](const char* name) {
+    GameObject* o = GameObject::Create(name);
+    o->AddComponent<platform::RectTransform>();
+    GameObject* start = GameObject::Create("Start", &o->GetTransform());
+    start->AddComponent<platform::RectTransform>();
+    auto* w = o->AddComponent<FacebookConnectRewardWindow>();
+    w->effectTemplate = platform::TemplateRef("fx/Coin");
+    w->transformEffectStart.Set(start);
+    engine.Frame(0.02f);
+    return w;
+  };
 
   // No coins bar: closed, nothing granted.
-  auto* bare = GameObject::Create("window")->AddComponent<FacebookConnectRewardWindow>();
-  engine.Frame(0.02f);
+  FacebookConnectRewardWindow* bare = make("window");
   bare->CollectRewardAndClose();
   EXPECT_TRUE(adds.empty());
   EXPECT_FALSE(recordFlag);
   EXPECT_TRUE(locks.empty());
+  EXPECT_EQ(bare->EffectOrNull(), nullptr);
 
   GameObject* bar = GameObject::Create("coins");
+  bar->AddComponent<platform::RectTransform>();
   EventManager::Subscribe<SyncCoinsPanelFind>(this, bar, [&](SyncCoinsPanelFind& r) { r.view = &bar->GetTransform(); });
-  auto* window = GameObject::Create("window2")->AddComponent<FacebookConnectRewardWindow>();
-  engine.Frame(0.02f);
+  FacebookConnectRewardWindow* window = make("window2");
   window->CollectRewardAndClose();
   EXPECT_EQ(adds.size(), 1u);
   EXPECT_EQ(locks, (std::vector<bool>{true, true}));
   EXPECT_TRUE(deltas.empty());
-  // Gone before the flight ends: the shown balance catches up and the locks go all the same.
+  GameObject* effect = window->EffectOrNull();
+  ASSERT_NE(effect, nullptr);
+  EXPECT_EQ(effect->Parent(), bar) << "the effect flies under the coins bar";
+  // Gone before the effect ends: the shown balance catches up, the locks go and so does the effect.
   platform::Destroy(&window->GetGameObject());
   engine.Frame(0.02f);
   ASSERT_EQ(deltas.size(), 1u);
   EXPECT_EQ(deltas[0].localDelta, 50);
   EXPECT_EQ(locks, (std::vector<bool>{true, true, false, false}));
+  EXPECT_TRUE(bar->Children().empty());
+
+  // Left to its end: the effect lands on the bar, destroys itself, and only then does the
+  // shown balance catch up and the window close.
+  locks.clear();
+  window = make("window3");
+  window->CollectRewardAndClose();
+  effect = window->EffectOrNull();
+  ASSERT_NE(effect, nullptr);
+  const platform::WeakRef<FacebookConnectRewardWindow> open(window);
+  for (int i = 0; i < 20; ++i) engine.Frame(0.02f);
+  EXPECT_EQ(deltas.size(), 1u) << "still flying";
+  EXPECT_FALSE(window->Closed());
+  // A window without an animator goes the frame after it closes.
+  for (int i = 0; i < 20 && open.Get(); ++i) engine.Frame(0.02f);
+  EXPECT_EQ(open.Get(), nullptr);
+  ASSERT_EQ(deltas.size(), 2u);
+  EXPECT_EQ(locks, (std::vector<bool>{true, true, false, false}));
+  EXPECT_TRUE(bar->Children().empty());
 }
 
 }  // namespace

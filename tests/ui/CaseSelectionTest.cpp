@@ -21,13 +21,20 @@
 #include "gameplay/story/StoryEvents.h"
 #include "gameplay/story/UnlockStoryElement.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Reachability.h"
 #include "platform/engine/Template.h"
 #include "platform/present/Animator.h"
 #include "platform/present/Canvas.h"
+#include "platform/present/Presenter.h"
+#include "platform/present/Renderers.h"
+#include "platform/present/Screen.h"
 #include "platform/present/TapDriver.h"
 #include "platform/present/Widgets.h"
 #include "runtime/TemplateSlot.h"
+#include "services/FacebookEvents.h"
 #include "services/Localization.h"
+#include "services/NimbrelSdkServices.h"
+#include "services/TrackingEvents.h"
 #include "ui/windows/LevelWindows.h"
 
 namespace tc {
@@ -482,6 +489,74 @@ TEST_F(CaseSelectionTest, TheTabBadgeAndTheRedDotFollowBalancesAndShownStates) {
   viewed[CaseId::RUV] = ViewedCaseState::Unlocked;
   EventManager::Broadcast(EvCaseStatsViewedStateChanged{});
   EXPECT_EQ(dots.back(), false);
+}
+
+}  // namespace
+}  // namespace tc
+
+namespace tc {
+namespace {
+
+// A solved case's Share, tapped where its card draws it, goes through the share's checks: a
+// guest is asked to connect, an offline device to get online, and only a connected player's
+// link goes to the network, tracked once the share has gone.
+TEST_F(CaseSelectionTest, TheShareOfASolvedCaseGoesOutOnlyForAConnectedPlayerOnline) {
+  platform::Screen::Reset();
+  platform::NullRenderer null;
+  platform::Presenter presenter(*engine, &null);
+  platform::TapDriver hand(*engine);
+  SolveTutorial();
+  viewed[CaseId::TUT] = ViewedCaseState::Solved;
+  NimbrelLoginStatus status = NimbrelLoginStatus::Guest;
+  std::vector<WindowID> opened;
+  std::vector<std::string> shared;
+  std::vector<std::string> tracked;
+  EventManager::Subscribe<SyncNimbrelLoginStatus>(this, &status, [&](SyncNimbrelLoginStatus& r) { r.status = status; });
+  EventManager::Subscribe<SyncOpenWindow>(this, &opened, [&](SyncOpenWindow& r) { opened.push_back(r.id); });
+  EventManager::Subscribe<EvFacebookShareLink>(this, &shared, [&](const EvFacebookShareLink& e) {
+    shared.push_back(e.link);
+    if (e.callBack) e.callBack();
+  });
+  EventManager::Subscribe<EvTrackShareComplete>(this, &tracked,
+                                                [&](const EvTrackShareComplete& e) { tracked.push_back(e.reason); });
+  SelectCaseWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  for (int i = 0; i < 300 && window->PlayerInputLocked(); ++i) Frames(1);
+  Frames(30);
+  platform::Transform* share = window->Elements()[0]->GetTransform().Find("SolvedPanel/Share");
+  ASSERT_NE(share, nullptr);
+
+  struct Case {
+    const char* name;
+    NimbrelLoginStatus status;
+    bool online;
+    std::vector<WindowID> opens;
+    size_t shares;
+  };
+  const Case cases[] = {
+      {"a guest", NimbrelLoginStatus::Guest, true, {WindowID::FacebookConnectToShareWindow}, 0},
+      {"offline", NimbrelLoginStatus::Social, false, {WindowID::CheckInternetWindow}, 0},
+      {"connected", NimbrelLoginStatus::Social, true, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    status = c.status;
+    platform::Reachability::Force(c.online ? platform::NetworkReachability::ReachableViaLocalAreaNetwork
+                                           : platform::NetworkReachability::NotReachable);
+    opened.clear();
+    shared.clear();
+    tracked.clear();
+    const platform::TapPoint tap = hand.Tap(&share->GetGameObject());
+    ASSERT_TRUE(tap) << tap.Reason();
+    Frames(2);
+    EXPECT_EQ(opened, c.opens);
+    ASSERT_EQ(shared.size(), c.shares);
+    EXPECT_EQ(tracked.size(), c.shares);
+    if (c.shares) {
+      EXPECT_NE(shared[0].find("case_solved_"), std::string::npos) << shared[0];
+    }
+  }
+  platform::Reachability::Force(std::nullopt);
 }
 
 }  // namespace

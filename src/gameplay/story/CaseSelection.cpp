@@ -25,10 +25,10 @@
 #include "runtime/LogUtils.h"
 #include "runtime/TemplateSlot.h"
 #include "runtime/Timer.h"
-#include "ui/WindowsToggleGroup.h"
-#include "services/FacebookEvents.h"
+#include "services/FBActions.h"
 #include "services/Localization.h"
 #include "services/TrackingEvents.h"
+#include "ui/WindowsToggleGroup.h"
 
 namespace tc {
 
@@ -324,9 +324,10 @@ void SelectCaseElement::OnShareButtonClick() {
       settings.GetShareLink(SocialSharingType::CaseSolved, LocalizationWrapper::GetAppLocale(), viewDesc_.id);
   const std::string reason = Format(sharing->eventTrackingReason, viewDesc_.id);
   const std::string where = EnumUtils::ConvertIdToSentence(location);
-  EventManager::Broadcast(EvFacebookShareLink{link, [reason, where] {
-                                                EventManager::Broadcast(EvTrackShareComplete{reason, where});
-                                              }});
+  // Through the share's checks: offline, or not connected, the player is told what is missing.
+  FBActions::ShareFacebookLink(link, [reason, where] {
+    EventManager::Broadcast(EvTrackShareComplete{reason, where});
+  });
 }
 
 void SelectCaseElement::OnCaseBought() {

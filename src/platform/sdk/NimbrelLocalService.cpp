@@ -769,12 +769,13 @@ std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
   if (method == "getOtherUsersGameState") {
     json data = json::object();
     const json ids = json::parse(ArgText(args, 1), nullptr, false);
+    // Every player asked for is answered, with an empty text when nothing is published: the
+    // askers tell their answers apart by the players named.
     if (ids.is_array()) {
       for (const auto& id : ids) {
         if (!id.is_string()) continue;
-        if (const auto* p = behaviour_.FindSocialProfile(id.get<std::string>())) {
-          data[p->socialId] = p->publicGameState;
-        }
+        const auto* p = behaviour_.FindSocialProfile(id.get<std::string>());
+        data[id.get<std::string>()] = p ? p->publicGameState : std::string();
       }
     }
     Reply("OtherUsersGameStateLoaded", json{{"data", data}, {"provider", ArgText(args, 0)}}.dump());

@@ -64,16 +64,44 @@ SocialScript SocialScript::Parse(std::string_view text, std::string_view file) {
   const json j = json::parse(text, nullptr, false);
   if (!j.is_object()) Bad(file, "(root)", "not a JSON object");
   SocialScript s;
-  auto str = [&](const json& o, const char* key, const std::string& where) {
-    if (!o.contains(key) || !o[key].is_string()) Bad(file, where + "." + key, "a text is needed");
-    return o[key].get<std::string>();
+  // Every member is checked for its type, so that a wrong one names itself.
+  const auto member = [&](const json& o, const char* key, const std::string& where,
+                          bool (json::*is)() const noexcept, const char* needed) -> const json* {
+    const auto it = o.find(key);
+    if (it == o.end()) return nullptr;
+    if (!((*it).*is)()) Bad(file, where.empty() ? std::string(key) : where + "." + key, needed);
+    return &*it;
   };
-  const json& accounts = j.value("accounts", json::array());
-  if (!accounts.is_array() || accounts.empty()) Bad(file, "accounts", "a non-empty list is needed");
+  const auto textOf = [&](const json& o, const char* key, const std::string& where,
+                          std::string fallback) {
+    const json* v = member(o, key, where, &json::is_string, "a text is needed");
+    return v ? v->get<std::string>() : fallback;
+  };
+  const auto required = [&](const json& o, const char* key, const std::string& where) {
+    if (!o.contains(key)) Bad(file, where + "." + key, "a text is needed");
+    return textOf(o, key, where, {});
+  };
+  const auto number = [&](const json& o, const char* key, const std::string& where,
+                          int64_t fallback) {
+    const json* v = member(o, key, where, &json::is_number_integer, "a whole number is needed");
+    return v ? v->get<int64_t>() : fallback;
+  };
+  const auto list = [&](const char* key) {
+    const json* v = member(j, key, "", &json::is_array, "a list is needed");
+    return v ? *v : json::array();
+  };
+  const auto object = [&](const json& o, const std::string& where) {
+    if (!o.is_object()) Bad(file, where, "an object is needed");
+  };
+  const json accounts = list("accounts");
+  if (accounts.empty()) Bad(file, "accounts", "a non-empty list is needed");
   for (size_t i = 0; i < accounts.size(); ++i) {
     const std::string where = "accounts[" + std::to_string(i) + "]";
-    Account a{str(accounts[i], "id", where), accounts[i].value("name", ""),
-              accounts[i].value("plays", true)};
+    object(accounts[i], where);
+    const json* plays =
+        member(accounts[i], "plays", where, &json::is_boolean, "true or false is needed");
+    Account a{required(accounts[i], "id", where), textOf(accounts[i], "name", where, ""),
+              plays ? plays->get<bool>() : true};
     if (!AllDigits(a.id)) Bad(file, where + ".id", "digits only");
     for (const auto& b : s.accounts) {
       if (b.id == a.id) Bad(file, where + ".id", "repeats " + a.id);
@@ -83,44 +111,59 @@ SocialScript SocialScript::Parse(std::string_view text, std::string_view file) {
   auto known = [&](const std::string& id) {
     return std::any_of(s.accounts.begin(), s.accounts.end(), [&](const Account& a) { return a.id == id; });
   };
-  s.account = j.value("account", s.accounts.front().id);
+  s.account = textOf(j, "account", "", s.accounts.front().id);
   if (!known(s.account)) Bad(file, "account", "no account " + s.account);
-  for (const auto& f : j.value("friendships", json::array())) {
+  for (const auto& f : list("friendships")) {
     if (!f.is_array() || f.size() != 2 || !f[0].is_string() || !f[1].is_string() ||
         !known(f[0].get<std::string>()) || !known(f[1].get<std::string>())) {
       Bad(file, "friendships", "pairs of known account ids are needed");
     }
     s.friendships.emplace_back(f[0].get<std::string>(), f[1].get<std::string>());
   }
-  for (const auto& r : j.value("requests", json::array())) {
-    if (!r.is_object() || !r.contains("element")) Bad(file, "requests", "each needs an element");
-    const std::string to = str(r, "to", "requests");
-    if (!known(to)) Bad(file, "requests.to", "no account " + to);
+  const json requests = list("requests");
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const std::string where = "requests[" + std::to_string(i) + "]";
+    const json& r = requests[i];
+    object(r, where);
+    if (!r.contains("element")) Bad(file, where + ".element", "each request needs one");
+    const std::string to = required(r, "to", where);
+    if (!known(to)) Bad(file, where + ".to", "no account " + to);
     s.requests.push_back({r["element"], to});
   }
-  for (const auto& r : j.value("scripted", json::array())) {
-    const std::string from = str(r, "from", "scripted");
-    if (!known(from)) Bad(file, "scripted.from", "no account " + from);
-    s.scripted.push_back({from, str(r, "data", "scripted"), r.value("afterMs", int64_t{1000})});
+  const json scripted = list("scripted");
+  for (size_t i = 0; i < scripted.size(); ++i) {
+    const std::string where = "scripted[" + std::to_string(i) + "]";
+    const json& r = scripted[i];
+    object(r, where);
+    const std::string from = required(r, "from", where);
+    if (!known(from)) Bad(file, where + ".from", "no account " + from);
+    s.scripted.push_back({from, required(r, "data", where), number(r, "afterMs", where, 1000)});
   }
-  s.defaultDelayMs = j.value("defaultDelayMs", s.defaultDelayMs);
-  const json delays = j.value("delays", json::object());
-  const json errors = j.value("errors", json::object());
-  if (!delays.is_object() || !errors.is_object()) Bad(file, "delays", "delays and errors are objects by path");
-  for (const auto& [k, v] : delays.items()) {
-    if (!v.is_number_integer()) Bad(file, "delays." + k, "milliseconds are needed");
-    s.delays[k] = v.get<int64_t>();
+  s.defaultDelayMs = number(j, "defaultDelayMs", "", s.defaultDelayMs);
+  const json* delays =
+      member(j, "delays", "", &json::is_object, "an object by Graph path is needed");
+  const json* errors =
+      member(j, "errors", "", &json::is_object, "an object by Graph path is needed");
+  if (delays) {
+    for (const auto& [k, v] : delays->items()) {
+      if (!v.is_number_integer()) Bad(file, "delays." + k, "milliseconds are needed");
+      s.delays[k] = v.get<int64_t>();
+    }
   }
-  for (const auto& [k, v] : errors.items()) {
-    if (!v.is_string()) Bad(file, "errors." + k, "a text is needed");
-    s.errors[k] = v.get<std::string>();
+  if (errors) {
+    for (const auto& [k, v] : errors->items()) {
+      if (!v.is_string()) Bad(file, "errors." + k, "a text is needed");
+      s.errors[k] = v.get<std::string>();
+    }
   }
-  s.login = j.value("login", s.login);
+  s.login = textOf(j, "login", "", s.login);
   if (s.login != "ok" && s.login != "cancel" && s.login != "error") Bad(file, "login", "ok, cancel or error");
-  s.dialog = j.value("dialog", s.dialog);
+  s.dialog = textOf(j, "dialog", "", s.dialog);
   if (s.dialog != "pick" && s.dialog != "cancel") Bad(file, "dialog", "pick or cancel");
-  s.tokenLifetimeMs = j.value("tokenLifetimeMs", s.tokenLifetimeMs);
-  s.logoutFrames = j.value("logoutFrames", s.logoutFrames);
+  s.tokenLifetimeMs = number(j, "tokenLifetimeMs", "", s.tokenLifetimeMs);
+  const int64_t frames = number(j, "logoutFrames", "", s.logoutFrames);
+  if (frames < 0 || frames > INT32_MAX) Bad(file, "logoutFrames", "0 to 2147483647 frames");
+  s.logoutFrames = static_cast<int32_t>(frames);
   return s;
 }
 
@@ -437,9 +480,12 @@ void LocalSocialNetwork::AppRequest(const AppRequestDialog& dialog,
     } else if (!send) {
       r.cancelled = true;
     } else {
-      // Requests reach friends only.
+      // Requests reach friends only, one each however often a friend is named.
       for (const auto& id : to) {
-        if (!Friends(account_, id)) continue;
+        if (!Friends(account_, id) ||
+            std::find(r.recipients.begin(), r.recipients.end(), id) != r.recipients.end()) {
+          continue;
+        }
         AddRequest(account_, id, data);
         r.recipients.push_back(id);
       }

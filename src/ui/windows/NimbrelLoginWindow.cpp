@@ -33,8 +33,8 @@ NimbrelLoginWindow::Panel NimbrelLoginWindow::PanelNamed(std::string_view name) 
 void NimbrelLoginWindow::Serialize(platform::Archive& a) {
   Window::Serialize(a);
   a.Field("showLoaderEvent", showLoaderEvent)
-      .Field("avatarTemplate", avatarTemplate)
-      .Field("avatarContainer", avatarContainer);
+      .Field("avatarTemplate", avatar.avatarTemplate)
+      .Field("avatarContainer", avatar.avatarContainer);
 }
 
 void NimbrelLoginWindow::Awake() {
@@ -98,18 +98,7 @@ void NimbrelLoginWindow::ShowRemoteStateSelectionConfirmation(std::optional<std:
   ShowState(Panel::sureWantToLoseLocalProfileState);
   if (!facebookId) return;
   avatarUserId_ = std::move(facebookId);
-  if (!avatarImageOrNull_.Get()) {
-    platform::GameObject* container = avatarContainer.Resolve(*this);
-    platform::GameObject* made =
-        container ? platform::Instantiate(avatarTemplate.Get(), &container->GetTransform()) : nullptr;
-    AvatarLoader* loader = made ? made->GetComponentInChildren<AvatarLoader>() : nullptr;
-    if (!loader) {
-      LogUtils::LogErrorFormat("NimbrelLoginWindow: no avatar loader in {0}", avatarTemplate.Path());
-      return;
-    }
-    avatarImageOrNull_ = platform::WeakRef<AvatarLoader>(loader);
-  }
-  avatarImageOrNull_.Get()->RefreshByFacebookId(*avatarUserId_);
+  if (AvatarLoader* loader = avatar.GetOrMake(*this)) loader->RefreshByFacebookId(*avatarUserId_);
 }
 
 void NimbrelLoginWindow::OnMerge(bool isLocalSelected) { RunOnce(mergeSelectCallbackOrNull_, isLocalSelected); }

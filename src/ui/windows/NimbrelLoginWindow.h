@@ -9,11 +9,10 @@
 #include "platform/engine/Template.h"
 #include "platform/present/ObjectRef.h"
 #include "runtime/OneArgumentEvents.h"
+#include "services/AvatarLoading.h"
 #include "ui/Window.h"
 
 namespace tc {
-
-class AvatarLoader;
 
 // The account window: one panel per situation of a login or a profile merge, at most one
 // shown. Panels are child objects named after them; a template may leave any out.
@@ -34,10 +33,8 @@ class NimbrelLoginWindow : public Window {
   static Panel PanelNamed(std::string_view name);
 
   BoolEvent showLoaderEvent;
-  // The account's picture on the profile question: made from the template under the
-  // container the first time it is shown.
-  platform::TemplateRef avatarTemplate;
-  platform::ObjectRef avatarContainer;
+  // The account's picture on the profile question, made the first time it is shown.
+  AvatarSlot avatar;
 
   // Actions of the panels' buttons; each runs its callback once.
   void OnMerge(bool isLocalSelected);
@@ -67,7 +64,7 @@ class NimbrelLoginWindow : public Window {
   Panel ActivePanel() const { return active_; }
   bool LoaderShown() const { return loader_; }
   const std::optional<std::string>& AvatarUserId() const { return avatarUserId_; }
-  AvatarLoader* AvatarImageOrNull() const { return avatarImageOrNull_.Get(); }
+  AvatarLoader* AvatarImageOrNull() const { return avatar.LoaderOrNull(); }
 
   void Serialize(platform::Archive& a) override;
 
@@ -84,7 +81,6 @@ class NimbrelLoginWindow : public Window {
   Panel active_ = Panel::None;
   bool loader_ = false;
   std::optional<std::string> avatarUserId_;
-  platform::WeakRef<AvatarLoader> avatarImageOrNull_;
 };
 
 }  // namespace tc

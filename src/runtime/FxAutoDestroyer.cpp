@@ -1,4 +1,4 @@
-#include "app/FxAutoDestroyer.h"
+#include "runtime/FxAutoDestroyer.h"
 
 #include "events/EventManager.h"
 #include "platform/engine/Engine.h"
