@@ -24,11 +24,14 @@
 #include "gameplay/story/MapEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
+#include "platform/present/Widgets.h"
+#include "platform/sdk/Nimbrel.h"
 #include "platform/services/Attribution.h"
 #include "services/NimbrelSdkServices.h"
 #include "runtime/CmdIF.h"
 #include "runtime/CmdLogMessage.h"
 #include "runtime/CmdParallel.h"
+#include "runtime/CmdPlaySound.h"
 #include "runtime/CmdSetupCamera.h"
 #include "runtime/CmdToggleMode.h"
 #include "runtime/CmdWaitEvent.h"
@@ -40,6 +43,7 @@
 #include "runtime/MusicTheme.h"
 #include "runtime/Ticks.h"
 #include "ui/CmdWindow.h"
+#include "ui/Window.h"
 #include "ui/UIGroup.h"
 #include "ui/windows/LevelRewardWindows.h"
 #include "ui/windows/LevelWindows.h"
@@ -91,6 +95,10 @@ void GameControllerSettings::Serialize(platform::Archive& a) {
   a.Field("levelTypesDesc", levelTypesDesc)
       .Field("preLevelDialogAutoOpenPause", preLevelDialogAutoOpenPause)
       .Field("starsForReceivingKey", starsForReceivingKey);
+}
+
+void GameController::Serialize(platform::Archive& a) {
+  a.Field("mapTabGroup", mapTabGroup).Field("soundEnterToLocation", soundEnterToLocation);
 }
 
 std::string GameController::LastPlayedLevelKey(CaseId caseId, int32_t chapterIndex) {
@@ -185,6 +193,18 @@ void GameController::QueueMapEntryScreens() {
   SyncMapEntryCommands screens;
   EventManager::SyncBroadcast(screens);
   for (CommandPtr& command : screens.commands) executor_.AddCommand(std::move(command));
+}
+
+void GameController::AllowAllTabsOff(bool allow) {
+  if (auto* group = mapTabGroup.Get<platform::ToggleGroup>(*this)) group->allowSwitchOff = allow;
+}
+
+void GameController::DestroyOpenInbox() {
+  for (Window* window : platform::FindObjectsOfType<Window>()) {
+    if (window->id == WindowID::Inbox && !window->GetGameObject().IsDestroyed()) {
+      platform::Destroy(&window->GetGameObject());
+    }
+  }
 }
 
 bool GameController::FeatureLocked(ConsumableType feature) const {
@@ -287,6 +307,7 @@ void GameController::ExitLocationMode() {
                                false));
   leave->AddCommand(CmdEvent::Broadcast(EvToggleLocationScroll{false}));
   executor_.AddCommand(std::move(leave));
+  AllowAllTabsOff(true);
   flow::QueueStoryPoint(executor_, currentLevelId_, StoryPointType::OnMapBeforeLevel);
   executor_.AddCommand(CmdToggleUI::ShowUIWithAnimation(UIGroup::ScreenFader));
   executor_.AddCommand(CmdEvent::Broadcast(EvToggleLocation{false}));
@@ -295,6 +316,7 @@ void GameController::ExitLocationMode() {
 
 void GameController::EnterGameMode() {
   gameState_ = State::Game;
+  platform::NimbrelTracking::LevelStart(ToString(currentLevelId_)).Track();
   executor_.AddCommand(CmdEvent::Broadcast(EvGameStateChanged{}));
   platform::IPreferences& prefs = platform::IPreferences::Current();
   prefs.SetInt(LastPlayedLevelKey(currentCaseId_, currentChapterIndex_), currentLevelId_.index);
@@ -325,6 +347,8 @@ void GameController::EnterGameMode() {
     executor_.AddCommand(std::make_unique<CmdWaitEvent<EvFixedUpdate>>());
   } else {
     executor_.AddCommand(CmdToggleUI::HideUIWithAnimation(UIGroup::ScreenFader));
+    // Played while the field deals itself behind it.
+    flow::QueueStoryPoint(executor_, currentLevelId_, StoryPointType::InLevelBeforeLevel);
   }
   // A level that could not be dealt has already ended: nothing starts.
   auto start = std::make_unique<CmdParallel>();
@@ -351,8 +375,6 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
   gameState_ = State::Location;
   executor_.AddCommand(CmdEvent::Broadcast(EvGameStateChanged{}));
   executor_.AddCommand(std::make_unique<CmdLogMessage>("EnterLocationMode"));
-  QueueMapEntryScreens();
-  executor_.AddCommand(std::make_unique<CmdShowChallengeTrailsIntroDialog>());
   SyncEditorModeOptions tool;
   EventManager::SyncBroadcast(tool);
   SyncPin here(currentLevelId_);
@@ -365,21 +387,28 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
         currentLevelId_.index >= minIndex && currentLevelId_.index < maxIndex) {
       currentLevelId_.index += 1;
     }
+    QueueMapEntryScreens();
+    executor_.AddCommand(std::make_unique<CmdShowChallengeTrailsIntroDialog>());
     executor_.AddCommand(CmdToggleMode::UnlockInput());
     ExitLocationMode();
     EnterGameMode();
     return;
   }
   QueueMapEntry(startUpEnter, levelWasSuccesfullyCompleted);
+  executor_.AddCommand(std::make_unique<CmdPlaySound>(soundEnterToLocation));
   executor_.AddCommand(CmdToggleUI::HideUIWithAnimation(UIGroup::ScreenFader));
   executor_.AddCommand(ShowGroups({UIGroup::LocationHUDScroll, UIGroup::LocationHUDSpecialOffers,
                                    UIGroup::ChallengeTrailsStarsBar},
                                   true));
+  DestroyOpenInbox();
+  AllowAllTabsOff(false);
   executor_.AddCommand(
       ShowGroups({UIGroup::LocationHUDBottom, UIGroup::LocationHUDLeft, UIGroup::LocationHUDTop},
                  true));
   executor_.AddCommand(CmdEvent::Broadcast(EvSwitchMusicTheme{MusicTheme::Location, false}));
   executor_.AddCommand(CmdToggleMode::UnlockInput());
+  executor_.AddCommand(std::make_unique<CmdShowChallengeTrailsIntroDialog>());
+  QueueMapEntryScreens();
   QueueNewCaseNotice();
   if (levelWasSuccesfullyCompleted && !tool.enabled) {
     QueueStarterPackOffer();
