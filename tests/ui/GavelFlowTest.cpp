@@ -16,6 +16,7 @@
 #include "platform/present/Renderers.h"
 #include "platform/present/TapDriver.h"
 #include "ui/Window.h"
+#include "runtime/PauseHandler.h"
 #include "ui/windows/PowerUpButtons.h"
 
 namespace tc {
@@ -49,12 +50,13 @@ class GavelFlowTest : public testing::GameDataWorld {
     }
     return nullptr;
   }
-  static platform::GameObject* GavelButton() {
+  static platform::GameObject* Button(ConsumableType type) {
     for (PowerUpButtonController* b : platform::FindObjectsOfType<PowerUpButtonController>()) {
-      if (b->type == Consumables::Gavel) return &b->GetGameObject();
+      if (b->type == type) return &b->GetGameObject();
     }
     return nullptr;
   }
+  static platform::GameObject* GavelButton() { return Button(Consumables::Gavel); }
 
   std::unique_ptr<LevelSession> session;
   Recorder<EvLevelStarted> started;
@@ -101,6 +103,34 @@ TEST_F(GavelFlowTest, TheButtonRaisesTheGavelWithItsHintAndATapOnATileBringsItDo
   ASSERT_TRUE(FramesUntil([&] { return matched.size() > 0; }));
   EXPECT_EQ(matched.back().reason, MatchReason::Gavel);
   EXPECT_TRUE(FramesUntil([] { return GavelWindow() == nullptr; })) << "the hint goes with the gavel";
+}
+
+// The time stop's button holds the level's clock: the timer shows it stopped while it holds,
+// and not once the clock runs again.
+TEST_F(GavelFlowTest, TheTimerShowsTheTimeStopWhileItHolds) {
+  LevelSession::Options options;
+  options.levelData = testing::RowLevel(8, 100);
+  session = std::make_unique<LevelSession>(std::move(options));
+  std::string error;
+  ASSERT_TRUE(session->Load(error)) << error;
+  platform::NullRenderer screen;
+  platform::Presenter presenter(*engine, &screen);
+  session->Start();
+  const auto button = [] { return Button(Consumables::TimeStop); };
+  ASSERT_TRUE(FramesUntil([&] { return started.size() > 0 && button(); }));
+  ASSERT_TRUE(FramesUntil([&] { return platform::FindTapPoint(button()).miss == platform::TapMiss::None; }));
+  PauseHandler* timer = platform::FindObjectOfType<PauseHandler>();
+  ASSERT_NE(timer, nullptr) << "the level's timer watches the clocks";
+  platform::Transform* stopped = timer->GetTransform().Find("Stopped");
+  ASSERT_NE(stopped, nullptr);
+  EXPECT_FALSE(stopped->GetGameObject().ActiveSelf());
+
+  platform::TapDriver hand(*engine);
+  const platform::TapPoint press = hand.Tap(button());
+  ASSERT_TRUE(press) << press.Reason();
+  EXPECT_TRUE(FramesUntil([&] { return stopped->GetGameObject().ActiveSelf(); }, 60)) << "shown stopped";
+  // Ten seconds on, the clock runs again.
+  EXPECT_TRUE(FramesUntil([&] { return !stopped->GetGameObject().ActiveSelf(); }, 60 * 12));
 }
 
 }  // namespace

@@ -94,10 +94,11 @@ std::vector<Tile*> Level::InstantiateTiles(const TileTemplate& tileTemplate,
 }
 
 void Level::PlaceCarriedObjects() {
-  if (!platform::Engine::CurrentOrNull()) return;
+  // A level read for dealing alone (no object of its own) carries nothing.
+  if (!platform::Engine::CurrentOrNull() || !transform_) return;
   for (const LevelObjectDesc& desc : objects) {
     const auto prepared = platform::Template::Load(desc.prefab);
-    platform::GameObject* object = prepared ? platform::Instantiate(prepared, &GetTransform()) : nullptr;
+    platform::GameObject* object = prepared ? platform::Instantiate(prepared, transform_) : nullptr;
     if (!object) {
       LogUtils::LogErrorFormat("Level: no prepared object {0} to carry", desc.prefab);
       continue;
@@ -320,7 +321,7 @@ void Level::Clear() {
   if (auto* engine = platform::Engine::CurrentOrNull()) {
     for (const auto& object : carried_) {
       platform::GameObject* o = object.Get();
-      if (o && o->GetTransform().Parent() == &GetTransform()) engine->Destroy(o);
+      if (o && o->GetTransform().Parent() == transform_) engine->Destroy(o);
     }
   }
   carried_.clear();

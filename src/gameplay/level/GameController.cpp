@@ -375,6 +375,8 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
   gameState_ = State::Location;
   executor_.AddCommand(CmdEvent::Broadcast(EvGameStateChanged{}));
   executor_.AddCommand(std::make_unique<CmdLogMessage>("EnterLocationMode"));
+  QueueMapEntryScreens();
+  executor_.AddCommand(std::make_unique<CmdShowChallengeTrailsIntroDialog>());
   SyncEditorModeOptions tool;
   EventManager::SyncBroadcast(tool);
   SyncPin here(currentLevelId_);
@@ -387,8 +389,6 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
         currentLevelId_.index >= minIndex && currentLevelId_.index < maxIndex) {
       currentLevelId_.index += 1;
     }
-    QueueMapEntryScreens();
-    executor_.AddCommand(std::make_unique<CmdShowChallengeTrailsIntroDialog>());
     executor_.AddCommand(CmdToggleMode::UnlockInput());
     ExitLocationMode();
     EnterGameMode();
@@ -407,8 +407,6 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
                  true));
   executor_.AddCommand(CmdEvent::Broadcast(EvSwitchMusicTheme{MusicTheme::Location, false}));
   executor_.AddCommand(CmdToggleMode::UnlockInput());
-  executor_.AddCommand(std::make_unique<CmdShowChallengeTrailsIntroDialog>());
-  QueueMapEntryScreens();
   QueueNewCaseNotice();
   if (levelWasSuccesfullyCompleted && !tool.enabled) {
     QueueStarterPackOffer();
