@@ -12,8 +12,8 @@
 namespace tc {
 
 // A lazy Fisher-Yates shuffle. Each enumeration copies the source when its first element is
-// asked for and draws one number from the engine's random source per element taken, so taking
-// the first k elements costs k draws, and every enumeration gives a new order.
+// asked for and draws one number from the engine's random source (or the one given) per element
+// taken, so taking the first k elements costs k draws, and every enumeration gives a new order.
 template <std::ranges::view V>
   requires std::ranges::input_range<const V>
 class ShuffleView : public std::ranges::view_interface<ShuffleView<V>> {
@@ -46,29 +46,33 @@ class ShuffleView : public std::ranges::view_interface<ShuffleView<V>> {
       std::vector<Element> buffer;
       size_t i = 0;
       size_t j = 0;
+      platform::Random* random = nullptr;
     };
-    explicit Iterator(const V& source) : state_(std::make_shared<State>()) {
+    Iterator(const V& source, platform::Random* random) : state_(std::make_shared<State>()) {
+      state_->random = random;
       for (auto&& e : source) state_->buffer.push_back(e);
       Draw();
     }
     void Draw() {
       State& s = *state_;
       if (s.i >= s.buffer.size()) return;
-      s.j = static_cast<size_t>(platform::Random::Current().Range(static_cast<int>(s.i),
-                                                                   static_cast<int>(s.buffer.size())));
+      platform::Random& random = s.random ? *s.random : platform::Random::Current();
+      s.j = static_cast<size_t>(random.Range(static_cast<int>(s.i), static_cast<int>(s.buffer.size())));
     }
 
     std::shared_ptr<State> state_;
   };
 
   ShuffleView() = default;
-  explicit ShuffleView(V source) : source_(std::move(source)) {}
+  explicit ShuffleView(V source, platform::Random* random = nullptr)
+      : source_(std::move(source)), random_(random) {}
 
-  Iterator begin() const { return Iterator(source_); }
+  Iterator begin() const { return Iterator(source_, random_); }
   std::default_sentinel_t end() const { return {}; }
 
  private:
   V source_{};
+  platform::Random* random_ = nullptr;
 };
 
 class EnumerableExtensions {
@@ -78,6 +82,10 @@ class EnumerableExtensions {
   template <std::ranges::viewable_range R>
   static auto Shuffle(R&& source) {
     return ShuffleView<std::views::all_t<R>>(std::views::all(std::forward<R>(source)));
+  }
+  template <std::ranges::viewable_range R>
+  static auto Shuffle(R&& source, platform::Random& random) {
+    return ShuffleView<std::views::all_t<R>>(std::views::all(std::forward<R>(source)), &random);
   }
 };
 

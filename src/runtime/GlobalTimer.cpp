@@ -1,6 +1,7 @@
 #include "runtime/GlobalTimer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "platform/engine/DeviceClock.h"
@@ -37,9 +38,16 @@ void GlobalTimer::Timer::Init(int64_t time) {
 
 void GlobalTimer::Timer::OnUpdate(int64_t time, int64_t delay) {
   if (pauseCounter_ > 0) return;
+  Advance(time, delay);
+  FireDue();
+}
+
+void GlobalTimer::Timer::Advance(int64_t time, int64_t delay) {
   timeDelta_ -= delay;
   currentTime_ = time - timeDelta_;
+}
 
+void GlobalTimer::Timer::FireDue() {
   ++walking_;
   struct EndOfWalk {
     Timer& clock;
@@ -65,6 +73,15 @@ void GlobalTimer::Timer::OnUpdate(int64_t time, int64_t delay) {
   if (timersToComplete_.empty() && timersToComplete_.capacity() < due.capacity()) {
     timersToComplete_.swap(due);
   }
+}
+
+std::optional<int64_t> GlobalTimer::Timer::NextDue() const {
+  std::optional<int64_t> next;
+  for (const auto& record : timers_) {
+    if (record->endTime_ == -1 || !record->HasCompletion()) continue;
+    if (!next || record->endTime_ < *next) next = record->endTime_;
+  }
+  return next;
 }
 
 void GlobalTimer::Timer::EndWalk() {
@@ -232,11 +249,39 @@ void GlobalTimer::OnToggleGameTimer(const EvToggleGameTimer& ev) {
 }
 
 void GlobalTimer::OnPromoteGameTime(const EvPromoteGameTime& ev) {
+  static constexpr TimerType kGameClocks[] = {TimerType::GameGraphic, TimerType::GameLogic,
+                                              TimerType::GameChoreographyGraphic,
+                                              TimerType::GameChoreographyLogic};
   const int64_t t = GetEngineTime();
-  UpdateClock(TimerType::GameGraphic, t, ev.delay);
-  UpdateClock(TimerType::GameLogic, t, ev.delay);
-  UpdateClock(TimerType::GameChoreographyGraphic, t, ev.delay);
-  UpdateClock(TimerType::GameChoreographyLogic, t, ev.delay);
+  if (ev.delay <= 0) {
+    for (TimerType type : kGameClocks) UpdateClock(type, t, ev.delay);
+    return;
+  }
+  // In slices that end where a record falls due, so that what falls due first fires first and
+  // sees the clocks as they were then: a level timer running out mid-way opens its window
+  // (which pauses the clocks) before the rest of the delay could pass, as it would have while
+  // the time ran. Every slice is at least a millisecond, so the loop always ends.
+  // All the running clocks move before any of them fires: what fires may stop the others.
+  int64_t left = ev.delay;
+  while (left > 0) {
+    int64_t step = left;
+    Timer* running[std::size(kGameClocks)] = {};
+    size_t count = 0;
+    for (TimerType type : kGameClocks) {
+      Timer& clock = FindTimerByType(type);
+      if (clock.Pause()) continue;
+      running[count++] = &clock;
+      if (const auto due = clock.NextDue()) {
+        step = std::min(step, std::max<int64_t>(1, *due - clock.ReadingAt(t)));
+      }
+    }
+    if (count == 0) return;
+    for (size_t i = 0; i < count; ++i) running[i]->Advance(t, step);
+    for (size_t i = 0; i < count; ++i) {
+      if (!running[i]->Pause()) running[i]->FireDue();
+    }
+    left -= step;
+  }
 }
 
 void GlobalTimer::OnSyncAddTimer(SyncAddTimer& request) {

@@ -31,7 +31,9 @@ struct EvGamePauseStateChanged {
   std::map<TimerType, bool> paused;
 };
 
-// Push the running game clocks forward by `delay` milliseconds at once.
+// Push the running game clocks forward by `delay` milliseconds at once. The time still passes
+// in order: the clocks stop at every record falling due on the way, and a clock paused by what
+// fired there takes no more of the delay.
 struct EvPromoteGameTime {
   int32_t delay = 0;
 };
@@ -73,10 +75,17 @@ class GlobalTimer final : private IServerTimeListener {
     int64_t CurrentTime() const { return currentTime_; }
     bool Pause() const { return pauseCounter_ > 0; }
     size_t Count() const { return timers_.size(); }
+    // The earliest end among the records still to complete, if any.
+    std::optional<int64_t> NextDue() const;
+    // What the reading would be if the clock were updated at engine time `time` now.
+    int64_t ReadingAt(int64_t time) const { return pauseCounter_ > 0 ? currentTime_ : time - timeDelta_; }
 
     void Init(int64_t time);
     // Moves the reading to `time` (less the accumulated delays) and fires what is due.
     void OnUpdate(int64_t time, int64_t delay);
+    // The two halves of an update, for a promotion that moves every clock before any fires.
+    void Advance(int64_t time, int64_t delay);
+    void FireDue();
     // The new paused state, or nothing when it did not change.
     std::optional<bool> ToggleTimer(bool enabled, int64_t time);
     std::shared_ptr<TimerInfo> AddTimer(int64_t duration, int64_t elapsedTime,

@@ -108,11 +108,11 @@ TEST_F(ChapterMapsTest, PlayOnRuvLoadsItsMapAndItsNextChapterPinLeadsToTheSecond
   WaitForChapterMap(CaseId::RUV, 1);
   if (HasFatalFailure()) return;
   EXPECT_EQ(LoadedChapter().minLevelIndex, 16);
-  EXPECT_EQ(LoadedChapter().maxLevelIndex, 19);
+  EXPECT_EQ(LoadedChapter().maxLevelIndex, 20);
   EXPECT_EQ(Loaded("RUV_Location_2"), 1);
   EXPECT_EQ(Loaded("RUV_Location_1"), 0);
   EXPECT_EQ(PinOf(LevelId(CaseId::RUV, 15)), nullptr);
-  for (int index = 16; index < 20; ++index) EXPECT_NE(PinOf(LevelId(CaseId::RUV, index)), nullptr) << index;
+  for (int index = 16; index <= 20; ++index) EXPECT_NE(PinOf(LevelId(CaseId::RUV, index)), nullptr) << index;
   SyncPin back(PinType::PreviousChapter);
   EXPECT_NE(EventManager::SyncBroadcast(back).pin, nullptr);
   SyncPin nextCase(PinType::NextCase);

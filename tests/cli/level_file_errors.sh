@@ -25,6 +25,9 @@ mkdir "$dir/folder.json"
 write odd_tiles '{"fieldCellSize": [6, 2, 1], "layout": [{"cell": [1, 1, 0]}, {"cell": [3, 1, 0], "blocked": true}, {"cell": [5, 1, 0]}]}'
 write wrong_flags '{"fieldCellSize": [4, 2, 1], "layout": [{"cell": [1, 1, 0], "blocked": true}, {"cell": [3, 1, 0]}]}'
 write negative_feature '{"fieldCellSize": [4, 2, 1], "layout": '"$two"', "features": [{"type": "EmbeddedFieldObject", "CellCoord": [1, 1, 0], "size": [-2, 2, 1]}]}'
+write object_template '{"fieldCellSize": [4, 2, 1], "layout": '"$two"', "objects": [{"template": "../../etc/passwd", "cell": [1, 1, 0]}]}'
+write object_missing '{"fieldCellSize": [4, 2, 1], "layout": '"$two"', "objects": [{"template": "features/nonesuch", "cell": [1, 1, 0]}]}'
+write object_cell '{"fieldCellSize": [4, 2, 1], "layout": '"$two"', "objects": [{"template": "features/hidden_evidence", "cell": [4, 1, 0]}]}'
 write not_json '{"layout": [1e999]}'
 write unclearable '{"fieldCellSize": [2, 2, 2], "layout": [{"cell": [1, 1, 0], "blocked": true, "topBlocked": true, "topOverlapped": true}, {"cell": [1, 1, 1]}]}'
 
@@ -41,6 +44,9 @@ cases=(
   "odd_tiles|layout: 3 tiles; tiles leave in pairs"
   "wrong_flags|layout[0]: the tile at (1, 1, 0) starts with blocked true, topBlocked false, topOverlapped false but the free-tile rule gives blocked false"
   "negative_feature|features[0]: size: (-2, 2, 1) has a negative side"
+  "object_template|objects[0]: template: ../../etc/passwd is not a name under templates/"
+  "object_missing|objects[0]: template: no prepared object templates/features/nonesuch.json"
+  "object_cell|objects[0]: cell: (4, 1, 0) is outside the level's grid"
   "not_json|number overflow parsing '1e999'"
   "unclearable|no clearable pairing"
 )

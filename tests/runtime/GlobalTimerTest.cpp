@@ -323,6 +323,42 @@ TEST_F(GlobalTimerTest, APromotionFromACompletionFiresEveryDueRecordOnce) {
   EXPECT_EQ(done.size(), 40u);
 }
 
+TEST_F(GlobalTimerTest, APromotionFiresRecordsInTheOrderTheyFallDueEachSeeingItsOwnTime) {
+  // Registered late-first: a single jump would complete them in list order, both at 1000.
+  std::vector<std::pair<std::string, int64_t>> done;
+  Timer late(TimerType::GameLogic, 700, [&] { done.emplace_back("late", Now(TimerType::GameLogic)); });
+  Timer early(TimerType::GameLogic, 300, [&] { done.emplace_back("early", Now(TimerType::GameLogic)); });
+  Timer graphic(TimerType::GameGraphic, 500,
+                [&] { done.emplace_back("graphic", Now(TimerType::GameGraphic)); });
+  EventManager::Broadcast(EvPromoteGameTime{1000});
+  EXPECT_EQ(done, (std::vector<std::pair<std::string, int64_t>>{
+                      {"early", 300}, {"graphic", 500}, {"late", 700}}));
+  EXPECT_EQ(Now(TimerType::GameLogic), 1000);
+}
+
+TEST_F(GlobalTimerTest, AClockPausedByWhatFiresDuringAPromotionTakesNoMoreOfIt) {
+  // A level's time running out mid-way opens its window, which stops the game and the
+  // choreography clocks: the rest of the delay does not pass, as it would not at the real pace.
+  Timer out(TimerType::GameLogic, 400, [] { Toggle(false, true); });
+  int64_t seenByTheChoreography = -1;
+  Timer afterwards(TimerType::GameChoreographyGraphic, 600,
+                   [&] { seenByTheChoreography = Now(TimerType::GameChoreographyGraphic); });
+  EventManager::Broadcast(EvPromoteGameTime{1000});
+  EXPECT_EQ(Now(TimerType::GameLogic), 400);
+  EXPECT_EQ(Now(TimerType::GameChoreographyGraphic), 400);
+  EXPECT_EQ(seenByTheChoreography, -1);
+
+  // Only the game clocks stopped (a time stop): the choreography clocks take the whole delay,
+  // and a game clock that starts again on the way takes the rest of it.
+  Toggle(true, true);
+  Timer resume(TimerType::GameChoreographyGraphic, 300, [] { Toggle(true, false); });
+  Toggle(false, false);
+  EventManager::Broadcast(EvPromoteGameTime{1000});
+  EXPECT_EQ(seenByTheChoreography, 600);
+  EXPECT_EQ(Now(TimerType::GameChoreographyGraphic), 1400);
+  EXPECT_EQ(Now(TimerType::GameLogic), 1100);
+}
+
 // ---- real and server time ----
 
 TEST_F(GlobalTimerTest, RealTimeIsWholeUtcSecondsFromTheLocalDateTime) {

@@ -1,12 +1,16 @@
 #include "gameplay/field/AutoPlayHandler.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "runtime/Choreography.h"
 #include "gameplay/field/Field.h"
+#include "gameplay/field/FieldEffects.h"
+#include "gameplay/field/HiddenTile.h"
 #include "gameplay/field/LevelLink.h"
 #include "gameplay/field/MatchEvents.h"
 #include "gameplay/field/Tile.h"
+#include "gameplay/field/TileMatchingController.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
 #include "runtime/CmdEvent.h"
@@ -15,6 +19,7 @@
 #include "runtime/CmdParallel.h"
 #include "runtime/CmdPause.h"
 #include "runtime/CmdSequence.h"
+#include "runtime/CmdWaitGameTimeRuns.h"
 #include "runtime/CmdWaitLockMode.h"
 #include "runtime/CmdWaitEvent.h"
 #include "runtime/ConditionFunc.h"
@@ -24,8 +29,17 @@ namespace tc {
 
 void AutoPlayHandler::OnEvent(const EvAutoPlay&) { AutoPlay(); }
 
+int64_t AutoPlayHandler::GameTime() {
+  SyncCurrentTime now;
+  now.timerType = TimerType::GameLogic;
+  return EventManager::SyncBroadcast(now).time;
+}
+
 void AutoPlayHandler::AutoPlay() {
   levelComplete = false;
+  lastTaps_ = GameTime();
+  lastMatchTime_ = 0;
+  firstMatch_ = lastTaps_;
   botSettings = &defaultBotSettings;
   if (platform::Engine::CurrentOrNull()) {
     const auto found = platform::FindObjectsOfType<BotSettings>();
@@ -63,20 +77,57 @@ void AutoPlayHandler::SimulateTilesMatching() {
   // move made meanwhile would keep the lock up and put those checks off, so a skipped game
   // would be another game. The wait subscribes after those checks, so it is released after them.
   if (SkipChoreographies()) {
+    // At the real pace the interval starts when the last move is over: its taps made and the
+    // first pair matched since it began (after a time-out's fresh start, a pair still flying
+    // from before).
+    clicks->Add<CmdInvokeAction<>>([this] {
+      // A pair that flew as shown would have landed when its flight ended, not at the next
+      // fixed step after: the move ends then, or at the taps when a pair from before landed first.
+      const bool earlier = firstMatch_ && *firstMatch_ < lastTaps_;
+      moveStart_ = earlier ? lastTaps_ : lastTaps_ + lastMatchTime_;
+      firstMatch_.reset();
+    });
     clicks->Add<CmdWaitLockMode>(Mode::FieldChoreographyPlaying, false);
-    clicks->AddCommand(CmdEvent::Broadcast(EvPromoteGameTime{interval}));
+    // A window that stops the game (the out-of-time window until it has gone) would swallow
+    // the promotion; at the real pace the interval runs on after it.
+    if (interval > 0) clicks->Add<CmdWaitGameTimeRuns>();
+    // What of the interval has passed while waiting is not waited for again.
+    clicks->Add<CmdInvokeAction<>>([this, interval] {
+      const int64_t wait = std::clamp<int64_t>(interval - (GameTime() - moveStart_), 0, interval);
+      EventManager::Broadcast(EvPromoteGameTime{static_cast<int32_t>(wait)});
+    });
   } else {
     clicks->Add<CmdPause>(interval, TimerType::EngineLogic);
     clicks->Add<CmdWaitLockMode>(Mode::FieldChoreographyPlaying, false);
   }
-  clicks->Add<CmdInvokeAction<>>([this] {
+  clicks->Add<CmdInvokeAction<>>([this, interval] {
     if (const auto pair = SelectCurrentMatchingPair()) {
+      lastTaps_ = GameTime();
       SimulateTileClick(*pair->Item1());
       SimulateTileClick(*pair->Item2());
+      // The pair's flips and flight are skipped, not the game time they take: the level's
+      // clock runs on by it before the pair has gone, as it does while they play.
+      if (SkipChoreographies() && interval > 0) {
+        lastMatchTime_ = SkippedMatchTime(*pair);
+        EventManager::Broadcast(EvPromoteGameTime{lastMatchTime_});
+      }
     }
   });
   group->AddCommand(std::move(clicks));
   executor.AddCommand(std::move(group));
+}
+
+int32_t AutoPlayHandler::SkippedMatchTime(const TilePair& pair) const {
+  // The first tap turns a face-down tile up as it selects it; a face-down second one turns
+  // up before the pair may fly.
+  const Tile* second = pair.Item2();
+  const int64_t flip = second->tileType == TileType::Hidden && second->tileSet
+                           ? FieldEffects::ClipLengthMs(second->tileSet->hiddenEffectTemplate,
+                                                        HiddenTileEffect::kNapeToFace)
+                           : 0;
+  const auto* matching = field ? field->GetComponent<TileMatchingController>() : nullptr;
+  const int64_t flight = matching ? matching->moveToMatchParameters.duration : 0;
+  return static_cast<int32_t>(std::min<int64_t>(flip + flight, INT32_MAX));
 }
 
 void AutoPlayHandler::SimulateTileClick(Tile& tile) { EventManager::Broadcast(EvTileClick{&tile}); }
@@ -140,6 +191,7 @@ void AutoPlayHandler::SubscribeLevelEvents() {
   EventManager::Subscribe<&AutoPlayHandler::OnStartLevelCompletion>(this);
   EventManager::Subscribe<&AutoPlayHandler::OnOutOfMoves>(this);
   EventManager::Subscribe<&AutoPlayHandler::OnOutOfTime>(this);
+  EventManager::Subscribe<&AutoPlayHandler::OnTilesMatched>(this);
 }
 
 void AutoPlayHandler::UnsubscribeLevelEvents() {
@@ -147,6 +199,11 @@ void AutoPlayHandler::UnsubscribeLevelEvents() {
   EventManager::Unsubscribe<&AutoPlayHandler::OnStartLevelCompletion>(this);
   EventManager::Unsubscribe<&AutoPlayHandler::OnOutOfMoves>(this);
   EventManager::Unsubscribe<&AutoPlayHandler::OnOutOfTime>(this);
+  EventManager::Unsubscribe<&AutoPlayHandler::OnTilesMatched>(this);
+}
+
+void AutoPlayHandler::OnTilesMatched(const EvTilesMatched&) {
+  if (!firstMatch_) firstMatch_ = GameTime();
 }
 
 void AutoPlayHandler::OnStartLevelCompletion(const EvStartLevelCompletion&) {
@@ -166,7 +223,9 @@ void AutoPlayHandler::OnOutOfTime(const EvOutOfTime&) {
   executor.ClearCommands();
   EventManager::Broadcast(
       EvRefillTimer{RefillTimerReason::Purchase, LevelLink::Config().refillTimerSecondsCount});
-  if (!SkipChoreographies()) executor.AddCommand(CmdEvent::Broadcast(EvCloseAllWindows{}));
+  // The out-of-time window goes at either pace: left open in a fast run, it would hold the
+  // game clocks for the rest of the level.
+  executor.AddCommand(CmdEvent::Broadcast(EvCloseAllWindows{}));
   AutoPlay();
 }
 

@@ -9,6 +9,7 @@
 #include "gameplay/field/FieldGrid.h"
 #include "gameplay/field/FieldRuleEvents.h"
 #include "gameplay/field/LevelPlayEvents.h"
+#include "gameplay/field/MatchEvents.h"
 #include "runtime/Executor.h"
 
 namespace tc {
@@ -42,11 +43,15 @@ class AutoPlayHandler : public FieldEventHandler<EvAutoPlay> {
   void OnDestroy() override;
 
  private:
+  // The game time a pair's match takes when it is shown (its flips, its flight to the slots).
+  int32_t SkippedMatchTime(const TilePair& pair) const;
   void SubscribeLevelEvents();
   void UnsubscribeLevelEvents();
   void OnStartLevelCompletion(const EvStartLevelCompletion& ev);
   void OnOutOfMoves(const EvOutOfMoves& ev);
   void OnOutOfTime(const EvOutOfTime& ev);
+  void OnTilesMatched(const EvTilesMatched& ev);
+  static int64_t GameTime();
 
   struct Keyed {
     int32_t key;
@@ -59,6 +64,12 @@ class AutoPlayHandler : public FieldEventHandler<EvAutoPlay> {
     bool special;
   };
   bool levelEventsSubscribed_ = false;
+  // Fast runs, on the game clock: the last taps and the time their match was given, the first
+  // pair matched since the move began, and when the move began.
+  int64_t lastTaps_ = 0;
+  int32_t lastMatchTime_ = 0;
+  std::optional<int64_t> firstMatch_;
+  int64_t moveStart_ = 0;
   // Kept between moves so a move does not allocate.
   mutable std::vector<Tile*> available_;
   mutable std::vector<Keyed> keyed_;

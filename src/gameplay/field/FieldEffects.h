@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Template.h"
@@ -16,6 +18,9 @@ class FieldEffects {
   // Destroys a one-shot effect when the animation on its first track has played once; an
   // effect without one has nothing to wait for and goes at once.
   static void DestroyWhenDone(platform::GameObject& effect);
+  // How long the effect's skeleton plays that animation, in milliseconds; 0 when the effect,
+  // its skeleton or the animation is not there. What a skipped clip would have taken.
+  static int64_t ClipLengthMs(const platform::TemplateRef& ref, std::string_view animation);
 };
 
 }  // namespace tc

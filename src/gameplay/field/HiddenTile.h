@@ -46,8 +46,9 @@ class HiddenTile : public SpecialTileBase {
 class HiddenTileEffect : public platform::StateMachineBehaviour {
  public:
   static constexpr platform::Vector3 kEffectPosition{-0.68f, 0.9f, -0.29f};
+  static constexpr const char* kNapeToFace = "nape_to_face";
 
-  std::string napeToFaceAnimation = "nape_to_face";
+  std::string napeToFaceAnimation = kNapeToFace;
   std::string faceToNapeAnimation = "face_to_nape";
   AudioEvent soundHide;
   AudioEvent soundReveal;

@@ -119,8 +119,12 @@ void HintHandler::ShowHint() {
     if (g.size() >= 2) pairs.push_back(std::move(g));
   }
   if (!pairs.empty()) {
-    pairs = Shuffled(pairs);
-    const std::vector<Tile*> drawn = Shuffled(pairs.front());
+    // Which pair is shown changes only what the player sees: the draws come from the
+    // presentation source, so a hint shown at one pace and not at the other (its idle time
+    // runs while animations play) leaves the game's own draws alone.
+    platform::Random& random = platform::Random::Presentation();
+    pairs = Shuffled(pairs, random);
+    const std::vector<Tile*> drawn = Shuffled(pairs.front(), random);
     lastUsedForHintsTiles = {drawn[0], drawn[1]};
     lastLives_ = {drawn[0]->Life(), drawn[1]->Life()};
   } else {

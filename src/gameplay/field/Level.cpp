@@ -5,11 +5,13 @@
 #include <string>
 
 #include "events/EventManager.h"
+#include "gameplay/field/Field.h"
 #include "gameplay/field/FieldEvents.h"
 #include "gameplay/field/LevelFile.h"
 #include "gameplay/field/SpecialTileBase.h"
 #include "gameplay/field/Tile.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Template.h"
 #include "runtime/LogUtils.h"
 
 namespace tc {
@@ -83,11 +85,27 @@ std::vector<Tile*> Level::InstantiateTiles(const TileTemplate& tileTemplate,
     feature->Init(feature->CellCoord + Offset);
     fieldGrid->AddToCells(*feature);
   }
+  PlaceCarriedObjects();
   for (const TileInfo& info : layout)
     InstantiateTile(tileTemplate, info, index, hasTimer, ignoreSpecial);
   settings.InitFieldSize(fieldGrid->MaxCellCoord());
   fieldGenerator = std::make_unique<FieldGenerator>(settings);
   return tiles_;
+}
+
+void Level::PlaceCarriedObjects() {
+  // A level read for dealing alone (no object of its own) carries nothing.
+  if (!platform::Engine::CurrentOrNull() || !transform_) return;
+  for (const LevelObjectDesc& desc : objects) {
+    const auto prepared = platform::Template::Load(desc.prefab);
+    platform::GameObject* object = prepared ? platform::Instantiate(prepared, transform_) : nullptr;
+    if (!object) {
+      LogUtils::LogErrorFormat("Level: no prepared object {0} to carry", desc.prefab);
+      continue;
+    }
+    object->GetTransform().SetLocalPosition(Field::ToLocalCoord(desc.cell + Offset));
+    carried_.emplace_back(object);
+  }
 }
 
 Tile* Level::InstantiateTile(const TileTemplate& tileTemplate, const TileInfo& info, int index,
@@ -299,6 +317,14 @@ void Level::Clear() {
     }
   }
   tileObjects_.clear();
+  // Those a won level let go (its field features) are no longer the level's.
+  if (auto* engine = platform::Engine::CurrentOrNull()) {
+    for (const auto& object : carried_) {
+      platform::GameObject* o = object.Get();
+      if (o && o->GetTransform().Parent() == transform_) engine->Destroy(o);
+    }
+  }
+  carried_.clear();
 }
 
 void Level::RegisterTile(Tile& tile, bool init) {

@@ -89,6 +89,14 @@ enum class LevelType : int32_t {
   RevealItem = 7,
 };
 
+// A prepared object the level object carries beside its tiles (a picture under them, a field
+// feature), placed at a cell of the level's grid.
+struct LevelObjectDesc {
+  std::string prefab;  // under templates/, without .json
+  VectorInt3 cell;
+  friend bool operator==(const LevelObjectDesc&, const LevelObjectDesc&) = default;
+};
+
 // What a level file holds: everything authored about one level.
 struct LevelData {
   LevelData();
@@ -125,6 +133,7 @@ struct LevelData {
   FieldGenerationSettings fieldGenerationSettings;
   // The prepared object shown with the HUD for this level (an objective panel); empty: none.
   std::string levelFeatureView;
+  std::vector<LevelObjectDesc> objects;
   std::optional<FieldDifficultyModificator> difficultyModificator;
 };
 
@@ -193,6 +202,8 @@ class Level : public platform::Component, public LevelData {
 
   // Empties the grid and lets go of the tiles; tiles on engine objects are destroyed.
   void Clear();
+  // Makes the prepared objects of `objects`, children of this level object at their cells.
+  void PlaceCarriedObjects();
   void Dispose() { Clear(); }
 
   // Reads the level-file keys.
@@ -215,6 +226,8 @@ class Level : public platform::Component, public LevelData {
   platform::Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Tile>> ownedTiles_;
   std::vector<platform::WeakRef<platform::GameObject>> tileObjects_;
+  // The objects of `objects` made by the last set-up.
+  std::vector<platform::WeakRef<platform::GameObject>> carried_;
   std::vector<Tile*> tiles_;
   // One per tile: play destroys matched tiles' objects long before the level lets go.
   std::vector<LifeToken> tileLives_;

@@ -63,6 +63,33 @@ std::map<std::string, LevelFile::FeatureReader>& FeatureKinds() {
   return kinds;
 }
 
+// {"template": "features/case_seal", "cell": [x, y, z]}: a prepared object that exists, at a
+// cell of the level's grid.
+LevelObjectDesc ReadCarriedObject(const json& j, const LevelData& level, const fs::path& dataDir) {
+  if (!j.is_object()) throw std::invalid_argument("expected an object");
+  LevelObjectDesc desc;
+  ReadKey(j, "template", desc.prefab);
+  ReadKey(j, "cell", desc.cell);
+  // The name comes from the level file: it may only name a prepared object of the game's own
+  // templates folder, never a file beside or above it.
+  const fs::path name(desc.prefab);
+  const bool inside = !desc.prefab.empty() && name.is_relative() && !name.has_root_name() &&
+                      std::none_of(name.begin(), name.end(), [](const fs::path& part) {
+                        return part == ".." || part == ".";
+                      });
+  if (!inside) throw std::invalid_argument("template: " + desc.prefab + " is not a name under templates/");
+  const fs::path file = dataDir / "templates" / (desc.prefab + ".json");
+  if (!fs::is_regular_file(file)) {
+    throw std::invalid_argument("template: no prepared object templates/" + desc.prefab + ".json");
+  }
+  const SizeInt3& size = level.fieldCellSize;
+  const VectorInt3& c = desc.cell;
+  if (c.x < 0 || c.y < 0 || c.z < 0 || c.x >= size.width || c.y >= size.height || c.z >= size.depth) {
+    throw std::invalid_argument("cell: " + ToString(c) + " is outside the level's grid");
+  }
+  return desc;
+}
+
 std::unique_ptr<FieldObject> ReadFeature(const json& j) {
   const std::string type = j.at("type").get<std::string>();
   std::unique_ptr<FieldObject> obj;
@@ -119,6 +146,7 @@ constexpr std::string_view kKeys[] = {
     "fieldGenerationSettings",
     "levelFeatureView",
     "difficultyModificator",
+    "objects",
 };
 
 void CheckGridSize(const SizeInt3& size) {
@@ -468,6 +496,13 @@ bool LevelFile::Read(const json& j, const fs::path& dataDir, LevelData& out, std
       }
     });
     Key(j, "levelFeatureView", level.levelFeatureView);
+    Field("objects", [&] {
+      if (!j.contains("objects")) return;
+      if (!j["objects"].is_array()) throw std::invalid_argument("expected an array");
+      for (size_t i = 0; i < j["objects"].size(); ++i) {
+        Field(IndexKey(i), [&] { level.objects.push_back(ReadCarriedObject(j["objects"][i], level, dataDir)); });
+      }
+    });
     Field("difficultyModificator", [&] {
       if (j.contains("difficultyModificator") && !j["difficultyModificator"].is_null()) {
         level.difficultyModificator =

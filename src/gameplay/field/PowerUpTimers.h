@@ -18,12 +18,12 @@ class Level;
 void StartLevelTimer(Level& level, TimerType type, int64_t ms, std::function<void()> onComplete,
                      std::function<void(TimerInfo&)> onUpdate = nullptr);
 
-// The list in uniformly random order, drawn from the game's random source.
+// The list in uniformly random order, drawn from the given source (the game's by default).
 template <class T>
-std::vector<T> Shuffled(const std::vector<T>& list) {
+std::vector<T> Shuffled(const std::vector<T>& list, platform::Random& random = platform::Random::Current()) {
   std::vector<T> out;
   out.reserve(list.size());
-  for (const T& item : EnumerableExtensions::Shuffle(list)) out.push_back(item);
+  for (const T& item : EnumerableExtensions::Shuffle(list, random)) out.push_back(item);
   return out;
 }
 

@@ -140,6 +140,15 @@ void SpecialTileWithTimer::BecomeWarningLast() {
   const auto entry =
       animation ? animation->SetAnimation(0, Settings().effectWarningLast, false) : nullptr;
   if (!entry) {
+    const int64_t clip = SkipChoreographies()
+                             ? FieldEffects::ClipLengthMs(GetEffectTemplate(), Settings().effectWarningLast)
+                             : 0;
+    if (clip > 0) {
+      // Skipped, the last warning still takes the game time its clip plays, so the tile
+      // gives out no sooner than at the real pace.
+      timerOrNull.emplace(TimerType::GameGraphic, clip, [this] { BecomeComplete(false); });
+      return;
+    }
     // Nothing to watch: the last warning is over at once.
     BecomeComplete(false);
     return;

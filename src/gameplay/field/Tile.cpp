@@ -185,6 +185,14 @@ void Tile::InitSpecialBehaviour(const TileSetDesc* set) {
   Init(tileSettings->flowerTileOption, set);
 }
 
+void Tile::Bubbling() {
+  view.animator.SetTrigger("Bubbling");
+  if (!TransformOrNull()) return;
+  if (auto* animator = GetComponent<platform::Animator>()) {
+    if (animator->Controller() && animator->HasParameter("Bubbling")) animator->SetTrigger("Bubbling");
+  }
+}
+
 void Tile::SetHidden(bool value) {
   SetLook("Hidden", value);
   if (!TransformOrNull()) return;

@@ -171,7 +171,8 @@ class Tile : public FieldObject, public ITileMover {
   bool Hint() const { return GetLook("Hint"); }
   void SetHint(bool value) { SetLook("Hint", value); }
   void Shake() { view.animator.SetTrigger("Shake"); }
-  void Bubbling() { view.animator.SetTrigger("Bubbling"); }
+  // Also the tile animator's: its state shows the tile about to be smashed.
+  void Bubbling();
   void ShakeNeighbor() { view.animator.SetTrigger("ShakeNeighbor"); }
   // While the tile moves the covered look stays off; the move puts it back when it ends.
   bool Moving() const { return moving_; }

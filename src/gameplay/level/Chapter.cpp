@@ -56,7 +56,7 @@ std::unique_ptr<FieldObject> CloneFeature(const FieldObject& feature) {
 // would cost more than the rest of the set-up.
 bool CopyLevelData(const LevelData& from, LevelData& to) {
   // A member added to the level's data must be copied here too.
-  static_assert(sizeof(LevelData) == 1264, "LevelData changed: copy its new members below");
+  static_assert(sizeof(LevelData) == 1288, "LevelData changed: copy its new members below");
   to.storyPoints = from.storyPoints;
   to.timeToCompleteInSeconds = from.timeToCompleteInSeconds;
   to.scoresForStars = from.scoresForStars;
@@ -89,6 +89,7 @@ bool CopyLevelData(const LevelData& from, LevelData& to) {
   to.tileSetSettings = from.tileSetSettings;
   to.fieldGenerationSettings = from.fieldGenerationSettings;
   to.levelFeatureView = from.levelFeatureView;
+  to.objects = from.objects;
   to.difficultyModificator = from.difficultyModificator;
   return true;
 }

@@ -26,11 +26,14 @@
 #include "gameplay/story/MapEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
+#include "platform/present/Widgets.h"
+#include "platform/sdk/Nimbrel.h"
 #include "platform/services/Attribution.h"
 #include "services/NimbrelSdkServices.h"
 #include "runtime/CmdIF.h"
 #include "runtime/CmdLogMessage.h"
 #include "runtime/CmdParallel.h"
+#include "runtime/CmdPlaySound.h"
 #include "runtime/CmdSetupCamera.h"
 #include "runtime/CmdToggleMode.h"
 #include "runtime/CmdWaitEvent.h"
@@ -42,6 +45,7 @@
 #include "runtime/MusicTheme.h"
 #include "runtime/Ticks.h"
 #include "ui/CmdWindow.h"
+#include "ui/Window.h"
 #include "ui/UIGroup.h"
 #include "ui/windows/LevelRewardWindows.h"
 #include "ui/windows/LevelWindows.h"
@@ -100,6 +104,10 @@ void GameControllerSettings::Serialize(platform::Archive& a) {
   a.Field("levelTypesDesc", levelTypesDesc)
       .Field("preLevelDialogAutoOpenPause", preLevelDialogAutoOpenPause)
       .Field("starsForReceivingKey", starsForReceivingKey);
+}
+
+void GameController::Serialize(platform::Archive& a) {
+  a.Field("mapTabGroup", mapTabGroup).Field("soundEnterToLocation", soundEnterToLocation);
 }
 
 std::string GameController::LastPlayedLevelKey(CaseId caseId, int32_t chapterIndex) {
@@ -194,6 +202,18 @@ void GameController::QueueMapEntryScreens() {
   SyncMapEntryCommands screens;
   EventManager::SyncBroadcast(screens);
   for (CommandPtr& command : screens.commands) executor_.AddCommand(std::move(command));
+}
+
+void GameController::AllowAllTabsOff(bool allow) {
+  if (auto* group = mapTabGroup.Get<platform::ToggleGroup>(*this)) group->allowSwitchOff = allow;
+}
+
+void GameController::DestroyOpenInbox() {
+  for (Window* window : platform::FindObjectsOfType<Window>()) {
+    if (window->id == WindowID::Inbox && !window->GetGameObject().IsDestroyed()) {
+      platform::Destroy(&window->GetGameObject());
+    }
+  }
 }
 
 bool GameController::FeatureLocked(ConsumableType feature) const {
@@ -296,6 +316,7 @@ void GameController::ExitLocationMode() {
                                false));
   leave->AddCommand(CmdEvent::Broadcast(EvToggleLocationScroll{false}));
   executor_.AddCommand(std::move(leave));
+  AllowAllTabsOff(true);
   flow::QueueStoryPoint(executor_, currentLevelId_, StoryPointType::OnMapBeforeLevel);
   executor_.AddCommand(CmdToggleUI::ShowUIWithAnimation(UIGroup::ScreenFader));
   executor_.AddCommand(CmdEvent::Broadcast(EvToggleLocation{false}));
@@ -304,6 +325,7 @@ void GameController::ExitLocationMode() {
 
 void GameController::EnterGameMode() {
   gameState_ = State::Game;
+  platform::NimbrelTracking::LevelStart(ToString(currentLevelId_)).Track();
   executor_.AddCommand(CmdEvent::Broadcast(EvGameStateChanged{}));
   platform::IPreferences& prefs = platform::IPreferences::Current();
   prefs.SetInt(LastPlayedLevelKey(currentCaseId_, currentChapterIndex_), currentLevelId_.index);
@@ -336,6 +358,8 @@ void GameController::EnterGameMode() {
     executor_.AddCommand(CmdToggleUI::HideUI(UIGroup::ScreenFader));
   } else {
     executor_.AddCommand(CmdToggleUI::HideUIWithAnimation(UIGroup::ScreenFader));
+    // Played while the field deals itself behind it.
+    flow::QueueStoryPoint(executor_, currentLevelId_, StoryPointType::InLevelBeforeLevel);
   }
   // A level that could not be dealt has already ended: nothing starts.
   auto start = std::make_unique<CmdParallel>();
@@ -382,10 +406,13 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
     return;
   }
   QueueMapEntry(startUpEnter, levelWasSuccesfullyCompleted);
+  executor_.AddCommand(std::make_unique<CmdPlaySound>(soundEnterToLocation));
   executor_.AddCommand(CmdToggleUI::HideUIWithAnimation(UIGroup::ScreenFader));
   executor_.AddCommand(ShowGroups({UIGroup::LocationHUDScroll, UIGroup::LocationHUDSpecialOffers,
                                    UIGroup::ChallengeTrailsStarsBar},
                                   true));
+  DestroyOpenInbox();
+  AllowAllTabsOff(false);
   executor_.AddCommand(
       ShowGroups({UIGroup::LocationHUDBottom, UIGroup::LocationHUDLeft, UIGroup::LocationHUDTop},
                  true));

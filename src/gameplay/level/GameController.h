@@ -10,6 +10,8 @@
 #include "gameplay/level/LevelEvents.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/WeakRef.h"
+#include "platform/present/ObjectRef.h"
+#include "runtime/AudioEvent.h"
 #include "runtime/Executor.h"
 
 namespace tc {
@@ -35,6 +37,13 @@ class GameControllerSettings : public platform::Component {
 class GameController : public platform::Component {
  public:
   enum class State : int32_t { None = 0, Initialized = 2, Location = 3, Game = 4 };
+
+  // The ToggleGroup of the map's tab strip: every tab may be off while the map is left.
+  platform::ObjectRef mapTabGroup;
+  // Played as the map comes up.
+  AudioEvent soundEnterToLocation;
+
+  void Serialize(platform::Archive& a) override;
 
   CaseId CurrentCaseId() const { return currentCaseId_; }
   int32_t CurrentChapterIndex() const { return currentChapterIndex_; }
@@ -91,8 +100,13 @@ class GameController : public platform::Component {
   // gets its window on the map.
   void QueueConnectReward();
   bool FeatureLocked(ConsumableType feature) const;
-  // The first map entry with the daily bonus unlocked runs the service's screens first.
+  // The first map entry with the daily bonus unlocked runs the service's screens once the map
+  // is up.
   void QueueMapEntryScreens();
+  // Whether every tab of the map's strip may be off (the map is left).
+  void AllowAllTabsOff(bool allow);
+  // An inbox left open goes when the map comes back.
+  static void DestroyOpenInbox();
   // The index range of the loaded chapter; false when the chapter is unknown or empty.
   bool ChapterRange(int32_t& minIndex, int32_t& maxIndex) const;
 

@@ -28,6 +28,7 @@ LevelSession::LevelSession(Options options)
   EventManager::Subscribe<&LevelSession::OnPairsAdded>(this);
   EventManager::Subscribe<&LevelSession::OnTileFreezed>(this);
   EventManager::Subscribe<&LevelSession::OnRefillTimer>(this);
+  EventManager::Subscribe<&LevelSession::OnOutOfTime>(this);
   EventManager::Subscribe<&LevelSession::OnFieldActivationFailed>(this);
   cache_ = std::make_unique<GlobalCache>();
   timer_ = std::make_unique<GlobalTimer>();
@@ -66,6 +67,7 @@ LevelSession::~LevelSession() {
   EventManager::Unsubscribe<&LevelSession::OnPairsAdded>(this);
   EventManager::Unsubscribe<&LevelSession::OnTileFreezed>(this);
   EventManager::Unsubscribe<&LevelSession::OnRefillTimer>(this);
+  EventManager::Unsubscribe<&LevelSession::OnOutOfTime>(this);
   EventManager::Unsubscribe<&LevelSession::OnFieldActivationFailed>(this);
   timer_->Dispose();
   cache_->Dispose();
@@ -145,15 +147,17 @@ void LevelSession::OnRefillTimer(const EvRefillTimer& ev) {
   if (ev.reason == RefillTimerReason::TimeBonusTile) counts_.timeBonus += ev.secondsCount;
 }
 
+void LevelSession::OnOutOfTime(const EvOutOfTime&) { ++counts_.timeOuts; }
+
 std::string LevelSession::ResultJson(const EvLevelCompleted& result, long frames,
                                      const ObjectiveProgress& objective,
-                                     const SpecialCounts& counts) {
+                                     const PlayCounts& counts) {
   std::string line = Format(
       R"({{"result": "{0}", "reason": {1}, "score": {2}, "stars": {3}, "moves": {4}, "frames": {5}, )"
-      R"("added": {6}, "changed": {7}, "frozen": {8}, "timeBonus": {9})",
+      R"("added": {6}, "changed": {7}, "frozen": {8}, "timeBonus": {9}, "timeOuts": {10})",
       result.stats.levelFailed ? "failed" : "won", static_cast<int32_t>(result.failReason),
       result.stats.score, result.stats.stars, result.stats.moves, static_cast<int64_t>(frames),
-      counts.added, counts.changed, counts.frozen, counts.timeBonus);
+      counts.added, counts.changed, counts.frozen, counts.timeBonus, counts.timeOuts);
   if (objective.kind == ObjectiveProgress::Kind::Collect) {
     line += Format(R"(, "collected": {0}, "elements": {1})", objective.done, objective.total);
   } else if (objective.kind == ObjectiveProgress::Kind::FreeItem) {

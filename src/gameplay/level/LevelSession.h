@@ -49,12 +49,13 @@ class LevelSession {
     int32_t matchInterval = -1;
   };
 
-  // What the special tiles did in the first level played.
-  struct SpecialCounts {
+  // What the special tiles did in the first level played, and how often its time ran out.
+  struct PlayCounts {
     int32_t added = 0;
     int32_t changed = 0;
     int32_t frozen = 0;
     int32_t timeBonus = 0;
+    int32_t timeOuts = 0;
   };
 
   // Every level a session plays belongs to this case.
@@ -80,16 +81,16 @@ class LevelSession {
   // How far the objective had come when the first result came.
   const ObjectiveProgress& FirstObjective() const { return firstObjective_; }
 
-  const SpecialCounts& FirstResultCounts() const { return firstCounts_; }
+  const PlayCounts& FirstResultCounts() const { return firstCounts_; }
 
   // {"result": "won" | "failed", "reason": N, "score": N, "stars": N, "moves": N, "frames": N,
-  //  "added": N, "changed": N, "frozen": N, "timeBonus": S}, then "collected" and "elements"
+  //  "added": N, "changed": N, "frozen": N, "timeBonus": S, "timeOuts": N}, then "collected" and "elements"
   // for a collect level, "itemsAtGoal" and "items" for a free-item level.
   static std::string ResultJson(const EvLevelCompleted& result, long frames,
                                 const ObjectiveProgress& objective,
-                                const SpecialCounts& counts);
+                                const PlayCounts& counts);
   static std::string ResultJson(const EvLevelCompleted& result, long frames) {
-    return ResultJson(result, frames, ObjectiveProgress(), SpecialCounts());
+    return ResultJson(result, frames, ObjectiveProgress(), PlayCounts());
   }
 
  private:
@@ -99,6 +100,7 @@ class LevelSession {
   void OnPairsAdded(const EvPairsAdded& ev);
   void OnTileFreezed(const EvTileFreezed& ev);
   void OnRefillTimer(const EvRefillTimer& ev);
+  void OnOutOfTime(const EvOutOfTime& ev);
   void OnFieldActivationFailed(const EvFieldActivationFailed& ev);
 
   Options options_;
@@ -108,8 +110,8 @@ class LevelSession {
   platform::WeakRef<platform::GameObject> root_;
   std::optional<EvLevelCompleted> firstResult_;
   ObjectiveProgress firstObjective_;
-  SpecialCounts counts_;
-  SpecialCounts firstCounts_;
+  PlayCounts counts_;
+  PlayCounts firstCounts_;
   std::string dealError_;
   int levelsCompleted_ = 0;
   long startFrame_ = 0;

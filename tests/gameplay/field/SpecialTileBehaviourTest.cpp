@@ -116,25 +116,36 @@ class TimedTilesTest : public testing::PlayWorld {
   platform::GameObject* holder = nullptr;
 };
 
+// Skipping the animations skips the last warning's clip, not its second: a fast game's
+// tile gives out when it would at the real pace.
 TEST_F(TimedTilesTest, ACountdownRunsOnTheGameClockToItsUnmatchedEnd) {
-  Heard<EvAddPairs> added;
-  Tile& tile = MakeTile(TileType::Flower);
-  EXPECT_EQ(StateOf(tile), State::Active) << "free at once: active at once";
-  EXPECT_NE(Timed(tile)->ActivationEffect(), nullptr);
-  Run(14990);
-  EXPECT_EQ(StateOf(tile), State::Active);
-  Run(20);
-  EXPECT_EQ(StateOf(tile), State::Warning) << "15 s: activation less warning";
-  Run(3990);
-  EXPECT_EQ(StateOf(tile), State::WarningLast) << "19 s: one second of warning left";
-  EXPECT_EQ(added.Count(), 0u);
-  Run(1100);
-  EXPECT_EQ(StateOf(tile), State::Complete) << "\"warning_last\" has played";
-  ASSERT_EQ(added.Count(), 1u);
-  EXPECT_EQ(added.events[0].optionType, TileType::Basic);
-  EXPECT_EQ(added.events[0].pairsCount, 2);
-  EXPECT_EQ(tile.tileType, TileType::None) << "an ordinary tile from now on";
-  EXPECT_EQ(tile.view.symbolSprite.sprite, content.tileSettings->flowerBigSprite);
+  for (const bool skip : {false, true}) {
+    SCOPED_TRACE(skip ? "skipped" : "played");
+    Skip(skip);
+    Heard<EvAddPairs> added;
+    Tile& tile = MakeTile(TileType::Flower);
+    EXPECT_EQ(StateOf(tile), State::Active) << "free at once: active at once";
+    EXPECT_NE(Timed(tile)->ActivationEffect(), nullptr);
+    Run(14990);
+    EXPECT_EQ(StateOf(tile), State::Active);
+    Run(20);
+    EXPECT_EQ(StateOf(tile), State::Warning) << "15 s: activation less warning";
+    Run(3990);
+    EXPECT_EQ(StateOf(tile), State::WarningLast) << "19 s: one second of warning left";
+    Run(900);
+    EXPECT_EQ(StateOf(tile), State::WarningLast);
+    EXPECT_EQ(added.Count(), 0u);
+    Run(200);
+    EXPECT_EQ(StateOf(tile), State::Complete) << "\"warning_last\" has played";
+    ASSERT_EQ(added.Count(), 1u);
+    EXPECT_EQ(added.events[0].optionType, TileType::Basic);
+    EXPECT_EQ(added.events[0].pairsCount, 2);
+    EXPECT_EQ(tile.tileType, TileType::None) << "an ordinary tile from now on";
+    EXPECT_EQ(tile.view.symbolSprite.sprite, content.tileSettings->flowerBigSprite);
+    platform::Destroy(holder);
+    engine->Frame(0.01f);
+  }
+  Skip(false);
 }
 
 TEST_F(TimedTilesTest, BlockingRestartsTheCountdownExceptInItsLastWarning) {

@@ -21,6 +21,7 @@
 #include "platform/present/Presenter.h"
 #include "platform/present/Screen.h"
 #include "platform/present/SdlRenderer.h"
+#include "platform/services/AnalyticsSinks.h"
 #include "services/TrackingEvents.h"
 #include "ui/ErrorCode.h"
 #include "ui/UIGroup.h"
@@ -234,6 +235,39 @@ TEST_F(LevelFlowTest, TheStoryBeforeALevelShowsTheLevelsBarsNotTheMaps) {
                         UIGroup::LocationHUDSpecialOffers, UIGroup::LocationHUDLeft}) {
       ASSERT_TRUE(hidden(map)) << "map group " << static_cast<int>(map) << " shows at frame " << i;
     }
+  }
+}
+
+// Entering the level tells the publishing service which level starts, and at the real pace
+// plays the level's in-level story point before the level starts; a fast run has no story.
+TEST_F(LevelFlowTest, EnteringALevelTracksItsStartAndPlaysItsStoryPointBeforeIt) {
+  for (const bool skip : {false, true}) {
+    SCOPED_TRACE(skip ? "skipped" : "played");
+    platform::RecordingSink tracked;
+    std::vector<std::string> order;
+    Recorder<EvMilestoneAchieved> milestones;
+    milestones.onEvent = [&](const EvMilestoneAchieved& e) {
+      if (e.name.find("story_point") != std::string::npos) order.push_back(e.name);
+    };
+    levelStarted.onEvent = [&](const EvLevelStarted&) { order.push_back("level started"); };
+    nlohmann::json level = Row(6);
+    level["storyPoints"] = nlohmann::json::parse(
+        R"([{"type": 15, "storyObjects": ["story/TUT/ShowLevelHUD"]}])");
+    Play(level, skip);
+    ASSERT_TRUE(FramesUntil([&] { return Started(); }, 1200));
+    const std::string id = ToString(LevelId(LevelSession::kCase, 0));
+    const std::vector<std::string> story = {id + "_InLevelBeforeLevel_story_point_started",
+                                            id + "_InLevelBeforeLevel_story_point_completed",
+                                            "level started"};
+    EXPECT_EQ(order, skip ? std::vector<std::string>{"level started"} : story);
+    const auto starts = tracked.Of("publishing");
+    const bool sent = std::any_of(starts.begin(), starts.end(), [&](const platform::TrackedEvent& e) {
+      return e.name == "levelStart" && e.parameters.value("level", "") == id;
+    });
+    EXPECT_TRUE(sent) << "the service's level-start tracking";
+    levelStarted.onEvent = nullptr;
+    levelStarted.events.clear();
+    session.reset();
   }
 }
 
