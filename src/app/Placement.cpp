@@ -73,6 +73,9 @@ std::vector<std::string> PlacementProblems(GameObject& root) {
     const ScreenRect r = rt->WorldRect();
     if (r.w <= 0.f || r.h <= 0.f) continue;
     if (r.w >= screen.w - kSlack && r.h >= screen.h - kSlack) continue;  // a tap catcher
+    // A panel across the screen that is tapped anywhere (the dialog's) is a surface, not a
+    // button: name plates may stand on its edge.
+    if (r.w >= 0.9f * screen.w && r.h >= 0.2f * screen.h) continue;
     buttons.push_back({&o, r, nullptr, o.GetComponentInParent<platform::ScrollRect>(true) != nullptr});
   }
   std::vector<Placed> texts;

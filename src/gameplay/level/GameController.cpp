@@ -387,7 +387,6 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
   executor_.AddCommand(CmdEvent::Broadcast(EvGameStateChanged{}));
   executor_.AddCommand(std::make_unique<CmdLogMessage>("EnterLocationMode"));
   QueueMapEntryScreens();
-  executor_.AddCommand(std::make_unique<CmdShowChallengeTrailsIntroDialog>());
   SyncEditorModeOptions tool;
   EventManager::SyncBroadcast(tool);
   SyncPin here(currentLevelId_);
@@ -418,6 +417,9 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
                  true));
   executor_.AddCommand(CmdEvent::Broadcast(EvSwitchMusicTheme{MusicTheme::Location, false}));
   executor_.AddCommand(CmdToggleMode::UnlockInput());
+  // The trail's intro comes once the map is up: the fader over a level just left is gone and
+  // the player can tap it.
+  executor_.AddCommand(std::make_unique<CmdShowChallengeTrailsIntroDialog>());
   QueueNewCaseNotice();
   if (levelWasSuccesfullyCompleted && !tool.enabled) {
     QueueStarterPackOffer();
