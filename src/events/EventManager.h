@@ -172,14 +172,13 @@ class EventManager {
   // Each listener sees the value as it was sent: it gets a const view or its own copy.
   template <NotificationPayload T>
   static void Broadcast(T context) {
-    if (auto* list = Find<T>()) {
-      if (observer_) observer_(&detail::TypeKey<T>::id);
-      list->Dispatch(&context);
-    }
+    if (observer_) observer_(&detail::TypeKey<T>::id);
+    if (auto* list = Find<T>()) list->Dispatch(&context);
   }
 
-  // A tool that watches what the game does (the explorer) hears of every notification that
-  // goes out to listeners, by its type's key, before they get it. Null: nobody watches.
+  // A tool that watches what the game does (the explorer) hears of every notification sent,
+  // by its type's key, before any listener gets it: a tap that tells the game something has
+  // answered, whether or not anyone listens yet. Null: nobody watches.
   using BroadcastObserver = void (*)(const void* typeKey);
   static BroadcastObserver SetBroadcastObserver(BroadcastObserver observer) {
     const BroadcastObserver previous = observer_;

@@ -266,7 +266,7 @@ TEST_F(BusTest, CleanUpDuringDispatchCallsNobodyElse) {
 std::vector<const void*> gObserved;
 void Observe(const void* type) { gObserved.push_back(type); }
 
-TEST_F(BusTest, TheObserverHearsNotificationsThatReachListenersBeforeThey) {
+TEST_F(BusTest, TheObserverHearsEveryNotificationSentBeforeItsListeners) {
   gObserved.clear();
   std::vector<std::string> journal;
   Recorder a{"A", &journal, {}};
@@ -276,14 +276,15 @@ TEST_F(BusTest, TheObserverHearsNotificationsThatReachListenersBeforeThey) {
   EventManager::Subscribe<&Recorder::OnPing>(&a);
   ASSERT_EQ(EventManager::SetBroadcastObserver(&Observe), nullptr);
   EventManager::Broadcast(EvPing{1});
-  // Nobody listens to EvOther; a request is a question, not news.
+  // Nobody listens to EvOther, but it was sent; a request is a question, not news.
   EventManager::Broadcast(EvOther{});
   SyncQuestion q;
   EventManager::SyncBroadcast(q);
   EXPECT_EQ(EventManager::SetBroadcastObserver(nullptr), &Observe);
   EventManager::Broadcast(EvPing{2});
-  EXPECT_EQ(gObserved, (std::vector<const void*>{EventManager::TypeKeyOf<EvPing>()}));
-  EXPECT_EQ(journal, (std::vector<std::string>{"A:1", "seen 1", "A:2", "seen 1"}));
+  EXPECT_EQ(gObserved, (std::vector<const void*>{EventManager::TypeKeyOf<EvPing>(),
+                                                 EventManager::TypeKeyOf<EvOther>()}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"A:1", "seen 1", "A:2", "seen 2"}));
 }
 
 }  // namespace
