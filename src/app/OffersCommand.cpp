@@ -18,6 +18,7 @@
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/profile/ProfileEvents.h"
 #include "gameplay/profile/SpecialOfferController.h"
+#include "gameplay/story/DialogTap.h"
 #include "platform/engine/Engine.h"
 #include "platform/present/TapDriver.h"
 #include "platform/engine/Random.h"
@@ -102,6 +103,8 @@ int RunOffersCommand(const OffersOptions& options, std::ostream& out, std::ostre
       ChapterMapEntry entry(CaseId::KZQ, 0);
       for (long frame = 1; frame <= kFrameLimit && !onMap; ++frame) {
         engine.Frame(kFrame);
+        // A new player's map opens with the case's story: read on through it.
+        TapCurrentDialog(engine);
         onMap = entry.Step();
       }
     }

@@ -7,6 +7,7 @@
 #include "app/AppComponents.h"
 #include "app/ShellEvents.h"
 #include "events/EventManager.h"
+#include "gameplay/level/GameConfig.h"
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/profile/ChallengeTrailEvents.h"
 #include "gameplay/profile/PrivateGameState.h"
@@ -168,7 +169,7 @@ TEST_F(TrailViewsTest, TheSceneSwitchHappensOnce) {
 
 // Each load of the trail's scenes makes a new switcher and announces a change: one that
 // switched from inside them would reload them for ever.
-TEST_F(TrailViewsTest, TheSceneSwitchIsLeftOutInsideTheTrailsOwnScenes) {
+TEST_F(TrailViewsTest, TheSceneSwitchIsLeftOutInsideAnyTrailsScenes) {
   ChallengeTrailsEventDesc event;
   event.id = CaseId::CT_CT001;
   ChallengeTrailsEventViewDesc view;
@@ -190,12 +191,26 @@ TEST_F(TrailViewsTest, TheSceneSwitchIsLeftOutInsideTheTrailsOwnScenes) {
     Frames();
   }
   EXPECT_TRUE(switches.empty());
-  // Another event's trail while this one's scenes are up: one switch to it.
-  loaded = CaseId::TCT_CT001;
-  GameObject::Create("Switch")->AddComponent<ChallengeTrailsSceneController>();
-  Frames();
-  for (int i = 0; i < 2; ++i) EventManager::Broadcast(EvChallengeTrailsStateChanged{});
-  Frames(200);
+  // An ended trail's scenes are up as the next event starts: the player goes back to the story,
+  // not on into a trail they never chose. Up with a story case's chapter: one switch.
+  GameConfig config;
+  for (const auto& [id, trail] : {std::pair{CaseId::TCT_CT001, true}, std::pair{CaseId::KZQ, false}}) {
+    CaseDesc c;
+    c.id = id;
+    c.isChallengeTrail = trail;
+    config.cases.push_back(c);
+  }
+  ScopedGameConfig scoped(config);
+  for (const CaseId up : {CaseId::TCT_CT001, CaseId::KZQ}) {
+    loaded = up;
+    GameObject* scene = GameObject::Create("Switch");
+    scene->AddComponent<ChallengeTrailsSceneController>();
+    Frames();
+    for (int i = 0; i < 2; ++i) EventManager::Broadcast(EvChallengeTrailsStateChanged{});
+    Frames(200);
+    platform::Destroy(scene);
+    Frames();
+  }
   EXPECT_EQ(switches, (std::vector<CaseId>{CaseId::CT_CT001}));
   EventManager::Unsubscribe<SyncLoadedChapter>(this, &kLoaded);
 }

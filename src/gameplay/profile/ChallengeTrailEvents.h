@@ -6,6 +6,7 @@
 
 #include "events/EventManager.h"
 #include "gameplay/level/GameConfig.h"
+#include "gameplay/level/LevelEvents.h"
 #include "platform/engine/Archive.h"
 #include "runtime/ItemUnit.h"
 #include "ui/WindowID.h"
@@ -107,5 +108,23 @@ struct SyncLevelsAmountFromConfig : Request {
 
 // In a timed trail the map's top-stars element shows the trail's timer instead of its stars.
 struct TimedChallengeTrailsHUDPartOff : Request {};
+
+// What a trail's tiers are measured against: the stars earned in the case, or for a timed
+// trail the number of its listed levels completed (stars alone would open its one tier
+// halfway, a level giving up to three).
+inline int32_t ChallengeTrailProgress(const ChallengeTrailsEventDesc& event) {
+  if (!event.isTimedChallengeTrail) {
+    SyncCaseStarsStats r;
+    r.caseId = event.id;
+    return EventManager::SyncBroadcast(r).starsCount;
+  }
+  int32_t done = 0;
+  for (int32_t number : event.listOfTCTLevels) {
+    SyncLevelStats r;
+    r.levelId = LevelId{event.id, number - 1};
+    if (EventManager::SyncBroadcast(r).levelStats.stars > 0) ++done;
+  }
+  return done;
+}
 
 }  // namespace tc

@@ -62,12 +62,6 @@ ChallengeTrailsEventStats* FindRun(CaseId id, int64_t startTime, int64_t* caseLa
   return r.stats;
 }
 
-int32_t CaseStars(CaseId id) {
-  SyncCaseStarsStats r;
-  r.caseId = id;
-  return EventManager::SyncBroadcast(r).starsCount;
-}
-
 constexpr const char* kStateNames[] = {"Wait", "Scheduled", "Active"};
 
 }  // namespace
@@ -295,7 +289,7 @@ bool ChallengeTrailsController::ValidateRewards() {
 std::vector<ItemUnit> ChallengeTrailsController::GrantReachedTiers(
     const ChallengeTrailsEventDesc& event, ChallengeTrailsEventStats& stats, bool holdDisplay) {
   std::vector<ItemUnit> granted;
-  const int32_t stars = CaseStars(event.id);
+  const int32_t stars = ChallengeTrailProgress(event);
   ChallengeTrailsEventStats next = stats;
   if (next.rewardGrantedIndex < 0) next.rewardGrantedIndex = 0;
   for (size_t i = static_cast<size_t>(next.rewardGrantedIndex); i < event.rewards.size(); ++i) {
@@ -340,7 +334,7 @@ void ChallengeTrailsController::OnSyncCurrent(SyncGetCurrentChallengeTrailsEvent
 void ChallengeTrailsController::OnSyncReward(SyncCTRewardForGranting& r) {
   const ChallengeTrailsEventDesc* event = FindEventDescById(r.id, r.startTime);
   if (!event) return;
-  const int32_t stars = CaseStars(event->id);
+  const int32_t stars = ChallengeTrailProgress(*event);
   const ChallengeTrailsEventStats* run = FindRun(event->id, r.startTime);
   const int32_t from = run && run->rewardGrantedIndex > 0 ? run->rewardGrantedIndex : 0;
   for (size_t i = static_cast<size_t>(from); i < event->rewards.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "gameplay/profile/ConditionController.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "gameplay/profile/ConditionContainer.h"
@@ -11,6 +12,12 @@
 
 namespace tc {
 namespace {
+
+// Deeper trees would be walked by recursion (evaluation, disposal) that the stack cannot hold;
+// no authored rule comes near.
+constexpr int kMaxConditionDepth = 1000;
+// A rule quoted in an error is cut here, so a huge one cannot flood the log.
+constexpr size_t kQuotedExpressionChars = 120;
 
 bool IsBinary(std::string_view t) { return t == "&" || t == "|"; }
 bool IsOperatorChar(char c) { return c == '&' || c == '|' || c == '!' || c == '(' || c == ')'; }
@@ -40,17 +47,19 @@ std::string FindFault(const std::vector<std::string>& tokens,
                       const std::vector<const ConditionDesc*>& conditions) {
   bool expectOperand = true;
   int depth = 0;
+  int negations = 0;  // in a row, each nesting the next
   std::string lastOperator;
   for (const std::string& t : tokens) {
     if (t == "(") {
       if (!expectOperand) return Format("\"(\" follows an operand without an operator");
-      ++depth;
+      if (++depth > kMaxConditionDepth) return Format("operators nest deeper than {0}", kMaxConditionDepth);
     } else if (t == ")") {
       if (depth == 0) return Format("\")\" closes no \"(\"");
       if (expectOperand) return Format("\")\" ends a group that lacks an operand");
       --depth;
     } else if (t == "!") {
       if (!expectOperand) return Format("\"!\" follows an operand without an operator");
+      if (++negations > kMaxConditionDepth) return Format("operators nest deeper than {0}", kMaxConditionDepth);
       lastOperator = t;
     } else if (IsBinary(t)) {
       if (expectOperand) return Format("operator \"{0}\" lacks its left operand", t);
@@ -65,6 +74,7 @@ std::string FindFault(const std::vector<std::string>& tokens,
       if (!expectOperand) return Format("tag \"{0}\" follows an operand without an operator", t);
       if (!FindTag(conditions, t)) return Format("no description for tag \"{0}\"", t);
       expectOperand = false;
+      negations = 0;
     }
   }
   if (expectOperand) return Format("operator \"{0}\" lacks its right operand", lastOperator);
@@ -75,7 +85,10 @@ std::string FindFault(const std::vector<std::string>& tokens,
 ExpressionBuild Invalid(std::string_view expression, const std::string& reason) {
   ExpressionBuild result;
   result.status = ExpressionBuild::Status::Invalid;
-  result.error = Format("Condition expression \"{0}\" is invalid: {1}", expression, reason);
+  const std::string quoted = expression.size() > kQuotedExpressionChars
+                                 ? std::string(expression.substr(0, kQuotedExpressionChars)) + "..."
+                                 : std::string(expression);
+  result.error = Format("Condition expression \"{0}\" is invalid: {1}", quoted, reason);
   LogTemplate::Error(result.error);
   return result;
 }
@@ -108,12 +121,35 @@ ExpressionBuild ConditionBuilder::Build(std::string_view expression,
     if (!normalized.empty()) normalized += ' ';
     normalized += t;
   }
+  const std::string postfix = ExpressionParsingUtils::InfixToReversePolishNotation(normalized);
+  // The tree's depth, measured on the postfix without building anything.
+  {
+    std::vector<int> depths;
+    for (const std::string& t : SplitAtBlanks(postfix)) {
+      if (t.empty()) continue;
+      if (IsBinary(t) || t == "!") {
+        const size_t need = t == "!" ? 1 : 2;
+        if (depths.size() < need) break;  // reported below, while building
+        int deepest = 0;
+        for (size_t i = 0; i < need; ++i) {
+          deepest = std::max(deepest, depths.back());
+          depths.pop_back();
+        }
+        depths.push_back(deepest + 1);
+        if (deepest + 1 > kMaxConditionDepth) {
+          return Invalid(expression, Format("operators nest deeper than {0}", kMaxConditionDepth));
+        }
+      } else {
+        depths.push_back(1);
+      }
+    }
+  }
   std::vector<std::unique_ptr<ConditionBase>> stack;
   auto fail = [&](const std::string& reason) {
     for (auto& c : stack) c->Dispose();
     return Invalid(expression, reason);
   };
-  for (const std::string& t : SplitAtBlanks(ExpressionParsingUtils::InfixToReversePolishNotation(normalized))) {
+  for (const std::string& t : SplitAtBlanks(postfix)) {
     if (t.empty()) continue;
     if (IsBinary(t) || t == "!") {
       const size_t need = t == "!" ? 1 : 2;

@@ -216,9 +216,7 @@ void ChallengeTrailsBar::UpdateView() {
   if (!desc) return;
   if (platform::GameObject* o = textProgress.Resolve(*this)) o->SetActive(!desc->isTimedChallengeTrail);
   if (platform::GameObject* o = textProgressTCT.Resolve(*this)) o->SetActive(desc->isTimedChallengeTrail);
-  SyncCaseStarsStats starsRequest;
-  starsRequest.caseId = desc->id;
-  const int32_t stars = EventManager::SyncBroadcast(starsRequest).starsCount;
+  const int32_t stars = ChallengeTrailProgress(*desc);
   bool alive = chests_.size() == desc->rewards.size();
   for (const auto& c : chests_) alive = alive && c.Get();
   if (!alive) {
@@ -342,7 +340,11 @@ void ChallengeTrailsContent::MarkRead() {
 void ChallengeTrailsContent::ValidateState() {
   // One exit per scene: later notices before the scene goes change nothing.
   if (exitQueued_) return;
-  if (TrailState().hasActiveEvent) return;
+  // Events may follow each other without a gap: this trail is over too when another one runs.
+  const SyncChallengeTrailState s = TrailState();
+  SyncLoadedChapter loaded;
+  EventManager::SyncBroadcast(loaded);
+  if (s.hasActiveEvent && (!s.desc || s.desc->id == loaded.caseId)) return;
   SyncGameState game;
   if (!EventManager::SyncBroadcast(game).isLocation) return;
   exitQueued_ = true;
@@ -377,6 +379,10 @@ void ChallengeTrailsSceneController::OnStateChanged(const EvChallengeTrailsState
   SyncLoadedChapter loaded;
   EventManager::SyncBroadcast(loaded);
   if (loaded.caseId == s.desc->id) return;
+  // In an ended trail the next event may already be running: the player goes back to the
+  // story (the content's exit), never on into a trail they did not choose.
+  const CaseDesc* inTrail = GameConfigController::Current().GetConfig().FindCaseDesc(loaded.caseId);
+  if (inTrail && inTrail->isChallengeTrail) return;
   loadingStarted_ = true;
   const CaseId id = s.desc->id;
   executor_.AddCommand(CmdToggleMode::LockInput());

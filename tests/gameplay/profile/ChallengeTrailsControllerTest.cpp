@@ -340,6 +340,35 @@ TEST_F(TrailWorld, ATimedTrailWithItsRewardGrantedIsSkipped) {
   EXPECT_EQ(Granted(), 50);
 }
 
+// Three stars a level would reach a four-level trail's "4" after two levels; only the
+// listed levels count, each once, whatever its stars, and other levels of the case not at all.
+TEST_F(TrailWorld, ATimedTrailsTierOpensAfterItsLastListedLevelAndNotBefore) {
+  Launch({Timed(kT0 - 10, kT0 + 100, 60, {2, 4, 6, 8})});
+  struct Step {
+    int32_t levelIndex;
+    int32_t stars;
+    bool tierOpen;
+  } steps[] = {
+      {1, 3, false}, {0, 3, false},  // a listed level, then one not listed
+      {3, 3, false}, {3, 3, false},  // played again: still one level
+      {5, 1, false}, {7, 2, true},
+  };
+  for (const Step& step : steps) {
+    Stars(kTimed, step.levelIndex, step.stars);
+    SyncCTRewardForGranting reward;
+    reward.id = kTimed;
+    reward.startTime = kT0 - 10;
+    EXPECT_EQ(EventManager::SyncBroadcast(reward).hasReward, step.tierOpen)
+        << "after level " << step.levelIndex + 1;
+  }
+  SyncGrantChallengeTrailsRewards window;
+  window.id = kTimed;
+  window.startTime = kT0 - 10;
+  EventManager::SyncBroadcast(window);
+  EXPECT_EQ(window.rewardGrantedIndex, 1);
+  EXPECT_EQ(Granted(), 50);
+}
+
 TEST_F(TrailWorld, TheUnlockRuleLocksOnlyWhenItSaysSoAndABrokenOneLocks) {
   const auto levelRule = [](const char* expression) {
     return platform::Json{{"expression", expression},

@@ -112,6 +112,51 @@ TEST_F(CheatWorld, MalformedExpressionsAreInvalidWithOneErrorNamingExpressionAnd
   }
 }
 
+// A remote rule can be nested arbitrarily deep; one the evaluator's recursion cannot hold is
+// refused when read, with a message that does not repeat the whole rule.
+TEST_F(CheatWorld, DeeplyNestedExpressionsBuildOrAreRefusedNeverCrash) {
+  struct Case {
+    int depth;
+    bool built;
+  } cases[] = {{100, true}, {10'000, false}, {1'000'000, false}};
+  enum Shape { kNegations, kGroups, kChain };
+  for (const Case& c : cases) {
+    for (const Shape shape : {kNegations, kGroups, kChain}) {
+      // A chain is measured only once read whole: the million row is left to the other shapes,
+      // which are refused at their first thousand tokens, to keep the test quick.
+      if (shape == kChain && c.depth > 10'000) continue;
+      SCOPED_TRACE(testing::Message() << c.depth << " deep, shape " << shape);
+      std::string e;
+      if (shape == kNegations) {  // ! ! ... A
+        for (int i = 0; i < c.depth; ++i) e += "! ";
+        e += "A";
+      } else if (shape == kGroups) {  // ( ( ... A & B ) & B ) ...
+        for (int i = 0; i < c.depth; ++i) e += "( ";
+        e += "A";
+        for (int i = 0; i < c.depth; ++i) e += " & B )";
+      } else {  // A & B & ... B: no group, yet each "&" holds the one before
+        e = "A";
+        for (int i = 0; i < c.depth; ++i) e += " & B";
+      }
+      const bool grouped = shape != kNegations;
+      log_.Clear();
+      Set(1 | 2);
+      ExpressionBuild built = Build(e);
+      if (c.built) {
+        ASSERT_EQ(built.status, ExpressionBuild::Status::Built);
+        EXPECT_EQ(built.root->Completed(), grouped || c.depth % 2 == 0);
+        built.root->Dispose();
+        continue;
+      }
+      EXPECT_EQ(built.status, ExpressionBuild::Status::Invalid);
+      EXPECT_EQ(built.root, nullptr);
+      EXPECT_NE(built.error.find("nest deeper than 1000"), std::string::npos) << built.error.substr(0, 300);
+      EXPECT_LT(built.error.size(), 400u);
+      EXPECT_EQ(log_.Count(platform::LogLevel::Error), 1);
+    }
+  }
+}
+
 TEST_F(CheatWorld, EmptyBuildsNothingAndDoubleBlanksBuildWithAWarning) {
   for (const std::string e : {"", " ", "   "}) {
     ExpressionBuild built = Build(e);
