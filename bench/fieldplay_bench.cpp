@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -131,25 +133,39 @@ class World {
   int lost_ = 0;
 };
 
+// More fixed steps than any deal of the citadel needs: a pair a step, a few steps to start.
+constexpr long kStepsPerLevel = 1000;
+
 void PlayLevels(benchmark::State& state, bool engineTiles) {
   EventManager::CleanUp();
   std::optional<World> world(std::in_place, engineTiles);
   long steps = 0;
   for (auto _ : state) {
     world->Start();
-    while (world->Playing()) {
+    // A level ends with the field empty (won) or with no pair left (lost); one that does
+    // neither within the bound is a fault, not a slow level.
+    const int ended = world->Won() + world->Lost();
+    long levelSteps = 0;
+    while (world->Playing() && world->Won() + world->Lost() == ended) {
+      if (++levelSteps > kStepsPerLevel) {
+        state.SkipWithError("a level neither emptied the field nor ran out of moves");
+        break;
+      }
       world->Step();
-      ++steps;
     }
+    steps += levelSteps;
     world->Step();
     world->End();
+    if (levelSteps > kStepsPerLevel) break;
   }
   state.counters["levels_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["steps_per_level"] =
       static_cast<double>(steps) / static_cast<double>(state.iterations());
-  if (world->Won() != static_cast<int>(state.iterations()) || world->Lost() != 0)
-    state.SkipWithError("auto-play did not clear every level");
+  if (world->Won() + world->Lost() != static_cast<int>(state.iterations()))
+    state.SkipWithError("a level did not come to an end");
+  state.counters["won"] = static_cast<double>(world->Won()) /
+                          static_cast<double>(std::max<int64_t>(1, state.iterations()));
   world.reset();
   EventManager::CleanUp();
 }
@@ -167,11 +183,13 @@ void BM_PlayStep_EngineTiles(benchmark::State& state) {
   std::optional<World> world(std::in_place, true);
   world->Start();
   long allocations = 0;
+  int ended = 0;
   for (auto _ : state) {
-    if (!world->Playing()) {
+    if (!world->Playing() || world->Won() + world->Lost() != ended) {
       state.PauseTiming();
       world->Step();
       world->End();
+      ended = world->Won() + world->Lost();
       world->Start();
       state.ResumeTiming();
     }

@@ -18,6 +18,7 @@
 #include "gameplay/level/LevelComponents.h"
 #include "gameplay/level/LevelEvents.h"
 #include "gameplay/level/LevelSession.h"
+#include "gameplay/profile/ProfileComponents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Random.h"
@@ -28,12 +29,16 @@ namespace {
 using namespace tc;
 
 const char* kCitadel = TC_DATA_DIR "/levels/12_citadel.json";
+// A pair a frame plays the citadel out in well under this, with its result windows.
+constexpr long kFramesPerLevel = 20'000;
 
 // The game scene with one level that starts over each time it is won.
 struct World {
   explicit World(bool skip, bool untimed) {
     EventManager::CleanUp();
+    // The game scene holds the profile's components too (lives, consumables, offers).
     RegisterLevelComponents();
+    RegisterProfileComponents();
     engine = std::make_unique<platform::Engine>(TC_DATA_DIR);
     // One fixed step a frame: a pair is matched every step, so no frame goes by without one.
     platform::Time::fixedDeltaTime = 1.f / 60.f;
@@ -90,10 +95,11 @@ void BM_CitadelPlayedByAutoPlay(benchmark::State& state) {
   for (auto _ : state) {
     const int done = world.session->LevelsCompleted();
     const long before = AllocationCount();
-    while (world.session->LevelsCompleted() == done) {
+    // Won or lost, a level ends within the bound: one that does not is a fault.
+    for (long levelFrames = 0; world.session->LevelsCompleted() == done; ++levelFrames) {
+      if (levelFrames > kFramesPerLevel) World::Fail("a level did not end within its frames");
       world.Frame();
       ++frames;
-      if (frames > 100'000'000) World::Fail("the level never ends");
     }
     allocations += AllocationCount() - before;
   }

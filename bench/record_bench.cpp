@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -58,12 +60,16 @@ platform::ServiceCatalogue Catalogue() {
       R"({"gameData": {"Currencies": [{"id": 2, "name": "Coins"}]}, "newAccount": []})", "bench");
 }
 
-// On the disk of the build, not in memory: the write's cost includes the file system's.
+// A fresh folder of its own under the temporary folder ($TMPDIR): the benchmark leaves nothing
+// where it was started. Point TMPDIR at a disk to have the file system's cost in the figures.
 fs::path StoreDir(const char* name) {
-  const fs::path dir = fs::current_path() / (std::string("record-bench-") + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+  std::string pattern =
+      (fs::temp_directory_path() / (std::string("tc-record-bench-") + name + "-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) {
+    std::fprintf(stderr, "record_bench: no temporary folder: %s\n", pattern.c_str());
+    std::exit(1);
+  }
+  return fs::path(pattern);
 }
 
 void BM_RecordWrite(benchmark::State& state) {
@@ -90,6 +96,7 @@ void BM_ServiceWriteTransaction(benchmark::State& state) {
     platform::NimbrelStore store;
     if (!store.Open((dir / "service.db").string(), Catalogue()).ok) {
       state.SkipWithError("the store cannot be opened");
+      fs::remove_all(dir);
       return;
     }
     std::string text = Text();
@@ -109,6 +116,7 @@ void BM_StoreSizeAfter10000Writes(benchmark::State& state) {
     platform::NimbrelStore store;
     if (!store.Open((dir / "service.db").string(), Catalogue()).ok) {
       state.SkipWithError("the store cannot be opened");
+      fs::remove_all(dir);
       return;
     }
     std::string text = Text();

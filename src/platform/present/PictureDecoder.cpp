@@ -1,9 +1,9 @@
 #include "platform/present/PictureDecoder.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
-
 #include <memory>
+
+#include "platform/present/ImageApi.h"
 
 namespace tc::platform {
 
@@ -21,7 +21,7 @@ std::unique_ptr<PictureDecoder>& DefaultDecoder() {
 PictureDecoder::PictureDecoder() {
   // The PNG and JPEG libraries are loaded here, on the main thread, and not by the worker's
   // first picture while the main thread may load one too.
-  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  if (const ImageApi* image = LoadImageApi()) image->Init(IMG_INIT_PNG | IMG_INIT_JPG);
   worker_ = std::thread([this] { Run(); });
 }
 
@@ -33,7 +33,7 @@ PictureDecoder::~PictureDecoder() {
   }
   wake_.notify_all();
   worker_.join();
-  IMG_Quit();
+  if (const ImageApi* image = LoadImageApi()) image->Quit();
 }
 
 void PictureDecoder::Decode(std::string bytes, PictureLimits limits, Done done) {

@@ -1,10 +1,11 @@
 #include "platform/present/PictureSprites.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "platform/present/ImageApi.h"
 
 namespace tc::platform {
 
@@ -162,21 +163,24 @@ std::optional<DecodedPicture> DecodePicture(std::string_view bytes, const Pictur
     return fail("a JPEG of " + std::to_string(header.jpegScans) + " scans, over " +
                 std::to_string(limits.maxJpegScans));
   }
+  std::string missing;
+  const ImageApi* image = LoadImageApi(&missing);
+  if (!image) return fail("no picture decoder: " + missing);
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return fail(SDL_GetError());
   SDL_Surface* loaded = nullptr;
   switch (header.format) {
     case PictureFormat::Png:
-      loaded = IMG_LoadPNG_RW(rw);
+      loaded = image->LoadPNG_RW(rw);
       break;
     case PictureFormat::Jpeg:
-      loaded = IMG_LoadJPG_RW(rw);
+      loaded = image->LoadJPG_RW(rw);
       break;
     case PictureFormat::Bmp:
-      loaded = IMG_LoadBMP_RW(rw);
+      loaded = image->LoadBMP_RW(rw);
       break;
     case PictureFormat::Gif:
-      loaded = IMG_LoadGIF_RW(rw);
+      loaded = image->LoadGIF_RW(rw);
       break;
   }
   SDL_RWclose(rw);

@@ -1,13 +1,13 @@
 #include "platform/present/SdlRenderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/engine/Log.h"
 #include "platform/present/Fonts.h"
+#include "platform/present/ImageApi.h"
 #include "platform/present/Presenter.h"
 #include "platform/present/ShapeRaster.h"
 #include "platform/present/Sprites.h"
@@ -426,6 +426,12 @@ bool SdlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height
 }
 
 bool SdlRenderer::SavePng(const std::string& path) const {
+  std::string missing;
+  const ImageApi* image = LoadImageApi(&missing);
+  if (!image) {
+    Log::Error("SdlRenderer: cannot write " + path + ": " + missing);
+    return false;
+  }
   std::vector<uint8_t> rgba;
   int w = 0;
   int h = 0;
@@ -436,7 +442,7 @@ bool SdlRenderer::SavePng(const std::string& path) const {
     Log::Error(std::string("SdlRenderer: ") + SDL_GetError());
     return false;
   }
-  const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+  const bool ok = image->SavePNG(s, path.c_str()) == 0;
   if (!ok) Log::Error("SdlRenderer: cannot write " + path + ": " + IMG_GetError());
   SDL_FreeSurface(s);
   return ok;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "PictureFiles.h"
+#include "platform/engine/Log.h"
+#include "platform/present/ImageApi.h"
 #include "platform/present/PictureDecoder.h"
 #include "platform/present/PictureSprites.h"
 
@@ -46,6 +48,21 @@ TEST(PictureDecodingTest, EachFormatMeantDecodesAndTellsItsSizeFirst) {
 // What comes from outside may say anything: a picture over the limits is refused on what its
 // header says, before a pixel is decoded, and anything but the four formats meant is refused
 // unread. Each reason names what was refused.
+// The picture library is opened on first use; without it nothing is read or written, and
+// the one error says which library is missing however often it is asked for.
+TEST(PictureDecodingTest, AMissingPictureLibraryIsOneErrorNamingIt) {
+  EXPECT_NE(LoadImageApi(), nullptr) << "the installed library opens";
+  const std::string absent = "libSDL2_image-absent.so.0";
+  LogCapture log;
+  for (int i = 0; i < 2; ++i) {
+    std::string error;
+    EXPECT_EQ(LoadImageApi(&error, absent), nullptr);
+    EXPECT_NE(error.find(absent), std::string::npos) << error;
+  }
+  EXPECT_EQ(log.Count(LogLevel::Error), 1);
+  EXPECT_TRUE(log.Contains("pictures are neither read nor written"));
+}
+
 TEST(PictureDecodingTest, PicturesBeyondTheLimitsAreRefusedOnTheirHeader) {
   struct Case {
     const char* name;
