@@ -149,7 +149,7 @@ class LogWatch {
     previousSink_ = platform::Log::SetSink(&quiet_);
     id_ = platform::Log::AddListener([this](platform::LogLevel level, std::string_view line) {
       const bool red = line.find("<color=#FF0000FF>") != std::string_view::npos;
-      if (level == platform::LogLevel::Info && !red) return;
+      if (level <= platform::LogLevel::Info && !red) return;
       entries_.push_back({level, std::string(line)});
     });
   }

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <map>
 #include <ostream>
+
+#include "platform/engine/Log.h"
 
 namespace tc {
 
@@ -12,6 +15,7 @@ CommandLine::CommandLine(const std::string& name, const std::string& description
                          std::ostream& out, std::ostream& err)
     : root_(std::make_unique<CLI::App>(description, name)), out_(out), err_(err) {
   root_->require_subcommand(0, 1);
+  AddLogOptions(*root_);
 }
 
 CommandLine::~CommandLine() = default;
@@ -24,6 +28,7 @@ CLI::App& CommandLine::AddCommand(const std::string& name, const std::string& de
                                   Action run) {
   CLI::App* sub = root_->add_subcommand(name, description);
   sub->footer("");
+  AddLogOptions(*sub);
   commands_.emplace_back(sub, std::move(run));
   return *sub;
 }
@@ -43,6 +48,29 @@ const CLI::Validator& CommandLine::WholeNumber() {
   return kWhole;
 }
 
+namespace {
+const std::map<std::string, platform::LogLevel> kLogLevels = {
+    {"debug", platform::LogLevel::Debug},
+    {"info", platform::LogLevel::Info},
+    {"warning", platform::LogLevel::Warning},
+    {"error", platform::LogLevel::Error},
+};
+constexpr const char* kLogLevelName = "--log-level";
+constexpr const char* kVerboseName = "-v";
+}  // namespace
+
+void CommandLine::AddLogOptions(CLI::App& app) {
+  app.add_option(kLogLevelName, logLevel_,
+                 "what the log writes to standard error: debug, info (default), warning, error")
+      ->type_name("LEVEL")
+      ->check(CLI::IsMember(kLogLevels, CLI::ignore_case));
+  app.add_flag(kVerboseName, verbose_, "the game's own debug lines too (--log-level debug)");
+}
+
+bool CommandLine::IsLogOption(const CLI::Option& option) const {
+  return option.check_name(kLogLevelName) || option.check_name(kVerboseName);
+}
+
 int CommandLine::Refuse(const CLI::App& where, const std::string& why) {
   std::string name = root_->get_name();
   if (&where != root_.get()) name += " " + where.get_name();
@@ -60,6 +88,8 @@ int CommandLine::Refuse(const CLI::App& where, const std::string& why) {
 int CommandLine::Run(std::span<const std::string> args) {
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
+  logLevel_.clear();
+  verbose_ = false;
   try {
     root_->parse(reversed);
   } catch (const CLI::Success& done) {
@@ -69,11 +99,15 @@ int CommandLine::Run(std::span<const std::string> args) {
     const std::vector<CLI::App*> parsed = root_->get_subcommands();
     return Refuse(parsed.empty() ? *root_ : *parsed.back(), e.what());
   }
+  platform::LogLevel level = platform::LogLevel::Info;
+  if (!logLevel_.empty()) level = kLogLevels.at(CLI::detail::to_lower(logLevel_));
+  if (verbose_) level = platform::LogLevel::Debug;
+  platform::Log::SetLevel(level);
   const std::vector<CLI::App*> parsed = root_->get_subcommands();
   if (parsed.empty()) return default_ ? default_() : 0;
   CLI::App* tool = parsed.front();
   for (const CLI::Option* option : root_->get_options()) {
-    if (option->count() > 0) {
+    if (option->count() > 0 && !IsLogOption(*option)) {
       return Refuse(*tool, option->get_name() + " does not go with " + tool->get_name());
     }
   }

@@ -9,6 +9,7 @@
 
 namespace CLI {
 class App;
+class Option;
 class Validator;
 }  // namespace CLI
 
@@ -17,7 +18,8 @@ namespace tc {
 // The `tilecase` command line: options and tools are declared on CLI11, the help is made from
 // the declarations, and anything the declarations do not allow is refused with exit code 2 and
 // the usage line. Each tool adds itself with `AddCommand`; the run modes are the root's own
-// options and its default action.
+// options and its default action. `--log-level LEVEL` (debug, info, warning, error) and `-v`
+// (debug) go with every tool and set what the log writes to standard error; info by default.
 class CommandLine {
  public:
   using Action = std::function<int()>;
@@ -46,12 +48,17 @@ class CommandLine {
 
  private:
   int Refuse(const CLI::App& where, const std::string& why);
+  // --log-level and -v, declared alike on the root and on every tool.
+  void AddLogOptions(CLI::App& app);
+  bool IsLogOption(const CLI::Option& option) const;
 
   std::unique_ptr<CLI::App> root_;
   std::ostream& out_;
   std::ostream& err_;
   Action default_;
   std::vector<std::pair<CLI::App*, Action>> commands_;
+  std::string logLevel_;
+  bool verbose_ = false;
 };
 
 }  // namespace tc

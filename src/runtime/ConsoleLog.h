@@ -35,6 +35,7 @@ constexpr LogType LogTypeOf(platform::LogLevel level) {
       return LogType::Error;
     case platform::LogLevel::Exception:
       return LogType::Exception;
+    case platform::LogLevel::Debug:
     case platform::LogLevel::Info:
       break;
   }

@@ -308,7 +308,7 @@ void GlobalTimer::RequestServerTime() {
 }
 
 void GlobalTimer::OnServerTimeRequestSuccess(int64_t serverTimeMs) {
-  platform::Log::Info("Server time is: " + std::to_string(serverTimeMs));
+  platform::Log::Debug("Server time is: " + std::to_string(serverTimeMs));
   serverTimeOffset_ = serverTimeMs - GetRealTime();
   serverTimeInitialized_ = true;
   serverTimeSucceeded_ = true;

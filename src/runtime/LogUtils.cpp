@@ -35,12 +35,15 @@ std::string LogUtils::Wrap(std::string_view color, std::string_view message) {
 }
 
 void LogUtils::LogTrace(std::string_view message, std::string_view color) {
-  WriteInfo(Wrap(color, message));
+  Write(color, Wrap(color, message));
 }
 
-void LogUtils::WriteInfo(const std::string& line) { platform::Log::Info(line); }
+void LogUtils::Write(std::string_view color, const std::string& line) {
+  static const std::string kRed = ColorText(Color::Red());
+  platform::Log::Write(color == kRed ? platform::LogLevel::Info : platform::LogLevel::Debug, line);
+}
 
-void LogTemplate::Debug(std::string_view message) { platform::Log::Info(message); }
+void LogTemplate::Debug(std::string_view message) { platform::Log::Debug(message); }
 void LogTemplate::Info(std::string_view message) { platform::Log::Info(message); }
 void LogTemplate::Warning(std::string_view message) { platform::Log::Warning(message); }
 void LogTemplate::Error(std::string_view message) { platform::Log::Error(message); }

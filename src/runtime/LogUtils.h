@@ -8,8 +8,8 @@
 
 namespace tc {
 
-// The game's one log format: a bold, coloured line at information level, whatever its colour
-// says. Format entry points wrap the format first and then fill in the arguments, so braces in
+// The game's one log format: a bold, coloured line. The game's tracing is written at debug
+// level; a red line reports an error and is written at information level, so it stays visible. Format entry points wrap the format first and then fill in the arguments, so braces in
 // a plain message are written as they are.
 class LogUtils {
  public:
@@ -70,12 +70,12 @@ class LogUtils {
   }
   template <class... A>
   static void LogTraceFormat(std::string_view color, std::string_view format, const A&... args) {
-    WriteInfo(Format(Wrap(color, format), args...));
+    Write(color, Format(Wrap(color, format), args...));
   }
 
  private:
   static constexpr const char* kGreen = "#1d700e";
-  static void WriteInfo(const std::string& line);
+  static void Write(std::string_view color, const std::string& line);
 };
 
 // Plain pass-through to the engine log, one entry point per level, no wrapper.

@@ -61,7 +61,7 @@ class SingletonBase : public platform::Component {
       instance_ = made;
       platform::DontDestroyOnLoad(object);
     } else {
-      platform::Log::Info("[Singleton] Using instance already created: " +
+      platform::Log::Debug("[Singleton] Using instance already created: " +
                           found.front()->GetGameObject().Name());
     }
     return instance_.Get();

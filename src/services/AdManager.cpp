@@ -113,13 +113,13 @@ void AdMediationController::SetUpUnit(AdUnit unit) {
   e.OnHidden.Add(this, [this, unit] { OnHidden(unit); }, life);
   if (rewarded) {
     e.OnDisplayed.Add(this, [this] {
-      Log::Info("On Rewarded Ad Displayed");
+      Log::Debug("On Rewarded Ad Displayed");
       if (OnRewardedAdOpened) OnRewardedAdOpened();
     }, life);
-    e.OnClicked.Add(this, [] { Log::Info("On Rewarded Ad Clicked"); }, life);
-    e.OnRevenuePaid.Add(this, [] { Log::Info("On Rewarded Ad Revenue Paid"); }, life);
+    e.OnClicked.Add(this, [] { Log::Debug("On Rewarded Ad Clicked"); }, life);
+    e.OnRevenuePaid.Add(this, [] { Log::Debug("On Rewarded Ad Revenue Paid"); }, life);
     e.OnReceivedReward.Add(this, [this] {
-      Log::Info("OnRewardedAdReceivedRewardEvent");
+      Log::Debug("OnRewardedAdReceivedRewardEvent");
       rewardEarned_ = true;
     }, life);
   }
@@ -161,7 +161,7 @@ void AdMediationController::Update() {
 
 void AdMediationController::OnLoaded(AdUnit unit) {
   if (unit == AdUnit::Rewarded) {
-    Log::Info("On Rewarded Ad Loaded");
+    Log::Debug("On Rewarded Ad Loaded");
     if (OnRewardedAdLoaded) OnRewardedAdLoaded();
   }
   retryAttempt = 0;
@@ -175,7 +175,7 @@ void AdMediationController::OnLoaded(AdUnit unit) {
 
 void AdMediationController::OnLoadFailed(AdUnit unit) {
   if (unit == AdUnit::Rewarded) {
-    Log::Info("On Rewarded Ad Load Failed");
+    Log::Debug("On Rewarded Ad Load Failed");
     if (OnRewardedAdFailedToLoad) OnRewardedAdFailedToLoad();
   }
   retryAttempt += 1;
@@ -192,7 +192,7 @@ void AdMediationController::OnLoadFailed(AdUnit unit) {
 
 void AdMediationController::OnDisplayFailed(AdUnit unit) {
   if (unit == AdUnit::Rewarded) {
-    Log::Info("On Rewarded Ad Failed To Display");
+    Log::Debug("On Rewarded Ad Failed To Display");
     // The requester hears of it once; a later close pays nothing.
     OnSuccessRewarded = nullptr;
     RunOnce(OnFailedRewarded);
@@ -206,7 +206,7 @@ void AdMediationController::OnHidden(AdUnit unit) {
     Load(unit);
     return;
   }
-  Log::Info("On Rewarded Ad Hidden");
+  Log::Debug("On Rewarded Ad Hidden");
   // Only a video whose reward came before it closed pays.
   if (rewardEarned_) {
     OnFailedRewarded = nullptr;
@@ -220,7 +220,7 @@ void AdMediationController::OnHidden(AdUnit unit) {
 }
 
 void AdMediationController::ShowRewardedAd() {
-  Log::Info("Show RewarddedA");
+  Log::Debug("Show RewarddedA");
   if (IsReady(AdUnit::Rewarded)) {
     OnSuccessRewarded = nullptr;
     OnFailedRewarded = nullptr;
@@ -229,7 +229,7 @@ void AdMediationController::ShowRewardedAd() {
 }
 
 void AdMediationController::RequestRewardedAd() {
-  Log::Info("Request Rewarded Ad");
+  Log::Debug("Request Rewarded Ad");
   Load(AdUnit::Rewarded);
 }
 

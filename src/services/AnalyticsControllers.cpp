@@ -72,7 +72,7 @@ bool AnalyticsControllerBase::AdaptiveDifficulty() {
 }
 
 void AnalyticsControllerBase::OnTrackPointInGame(const EvTrackPointInGame& ev) {
-  platform::Log::Info(ev.point.pointInGame + " " + Format("{0}", platform::Time::realtimeSinceStartup));
+  platform::Log::Debug(ev.point.pointInGame + " " + Format("{0}", platform::Time::realtimeSinceStartup));
   SendCustomEvent(ev.point.name,
                   {{"timeElap", ev.realtimeSinceStartup}, {"pointInGame", ev.point.pointInGame}});
 }

@@ -225,7 +225,7 @@ void AvatarLoadingController::TryClear() {
     textureDict_.erase(id);
     ++removed;
   }
-  platform::Log::Info("[AvatarLoadingController][TryClear] removed " + std::to_string(removed));
+  platform::Log::Debug("[AvatarLoadingController][TryClear] removed " + std::to_string(removed));
 }
 
 // ---- viewer ----

@@ -124,7 +124,7 @@ void IAPHandler::OnInitializeFailed(platform::InitializationFailureReason reason
 
 void IAPHandler::OnIapPurchase(const EvIapPurchase& e) {
   if (purchaseInProgress_) {
-    Log::Info("IAPHandler: another purchase in progress");
+    Log::Debug("IAPHandler: another purchase in progress");
     return;
   }
   if (!IsInitialized()) {
@@ -147,7 +147,7 @@ void IAPHandler::OnIapPurchase(const EvIapPurchase& e) {
 }
 
 platform::PurchaseProcessingResult IAPHandler::ProcessPurchase(const platform::StoreProduct& product) {
-  Log::Info(Format("IAPHandler: purchase OK: {0}", product.id));
+  Log::Debug(Format("IAPHandler: purchase OK: {0}", product.id));
   purchaseInProgress_ = false;
   const platform::ReceiptInfo receipt = platform::ParseReceipt(product.receipt);
   const std::string token =
@@ -194,7 +194,7 @@ void IAPHandler::Confirm(const std::string& transactionId) {
   const platform::StoreProduct product = it->second;
   awaitingGrant_.erase(it);
   Store()->ConfirmPendingPurchase(product);
-  Log::Info("Purchase successful!");
+  Log::Debug("Purchase successful!");
 }
 
 void IAPHandler::OnPurchaseFailed(const platform::StoreProduct& product,

@@ -223,7 +223,7 @@ void InboxWindow::OnLoginStatusChanged(const EvFacebookLoginStatusChanged&) { Tr
 void InboxWindow::OnAppFriendsRecieved(const EvFacebookAppFriendsRecieved&) {
   SyncFacebookGetAppFriends friends;
   EventManager::SyncBroadcast(friends);
-  platform::Log::Info(Format("Inboxwindow OnAppFriendsRecieved count='{0}'", friends.appFriends.size()));
+  platform::Log::Debug(Format("Inboxwindow OnAppFriendsRecieved count='{0}'", friends.appFriends.size()));
   friendsList_.clear();
   for (const auto& f : friends.appFriends) {
     friendsList_.push_back(std::make_shared<FBAppRequest>(f.userId, f.userName, "", "lifeRequest", 0));

@@ -228,7 +228,7 @@ void LeaderboardController::Dispose() {
 
 void LeaderboardController::TryRequestFriends() {
   if (FbLoggedIn()) {
-    Log::Info("LeaderboardController OnFBLoggedIn friends asked");
+    Log::Debug("LeaderboardController OnFBLoggedIn friends asked");
     status_ = LeaderboardSatus::Requesting;
     EventManager::Broadcast(EvFacebookGetAppFriends{});
   } else {
@@ -245,7 +245,7 @@ void LeaderboardController::OnFacebookAppFriendsRecieved(const EvFacebookAppFrie
   EventManager::SyncBroadcast(friends);
   friendsIds_.clear();
   for (const auto& f : friends.appFriends) friendsIds_.push_back(f.userId);
-  Log::Info(Format("OnFriendsRecievedFromFacebook count='{0}'", friendsIds_.size()));
+  Log::Debug(Format("OnFriendsRecievedFromFacebook count='{0}'", friendsIds_.size()));
   AskSomeFriends();
 }
 
@@ -263,11 +263,11 @@ void LeaderboardController::AskSomeFriends() {
     requestedFriendsIds_.push_back(id);
   }
   if (taken.empty()) {
-    Log::Info("No friends to request info");
+    Log::Debug("No friends to request info");
     SetReady();
     return;
   }
-  Log::Info(Format("AskNimbrelSomeFriends asking count='{0}'", taken.size()));
+  Log::Debug(Format("AskNimbrelSomeFriends asking count='{0}'", taken.size()));
   openAsks_.push_back(taken);
   auto& sdk = platform::Nimbrel::Instance();
   sdk.GetOtherUsersGameState(sdk.GetUserProvider(), taken);
@@ -288,7 +288,7 @@ bool LeaderboardController::TakeOpenAsk(const platform::OtherUsersGameStateData&
 void LeaderboardController::OnOtherUsersGameStateDataLoaded(const platform::OtherUsersGameStateData& data) {
   // An answer naming nobody goes to the oldest open batch.
   if (!TakeOpenAsk(data)) {
-    Log::Info(Format(
+    Log::Debug(Format(
         "LeaderboardController: an answer about {0} players it did not ask for is left alone",
         data.data.size()));
     return;
@@ -299,7 +299,7 @@ void LeaderboardController::OnOtherUsersGameStateDataLoaded(const platform::Othe
     switch (ReadPeerPublicState(text, scores)) {
       case PublicStateRead::Skipped: continue;
       case PublicStateRead::Unreadable:
-        Log::Info(Format("OnOtherUsersGameStateDataLoaded unparsed profile id:{0} value:{1}",
+        Log::Debug(Format("OnOtherUsersGameStateDataLoaded unparsed profile id:{0} value:{1}",
                          LogSafeExcerpt(userId, 64), LogSafeExcerpt(text)));
         continue;
       case PublicStateRead::Read: break;
@@ -307,7 +307,7 @@ void LeaderboardController::OnOtherUsersGameStateDataLoaded(const platform::Othe
     for (const auto& [level, score] : scores.Entries()) UpdateFriendScore(level, userId, score);
     ++count;
   }
-  Log::Info(Format("OnOtherUsersGameStateDataLoaded friends from Nimbrel recieved count='{0}'", count));
+  Log::Debug(Format("OnOtherUsersGameStateDataLoaded friends from Nimbrel recieved count='{0}'", count));
   SetReady();
   EventManager::Broadcast(EvLeaderBoardUpdated{});
 }
@@ -348,7 +348,7 @@ void LeaderboardController::Publish() {
   }
   for (const auto& [level, score] : pendingScores_) publicGameState_.GetScoreDictionary().UpdateScore(level, score);
   platform::Nimbrel::Instance().SetPublicGameState(publicGameState_.ToJson());
-  Log::Info("LeaderboardController OnLevelCompleted mypublic profile updated");
+  Log::Debug("LeaderboardController OnLevelCompleted mypublic profile updated");
 }
 
 void LeaderboardController::OnSyncLeaderboardForLevel(SyncLeaderboardForLevel& r) {

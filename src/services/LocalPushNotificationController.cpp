@@ -196,15 +196,15 @@ void LocalPushNotificationController::Send(LocalPushNotificationType type, int64
   notificationDict_[type].push_back(id);
   switch (device->Status(id)) {
     case platform::NotificationStatus::Scheduled:
-      platform::Log::Info(
+      platform::Log::Debug(
           "LocalPushNotificationController - Replace the currently scheduled notification with a "
           "new notification.");
       break;
     case platform::NotificationStatus::Delivered:
-      platform::Log::Info("LocalPushNotificationController - Remove the notification from the status bar");
+      platform::Log::Debug("LocalPushNotificationController - Remove the notification from the status bar");
       break;
     case platform::NotificationStatus::Unknown:
-      platform::Log::Info("LocalPushNotificationController - NotificationStatus.Unknown");
+      platform::Log::Debug("LocalPushNotificationController - NotificationStatus.Unknown");
       break;
     default: break;
   }

@@ -438,7 +438,7 @@ void NimbrelPlayerDataController::OnSyncShopEntries(SyncShopEntries& r) {
 }
 
 void NimbrelPlayerDataController::OnNimbrelPlayerDataUpdated(const std::string& reason) {
-  platform::Log::Info("OnNimbrelPlayerDataUpdated");
+  platform::Log::Debug("OnNimbrelPlayerDataUpdated");
   FixUpUserData();
   EventManager::Broadcast(EvConsumableChanged{reason});
 }

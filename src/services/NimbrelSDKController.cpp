@@ -23,7 +23,7 @@ void NimbrelSDKController::Serialize(platform::Archive& a) {
 }
 
 bool NimbrelSDKController::Initialized() const {
-  platform::Log::Info(Format("IsInitialized: {0} {1} {2}", gameConfigAvailable_,
+  platform::Log::Debug(Format("IsInitialized: {0} {1} {2}", gameConfigAvailable_,
                              userDataAvailable_, gameDataUpdated_));
   if (!gameConfigAvailable_ || !userDataAvailable_ || !gameDataUpdated_) return false;
   SyncPrivacyCheckStatus privacy;
@@ -285,7 +285,7 @@ void NimbrelSDKController::OnUserDataSyncError() {
 }
 
 void NimbrelSDKController::OnInitializationCompleted() {
-  platform::Log::Info("Nimbrel initialization completed!");
+  platform::Log::Debug("Nimbrel initialization completed!");
 }
 
 void NimbrelSDKController::ValidateNimbrelSDKState() {

@@ -175,7 +175,7 @@ void RemoteStatistics::SubscribeLevelEvents() {
   EventManager::Subscribe<&RemoteStatistics::OnChangePairsOptions>(this);
   EventManager::Subscribe<&RemoteStatistics::OnTileFreezed>(this);
   EventManager::Subscribe<&RemoteStatistics::OnRefillTimer>(this);
-  platform::Log::Info("Remote Logger - Enabled");
+  platform::Log::Debug("Remote Logger - Enabled");
 }
 
 void RemoteStatistics::UnsubscribeLevelEvents() {
@@ -190,7 +190,7 @@ void RemoteStatistics::UnsubscribeLevelEvents() {
   EventManager::Unsubscribe<&RemoteStatistics::OnChangePairsOptions>(this);
   EventManager::Unsubscribe<&RemoteStatistics::OnTileFreezed>(this);
   EventManager::Unsubscribe<&RemoteStatistics::OnRefillTimer>(this);
-  platform::Log::Info("Remote Logger - Disabled");
+  platform::Log::Debug("Remote Logger - Disabled");
 }
 
 void RemoteStatistics::Append(std::string_view kind, std::initializer_list<std::string> fields,

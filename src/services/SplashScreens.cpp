@@ -124,7 +124,7 @@ void NimbrelSplashScreenController::OnEnable() {
   auto& sdk = Nimbrel::Instance();
   const LifeToken life = Life();
   sdk.SplashScreenCallbacks.OnSplashScreenOpenShop.Add(this, [] {
-    Log::Info("SplashScreenController.OnSplashScreenOpenShop");
+    Log::Debug("SplashScreenController.OnSplashScreenOpenShop");
     SyncOpenWindow open;
     open.id = WindowID::SimpleShopBundles;
     EventManager::SyncBroadcast(open);
@@ -134,7 +134,7 @@ void NimbrelSplashScreenController::OnEnable() {
   }, life);
   sdk.IAPValidationCallbacks.OnIAPRequestPurchase.Add(
       this, [](const std::string& productId, const std::string&) {
-        Log::Info(Format("SplashScreenController.OnIAPRequestPurchase {0}", productId));
+        Log::Debug(Format("SplashScreenController.OnIAPRequestPurchase {0}", productId));
         EventManager::Broadcast(EvIapPurchase{productId});
       }, life);
   sdk.UserDataCallbacks.OnUserDataError.Add(this, [](const NimbrelErrorMessage& e) {

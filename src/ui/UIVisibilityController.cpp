@@ -152,7 +152,7 @@ void ScreenFader::OnDisable() {
 }
 
 void ScreenFader::OnToggleGraphicsForRenderToTexture(const EvToggleGraphicsForRenderToTexture& ev) {
-  platform::Log::Info("Toggle screen fader");
+  platform::Log::Debug("Toggle screen fader");
   if (auto* canvas = canvas_.Get()) canvas->SetEnabled(ev.enabled);
 }
 

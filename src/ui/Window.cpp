@@ -151,7 +151,7 @@ void Window::Close() {
 }
 
 void Window::Close(Direction direction) {
-  platform::Log::Info("Dir " + std::string(ToString(direction)));
+  platform::Log::Debug("Dir " + std::string(ToString(direction)));
   if (direction == Direction::Left) SetFlag(kCloseToLeft, true);
   Close();
 }

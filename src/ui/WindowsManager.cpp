@@ -264,7 +264,7 @@ Window* WindowsManager::OpenWindow(WindowID id) {
       return nullptr;
     }
   }
-  platform::Log::Info("######### OPEN WINDOW " + std::string(ToString(id)));
+  platform::Log::Debug("######### OPEN WINDOW " + std::string(ToString(id)));
   const platform::TemplateRef* ref = FindTemplate(id);
   if (!ref) {
     LogTemplate::WarningFormat("Window not found. Id :{0}", id);

@@ -120,12 +120,12 @@ void ToggleHelper::OnEnable() {
 }
 
 void ToggleHelper::OnDisable() {
-  platform::Log::Info("TOGGLE " + GetGameObject().Name() + " DISABLED ");
+  platform::Log::Debug("TOGGLE " + GetGameObject().Name() + " DISABLED ");
   if (platform::Toggle* t = ToggleOrNull()) t->onValueChanged.RemoveRuntimeListeners();
 }
 
 void ToggleHelper::OnValueChanged(bool isOn) {
-  platform::Log::Info("TOGGLE " + GetGameObject().Name() + " Value Changed to " +
+  platform::Log::Debug("TOGGLE " + GetGameObject().Name() + " Value Changed to " +
                       (isOn ? "True" : "False"));
   platform::Animator* a = AnimatorOrNull();
   if (a && !isOnVariableName.empty()) a->SetBool(isOnVariableName, isOn);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/Log.h"
 #include "runtime/CmdLogMessage.h"
@@ -16,7 +17,7 @@ using platform::Color;
 using platform::LogCapture;
 using platform::LogLevel;
 
-TEST(LogUtilsTest, LinesAreWrappedInTheirColourAtInformationLevel) {
+TEST(LogUtilsTest, LinesAreWrappedInTheirColourAtDebugLevelButErrors) {
   struct Case {
     const char* name;
     std::function<void()> write;
@@ -47,7 +48,9 @@ TEST(LogUtilsTest, LinesAreWrappedInTheirColourAtInformationLevel) {
     c.write();
     ASSERT_EQ(capture.Lines().size(), 1u) << c.name;
     EXPECT_EQ(capture.Lines()[0].text, c.expected) << c.name;
-    EXPECT_EQ(capture.Lines()[0].level, LogLevel::Info) << c.name;
+    // The game's tracing is hidden by default; an error line stays in view.
+    const LogLevel level = std::string_view(c.name) == "error" ? LogLevel::Info : LogLevel::Debug;
+    EXPECT_EQ(capture.Lines()[0].level, level) << c.name;
   }
 }
 

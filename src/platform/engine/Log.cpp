@@ -15,11 +15,14 @@ namespace {
 
 bool StderrIsTerminal() { return isatty(fileno(stderr)) == 1; }
 
+LogLevel gLevel = LogLevel::Info;
+
 // The default sink. Markup is stripped unless standard error is a terminal, where it shows
 // as colour; standard output stays free for the results of headless commands.
 class StderrSink : public ILogSink {
  public:
   void Write(LogLevel level, std::string_view line) override {
+    if (level < gLevel) return;
     static const bool terminal = StderrIsTerminal();
     const std::string text = FormatLogLine(level, line, terminal);
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -40,7 +43,7 @@ bool gNotifying = false;
 }  // namespace
 
 std::string FormatLogLine(LogLevel level, std::string_view line, bool terminal) {
-  static constexpr std::string_view kTags[] = {"", "warning: ", "error: ", "exception: "};
+  static constexpr std::string_view kTags[] = {"", "", "warning: ", "error: ", "exception: "};
   const auto index = static_cast<size_t>(level);
   std::string out(kTags[index]);
   out += terminal ? RichTextToAnsi(line) : StripRichText(line);
@@ -71,6 +74,10 @@ int Log::AddListener(Listener listener) {
 void Log::RemoveListener(int id) {
   std::erase_if(gListeners, [id](const ListenerEntry& e) { return e.id == id; });
 }
+
+void Log::SetLevel(LogLevel level) { gLevel = level; }
+
+LogLevel Log::Level() { return gLevel; }
 
 ILogSink* Log::SetSink(ILogSink* sink) {
   ILogSink* previous = gSink;

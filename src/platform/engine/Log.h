@@ -7,9 +7,11 @@
 
 namespace tc::platform {
 
-enum class LogLevel { Info, Warning, Error, Exception };
+// From least to most severe. Debug is the game's own tracing: hidden unless asked for.
+enum class LogLevel { Debug, Info, Warning, Error, Exception };
 
-// Where the engine log goes. The default writes to standard error; tests install a capture.
+// Where the engine log goes. The default writes to standard error, from the level set with
+// Log::SetLevel up; an installed sink (a test's capture) gets every line.
 class ILogSink {
  public:
   virtual ~ILogSink() = default;
@@ -19,11 +21,16 @@ class ILogSink {
 // The engine log: plain lines at a level. Formatting happens above it.
 class Log {
  public:
+  static void Debug(std::string_view line) { Write(LogLevel::Debug, line); }
   static void Info(std::string_view line) { Write(LogLevel::Info, line); }
   static void Warning(std::string_view line) { Write(LogLevel::Warning, line); }
   static void Error(std::string_view line) { Write(LogLevel::Error, line); }
   static void Exception(std::string_view line) { Write(LogLevel::Exception, line); }
   static void Write(LogLevel level, std::string_view line);
+
+  // The least level the standard-error sink writes; Info unless the command line says.
+  static void SetLevel(LogLevel level);
+  static LogLevel Level();
 
   // Installs a sink and returns the previous one (null means the default sink).
   static ILogSink* SetSink(ILogSink* sink);

@@ -119,7 +119,7 @@ void AttributionService::TrackEvent(const std::string& name,
 }
 
 void AttributionService::LogCall(std::string_view what, std::string_view state) {
-  Log::Info(std::string(what) + " " + std::string(state));
+  Log::Debug(std::string(what) + " " + std::string(state));
 }
 
 void EngineAnalytics::CustomEvent(const std::string& name, const nlohmann::json& values) {

@@ -16,7 +16,7 @@ void Attribution::TrackEvent(const std::string& name, const Parameters& paramete
 }
 
 void Attribution::Log(const std::string& name, const std::string& text) {
-  Log::Info("[Attribution] " + name + " " + text);
+  Log::Debug("[Attribution] " + name + " " + text);
 }
 
 }  // namespace tc::platform

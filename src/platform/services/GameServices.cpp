@@ -163,12 +163,12 @@ void GameServices::FinishSignIn() {
   signingIn_ = false;
   Close(chooser_);
   if (settings_.signIn == "fail") {
-    Log::Info("Game services: sign-in failed");
+    Log::Debug("Game services: sign-in failed");
     OnSignInFailed.Raise();
     return;
   }
   if (settings_.signIn == "cancel") {
-    Log::Info("Game services: sign-in cancelled");
+    Log::Debug("Game services: sign-in cancelled");
     OnSignInFailed.Raise();
     return;
   }

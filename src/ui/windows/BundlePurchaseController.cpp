@@ -86,7 +86,7 @@ void BundlePurchaseController::UpdateView() {
 void BundlePurchaseController::BuyBundle() {
   if (!bundleDescForBaseCurrencyOrNull) return;
   const int32_t bundleId = bundleDescForBaseCurrencyOrNull->bundleId;
-  platform::Log::Info(std::to_string(bundleId));
+  platform::Log::Debug(std::to_string(bundleId));
   consumableHelper.BuyBundle(bundleId, TransactionInfo(PlayerDataUpdateReason::ItemBought, location),
                              nullptr, [this, life = Life()] {
                                if (life.Alive()) OnTransactionCompleted();

@@ -161,7 +161,7 @@ void SpecialOfferWindow::UpdatePackagesList() {
         if (type == ConsumableType::Keys || type == ConsumableType::Coins) {
           updateCurrencyCount.Invoke({FormatArg(entity.amount)});
         } else if (type == ConsumableType::Life) {
-          LogTemplate::Info("Life here!");
+          LogTemplate::Debug("Life here!");
           updateLivesCount.Invoke({FormatArg(entity.amount)});
         } else if (slotIndex < baseRewardsSlots.size()) {
           SyncConsumableDesc descRequest;

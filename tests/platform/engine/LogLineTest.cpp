@@ -32,6 +32,7 @@ TEST(LogLineTest, MarkupBecomesColourOnATerminalAndIsStrippedElsewhere) {
       {LogLevel::Error, "a < b and <tag> <b>open", "error: a < b and <tag> open\n",
        "error: a < b and <tag> \x1b[1mopen\x1b[0m\n"},
       {LogLevel::Info, "no markup", "no markup\n", "no markup\n"},
+      {LogLevel::Debug, "<i>trace</i>", "trace\n", "\x1b[3mtrace\x1b[23m\x1b[0m\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
