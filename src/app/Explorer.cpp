@@ -59,6 +59,7 @@
 #include "runtime/CommandLine.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/LevelStateEvents.h"
+#include "runtime/Progress.h"
 #include "services/IAPHandler.h"
 #include "services/Localization.h"
 #include "services/TrackingEvents.h"
@@ -984,6 +985,7 @@ class Walk {
     Warnings(states_[start], {Action::Kind::Back, "", "start"});
     // The play that is on hand, and the state it is in.
     int at = start;
+    Progress progress("explore", "actions", 0, err_, Progress::IsTerminal(err_));
     while (!queue_.empty()) {
       const int index = queue_.front();
       queue_.pop_front();
@@ -1001,6 +1003,7 @@ class Walk {
         }
         Try(*session, index, todo);
         at = session ? CurrentIndex(*session) : -1;
+        progress.Update(tried_, std::to_string(states_.size()) + " screens");
       }
       states_[index].explored = true;
     }

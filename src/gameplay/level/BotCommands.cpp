@@ -29,6 +29,7 @@
 #include "platform/engine/Time.h"
 #include "runtime/CommandLine.h"
 #include "runtime/GlobalCache.h"
+#include "runtime/Progress.h"
 
 namespace tc {
 
@@ -227,18 +228,28 @@ class AttemptPool {
     if (Next(level).load() >= attempts_) return std::nullopt;
     const int32_t at = Next(level).fetch_add(1);
     if (at >= attempts_) return std::nullopt;
+    if (progress_) progress_->Update(Started());
     return at;
   }
   int32_t Left(size_t level) const { return std::max(0, attempts_ - Next(level).load()); }
   std::atomic<int32_t>& Players(size_t level) { return counters_[levels_ + level]; }
   // The process of worker `w`, written by whoever forked it; 0 while it has none.
   std::atomic<int32_t>& Process(size_t w) { return counters_[levels_ * 2 + w]; }
+  // Attempts handed out so far, over every level.
+  int64_t Started() const {
+    int64_t started = 0;
+    for (size_t level = 0; level < levels_; ++level) started += attempts_ - Left(level);
+    return started;
+  }
+  // Where a run that plays in this process shows how far it is; forked workers show nothing.
+  void ShowIn(Progress* progress) { progress_ = progress; }
 
  private:
   std::atomic<int32_t>& Next(size_t level) const { return counters_[level]; }
 
   size_t levels_;
   int32_t attempts_;
+  Progress* progress_ = nullptr;
   std::atomic<int32_t>* counters_ = nullptr;
   size_t bytes_ = 0;
   std::unique_ptr<std::atomic<int32_t>[]> local_;
@@ -247,6 +258,8 @@ class AttemptPool {
 // Joining a level costs a set-up worth several of its attempts: a worker joins one that
 // others already play only while each of them still has that many left.
 constexpr int32_t kAttemptsWorthASetUp = 4;
+
+constexpr int kProgressMs = 250;
 
 // The level a free worker plays next: one nobody plays yet, else the one with the most work
 // left per player; none when the rest is better left to those who play it.
@@ -636,7 +649,9 @@ bool BotCommands::Run(const Args& args, std::vector<LevelResult>& rows, std::str
     error = std::string("no shared memory for the workers: ") + std::strerror(errno);
     return false;
   }
+  Progress progress("bot", "attempts", total);
   if (jobs == 1) {
+    pool.ShowIn(&progress);
     workers[0].text = LoneWorkerOutput(args, entries, pool);
     return MergeWorkers(args, entries, workers, rows, error);
   }
@@ -675,7 +690,9 @@ bool BotCommands::Run(const Args& args, std::vector<LevelResult>& rows, std::str
     for (const Worker& w : workers) {
       if (w.fd >= 0) polls.push_back({w.fd, POLLIN, 0});
     }
-    if (::poll(polls.data(), polls.size(), -1) < 0) {
+    progress.Update(pool.Started());
+    // The line moves on a few times a second while the workers play.
+    if (::poll(polls.data(), polls.size(), kProgressMs) < 0) {
       if (errno == EINTR) continue;
       error = std::string("waiting for the workers: ") + std::strerror(errno);
       break;
