@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every command line the README shows in a code block is run as a reader would type it, so an
-// example cannot break unnoticed. A line is left out when it is a synopsis (an option in
+// Every command line the README and the pages under docs/ show in a code block is run as a
+// reader would type it, so an example cannot break unnoticed. A line is left out when it is a synopsis (an option in
 // brackets, or a placeholder other than FILE, DIR and P, which stand for a scratch picture,
 // folder and profile), when it opens a window (neither --headless nor a tool), or when its
 // comment says "(runs long)". The lines of one code block run in order in one scratch folder,
@@ -29,7 +29,8 @@ struct Example {
   std::vector<std::string> args;
 };
 struct Block {
-  int line = 0;  // the README's line of its first example
+  std::string page;  // README.md, or docs/NAME.md
+  int line = 0;      // the page's line of its first example
   std::vector<Example> examples;
 };
 
@@ -59,18 +60,29 @@ const std::set<std::string> kTools = {"offers", "trail", "profile", "bot", "feat
                                       "notifications", "share-link", "explore", "achievements",
                                       "stats-receiver", "level-flags", "deal"};
 
-std::vector<Block> ReadmeBlocks() {
-  std::ifstream in(fs::path(TC_DATA_DIR).parent_path() / "README.md");
+// The front page, then the pages it links to, by name.
+std::vector<std::string> Pages() {
+  const fs::path root = fs::path(TC_DATA_DIR).parent_path();
+  std::vector<std::string> pages;
+  for (const auto& entry : fs::directory_iterator(root / "docs")) {
+    if (entry.path().extension() == ".md") pages.push_back("docs/" + entry.path().filename().string());
+  }
+  std::sort(pages.begin(), pages.end());
+  pages.insert(pages.begin(), "README.md");
+  return pages;
+}
+
+void ReadBlocks(const std::string& page, std::vector<Block>& blocks) {
+  std::ifstream in(fs::path(TC_DATA_DIR).parent_path() / page);
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
-  std::vector<Block> blocks;
   bool inBlock = false;
   const std::regex placeholder(R"((^| )(N|K|F|C|S|ISO|POINT|NAME|WINDOW|WxH)( |$))");
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string l = lines[i].substr(std::min(lines[i].find_first_not_of(' '), lines[i].size()));
     if (l.rfind("```", 0) == 0) {
       inBlock = !inBlock;
-      if (inBlock) blocks.emplace_back();
+      if (inBlock) blocks.push_back({page, 0, {}});
       continue;
     }
     const int at = static_cast<int>(i) + 1;
@@ -97,6 +109,11 @@ std::vector<Block> ReadmeBlocks() {
     if (blocks.back().examples.empty()) blocks.back().line = at;
     blocks.back().examples.push_back(std::move(e));
   }
+}
+
+std::vector<Block> ReadmeBlocks() {
+  std::vector<Block> blocks;
+  for (const std::string& page : Pages()) ReadBlocks(page, blocks);
   std::erase_if(blocks, [](const Block& b) { return b.examples.empty(); });
   return blocks;
 }
@@ -110,6 +127,8 @@ struct Expected {
 };
 
 const std::vector<Expected> kExpected = {
+    {"--headless --show map --screenshot docs/front-page.png",
+     0, {"case", "chapter", "pins"}},
     {"--headless --show map --scroll 0.2 --screenshot left.png",
      0, {"case", "chapter", "pins"}},
     {"--headless --show map --scroll 0.8 --screenshot right.png",
@@ -190,6 +209,10 @@ const std::vector<Expected> kExpected = {
      0, {"buttons", "frames", "opened", "photos", "problems", "socialDialog"}},
     {"--headless --show NimbrelLoginWindow --context '{\"panel\": \"sureWantToLoseLocalProfileState\", \"socialId\": \"1002\"}' --screenshot /tmp/login.png",
      0, {"buttons", "frames", "opened", "photos", "problems", "stack"}},
+    {"bot --level-file data/levels/12_citadel.json --attempts 20 -v",
+     0, {}},
+    {"--headless --log-level warning --level data/levels/12_citadel.json --autoplay --seed 3",
+     0, {"added", "changed", "frames", "frozen", "moves", "reason"}},
     {"bot --case TUT --attempts 200",
      0, {}},
     {"bot --case TUT --level TUT-003 --attempts 50 --seed 2 --json",
@@ -233,20 +256,26 @@ std::string Quoted(const std::string& word) {
   return q + "'";
 }
 
-void PrintTo(const Block& b, std::ostream* os) { *os << "the README's line " << b.line; }
+void PrintTo(const Block& b, std::ostream* os) { *os << b.page << "'s line " << b.line; }
 
 class ReadmeBlockTest : public ::testing::TestWithParam<Block> {};
 
 TEST(ReadmeExamplesTest, TheReadmeShowsExamplesAndEachHasAnExpectation) {
   size_t count = 0;
+  std::set<std::string> pages;
   for (const Block& b : ReadmeBlocks()) {
+    pages.insert(b.page);
     for (const Example& e : b.examples) {
       ++count;
       EXPECT_NE(ExpectedFor(e.command), nullptr)
-          << "no expectation for the README's \"tilecase " << e.command << "\": add one to kExpected";
+          << "no expectation for " << b.page << "'s \"tilecase " << e.command
+          << "\": add one to kExpected";
     }
   }
-  EXPECT_GT(count, 20u) << "the README's code blocks were not found";
+  EXPECT_GT(count, 20u) << "the pages' code blocks were not found";
+  // The front page's own example and those of the pages it links to.
+  EXPECT_TRUE(pages.count("README.md"));
+  EXPECT_GT(pages.size(), 3u) << "the pages under docs/ were not read";
 }
 
 // Runs one example in `dir`; its exit status, standard output and the end of its log.
@@ -282,7 +311,9 @@ Ran RunExample(const Example& e, const fs::path& dir) {
 TEST_P(ReadmeBlockTest, EachLineRunsAsShown) {
   // A scratch folder with the data and test files beside it: the examples' relative paths
   // resolve there, and their pictures and profiles land in it (/tmp/ is moved into it too).
-  const fs::path dir = fs::path(::testing::TempDir()) / ("readme-" + std::to_string(GetParam().line));
+  const fs::path dir = fs::path(::testing::TempDir()) /
+                       ("readme-" + fs::path(GetParam().page).stem().string() + "-" +
+                        std::to_string(GetParam().line));
   fs::remove_all(dir);
   fs::create_directories(dir / "docs");
   fs::create_directories(dir / "tmp");
@@ -318,7 +349,9 @@ TEST_P(ReadmeBlockTest, EachLineRunsAsShown) {
 }
 
 std::string BlockName(const ::testing::TestParamInfo<Block>& info) {
-  std::string name = "line" + std::to_string(info.param.line) + "_";
+  std::string name = fs::path(info.param.page).stem().string() + "_line" +
+                     std::to_string(info.param.line) + "_";
+  std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '_'; });
   for (const std::string& a : info.param.examples.front().args) {
     for (char c : a) {
       if (std::isalnum(static_cast<unsigned char>(c))) name += c;
