@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,33 +27,22 @@ std::string Slurp(const fs::path& path) {
   return s.str();
 }
 
-// The game as a person runs it from a shell, with standard output and error in files (so
-// neither is a terminal).
-Ran RunTilecase(std::vector<std::string> args) {
-  const fs::path dir = fs::path(::testing::TempDir()) / ("tool-output-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path out = dir / "out", err = dir / "err";
-  args.insert(args.begin(), TC_TILECASE);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::vector<char*> raw;
-    for (auto& a : args) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    execv(raw[0], raw.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+// The game as a person runs it from a shell, with standard output in a pipe and standard
+// error in a file (so neither is a terminal).
+Ran RunTilecase(const std::vector<std::string>& args) {
+  const fs::path err = fs::path(::testing::TempDir()) / ("tool-output-" + std::to_string(::getpid()));
+  std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + std::string(TC_TILECASE) + "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " 2>'" + err.string() + "'";
   Ran ran;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return ran;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) ran.out.append(buffer, n);
+  const int status = ::pclose(pipe);
   ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  ran.out = Slurp(out);
   ran.err = Slurp(err);
-  fs::remove_all(dir);
+  fs::remove(err);
   return ran;
 }
 
