@@ -48,8 +48,9 @@ TEST(LogUtilsTest, LinesAreWrappedInTheirColourAtDebugLevelButErrors) {
     c.write();
     ASSERT_EQ(capture.Lines().size(), 1u) << c.name;
     EXPECT_EQ(capture.Lines()[0].text, c.expected) << c.name;
-    // The game's tracing is hidden by default; an error line stays in view.
-    const LogLevel level = std::string_view(c.name) == "error" ? LogLevel::Info : LogLevel::Debug;
+    // The game's tracing is hidden by default; a red line (an error) stays in view.
+    const bool red = std::string_view(c.expected).find("#FF0000FF") != std::string_view::npos;
+    const LogLevel level = red ? LogLevel::Info : LogLevel::Debug;
     EXPECT_EQ(capture.Lines()[0].level, level) << c.name;
   }
 }
