@@ -262,6 +262,8 @@ void GameController::OnTogglePreLevelPowerUp(const EvTogglePreLevelPowerUp& ev) 
 void GameController::OnSyncCurrentChapter(SyncCurrentChapter& request) {
   request.caseId = currentCaseId_;
   request.chapterId = currentChapterIndex_;
+  // A level played from its file belongs to no chapter: nothing to report.
+  if (currentCaseId_ == CaseId::LevelEditor) return;
   int32_t minIndex = 0;
   int32_t maxIndex = 0;
   if (!ChapterRange(minIndex, maxIndex)) {

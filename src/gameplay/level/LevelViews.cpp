@@ -323,8 +323,11 @@ void StarsCounter::Refresh() {
   SyncCaseStarsStats earned;
   earned.caseId = chapter.caseId;
   EventManager::SyncBroadcast(earned);
+  // A level played from its file has no case to count the stars of.
   const int32_t total =
-      GameConfigController::Current().GetConfig().GetTotalStarCountForCase(chapter.caseId);
+      chapter.caseId == CaseId::LevelEditor
+          ? 0
+          : GameConfigController::Current().GetConfig().GetTotalStarCountForCase(chapter.caseId);
   starsProgressInCase.Invoke(std::to_string(earned.starsCount) + "/" + std::to_string(total));
 }
 
