@@ -67,7 +67,7 @@ TEST(ToolOutputTest, TheBotWritesNoChatterUnlessAskedFor) {
     SCOPED_TRACE(args.back());
     const Ran ran = RunTilecase(args);
     EXPECT_EQ(ran.code, 0) << ran.err;
-    EXPECT_NE(ran.out.find("12_citadel"), std::string::npos) << ran.out;
+    EXPECT_NE(ran.out.find("LevelEditor-001;"), std::string::npos) << ran.out;  // the table row
     if (c.debugLines) {
       EXPECT_NE(ran.err.find("TEST: StartTimer!"), std::string::npos) << ran.err.substr(0, 2000);
     } else {
