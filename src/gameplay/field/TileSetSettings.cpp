@@ -1,6 +1,7 @@
 #include "gameplay/field/TileSetSettings.h"
 
 #include <algorithm>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "gameplay/field/JsonRead.h"
@@ -75,14 +76,20 @@ void TileSetSettings::InitTilesPairOptions(const TileSetDesc* tileSet,
     return;
   }
   const std::vector<int> order = VisitingOrder(static_cast<int>(pairs.size()), startPair);
+  // The symbols of one suit, gathered again only when the suit changes: most pairs share
+  // one, and copying the shared symbols costs a counter update each.
   std::vector<TileOptionPtr> suited;
+  std::optional<TileSuitType> suitedType;
   for (int i : order) {
     const TilePair& pair = pairs[static_cast<size_t>(i)];
     const Tile& first = *pair.Item1();
     if (first.tileOption || first.tileSuitType == TileSuitType::None) continue;
-    suited.clear();
-    for (const TileOptionPtr& o : tileOptions) {
-      if (o->suitType == first.tileSuitType) suited.push_back(o);
+    if (suitedType != first.tileSuitType) {
+      suitedType = first.tileSuitType;
+      suited.clear();
+      for (const TileOptionPtr& o : tileOptions) {
+        if (o->suitType == first.tileSuitType) suited.push_back(o);
+      }
     }
     if (suited.empty()) {
       platform::Log::Error("Unexpected Tile Suit Type " + ToString(first.tileSuitType));
