@@ -343,11 +343,12 @@ std::optional<FieldGenerator::Element> FieldGenerator::ChooseFirstTile(
   }
   const VectorInt3 a = nodes_[static_cast<size_t>(prevPair->first)].cell;
   const VectorInt3 b = nodes_[static_cast<size_t>(prevPair->second)].cell;
+  const RandomParameter::Reader wx(rule.pairsDistanceWeightX), wy(rule.pairsDistanceWeightY),
+      wz(rule.pairsDistanceWeightZ);
   const Element* chosen =
       RandomParameter::Choose(std::span<const Element>(candidates), [&](const Element& e) {
         const VectorInt3 d = Distance(nodes_[static_cast<size_t>(e.Value)].cell, a, b);
-        return rule.pairsDistanceWeightX.GetValue(d.x) * rule.pairsDistanceWeightY.GetValue(d.y) *
-               rule.pairsDistanceWeightZ.GetValue(d.z);
+        return wx(d.x) * wy(d.y) * wz(d.z);
       });
   return chosen ? std::optional<Element>(*chosen) : std::nullopt;
 }
@@ -361,11 +362,12 @@ std::optional<FieldGenerator::Element> FieldGenerator::ChooseSecondTile(
       [this](int32_t t) { return nodes_[static_cast<size_t>(t)].origin; });
   if (candidates.empty()) return std::nullopt;
   const VectorInt3 first = nodes_[static_cast<size_t>(firstTile)].cell;
+  const RandomParameter::Reader wx(rule.distanceInPairWeightX), wy(rule.distanceInPairWeightY),
+      wz(rule.distanceInPairWeightZ);
   const Element* chosen =
       RandomParameter::Choose(std::span<const Element>(candidates), [&](const Element& e) {
         const VectorInt3 d = VectorInt3::Abs(nodes_[static_cast<size_t>(e.Value)].cell - first);
-        return rule.distanceInPairWeightX.GetValue(d.x) * rule.distanceInPairWeightY.GetValue(d.y) *
-               rule.distanceInPairWeightZ.GetValue(d.z);
+        return wx(d.x) * wy(d.y) * wz(d.z);
       });
   return chosen ? std::optional<Element>(*chosen) : std::nullopt;
 }

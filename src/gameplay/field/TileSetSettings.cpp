@@ -1,8 +1,8 @@
 #include "gameplay/field/TileSetSettings.h"
 
 #include <algorithm>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "gameplay/field/JsonRead.h"
 #include "gameplay/field/RandomParameter.h"
@@ -133,15 +133,16 @@ void TileSetSettings::InitOptions(const TilePair& pair, std::span<const TileOpti
     for (const TileOptionPtr& o : options) pool.push_back(&o);
   }
 
-  const NearTiles under[2] = {fieldGrid.GetBackwardTiles(*pair.Item1()),
-                              fieldGrid.GetBackwardTiles(*pair.Item2())};
-  auto excluded = [&](const TileOption& o) {
-    for (const NearTiles& tiles : under) {
-      for (const Tile* t : tiles) {
-        if (t->tileOption && t->tileOption->typeId == o.typeId) return true;
-      }
+  // The symbols of the tiles under the pair, read once rather than once per candidate.
+  int32_t under[8];
+  size_t underCount = 0;
+  for (const Tile* tile : {pair.Item1(), pair.Item2()}) {
+    for (const Tile* t : fieldGrid.GetBackwardTiles(*tile)) {
+      if (t->tileOption) under[underCount++] = t->tileOption->typeId;
     }
-    return false;
+  }
+  auto excluded = [&](const TileOption& o) {
+    return std::find(under, under + underCount, o.typeId) != under + underCount;
   };
   std::erase_if(pool, [&](Slot o) { return excluded(**o); });
   if (pool.empty()) {
