@@ -29,75 +29,83 @@ struct TileState {
 
 }  // namespace
 
-void FieldGenerator::GridBits::Build(const FieldGrid& grid) {
-  size = grid.fieldCellSize();
+void FieldGenerator::GridReplay::Reset(const SizeInt3& gridSize) {
+  size = gridSize;
   const size_t cells = static_cast<size_t>(size.width) * static_cast<size_t>(size.height) *
                        static_cast<size_t>(size.depth);
-  tiles.assign((cells + 63) / 64, 0);
-  objects.assign((cells + 63) / 64, 0);
-  for (int32_t z = 0; z < size.depth; ++z) {
-    for (int32_t y = 0; y < size.height; ++y) {
-      for (int32_t x = 0; x < size.width; ++x) {
-        const VectorInt3 c(x, y, z);
-        const FieldObject* obj = grid.GetFieldObject(c);
-        if (!obj) continue;
-        const size_t i = Index(c);
-        objects[i >> 6] |= uint64_t{1} << (i & 63);
-        if (obj->AsTile()) tiles[i >> 6] |= uint64_t{1} << (i & 63);
-      }
-    }
-  }
+  cleared.assign((cells + 63) / 64, 0);
 }
 
-bool FieldGenerator::GridBits::CanGetTile(const VectorInt3& corner,
-                                          const SizeInt3& tileSize) const {
+template <class Kind>
+bool FieldGenerator::GridReplay::CanGetTile(const VectorInt3& corner, const SizeInt3& tileSize,
+                                            Kind&& kind) const {
+  auto holds = [&](const VectorInt3& c, bool tilesOnly) {
+    if (!Valid(c)) return false;
+    const size_t i = Index(c);
+    if ((cleared[i >> 6] >> (i & 63)) & 1u) return false;
+    const int32_t k = kind(c);
+    return tilesOnly ? k >= 0 : k != kEmpty;
+  };
   const VectorInt3 above = corner + VectorInt3::Forward;
   if (Valid(above)) {
     bool free = true;
-    FieldGrid::ForEachCell(above, tileSize, [&](const VectorInt3& c) {
-      return free = !Valid(c) || !Test(objects, Index(c));
-    });
+    FieldGrid::ForEachCell(above, tileSize,
+                           [&](const VectorInt3& c) { return free = !holds(c, false); });
     if (!free) return false;
   }
-  // A side strip whose corner lies outside the grid is free.
+  // A side strip whose corner lies outside the grid is free; only tiles block sideways.
   auto sideFree = [&](const VectorInt3& strip) {
     if (!Valid(strip)) return true;
     bool free = true;
-    FieldGrid::ForEachCell(strip, Tile::tileEdgeSize, [&](const VectorInt3& c) {
-      return free = !Valid(c) || !Test(tiles, Index(c));
-    });
+    FieldGrid::ForEachCell(strip, Tile::tileEdgeSize,
+                           [&](const VectorInt3& c) { return free = !holds(c, true); });
     return free;
   };
   return sideFree(corner + VectorInt3(-2, 0, 0)) || sideFree(corner + VectorInt3(1, 0, 0));
 }
 
-void FieldGenerator::GridBits::Take(const VectorInt3& corner, const SizeInt3& tileSize) {
+void FieldGenerator::GridReplay::Take(const VectorInt3& corner, const SizeInt3& tileSize) {
   FieldGrid::ForEachCell(corner, tileSize, [&](const VectorInt3& c) {
     if (Valid(c)) {
       const size_t i = Index(c);
-      tiles[i >> 6] &= ~(uint64_t{1} << (i & 63));
-      objects[i >> 6] &= ~(uint64_t{1} << (i & 63));
+      cleared[i >> 6] |= uint64_t{1} << (i & 63);
     }
     return true;
   });
 }
 
-bool FieldGenerator::Replay(GridBits& bits, std::span<const TilePair> pairs) {
+template <class Kind>
+bool FieldGenerator::Replay(GridReplay& replay, std::span<const TilePair> pairs, Kind&& kind) {
   for (const TilePair& pair : pairs) {
     const Tile& a = *pair.Item1();
     const Tile& b = *pair.Item2();
-    if (!bits.CanGetTile(a.CellCoord, a.Size()) || !bits.CanGetTile(b.CellCoord, b.Size()))
+    if (!replay.CanGetTile(a.CellCoord, a.Size(), kind) ||
+        !replay.CanGetTile(b.CellCoord, b.Size(), kind))
       return false;
-    bits.Take(a.CellCoord, a.Size());
-    bits.Take(b.CellCoord, b.Size());
+    replay.Take(a.CellCoord, a.Size());
+    replay.Take(b.CellCoord, b.Size());
   }
   return true;
 }
 
 bool FieldGenerator::IsClearable(const FieldGrid& fieldGrid, std::span<const TilePair> pairs) {
-  GridBits bits;
-  bits.Build(fieldGrid);
-  return Replay(bits, pairs);
+  GridReplay replay;
+  replay.Reset(fieldGrid.fieldCellSize());
+  return Replay(replay, pairs, [&](const VectorInt3& c) {
+    const FieldObject* obj = fieldGrid.GetFieldObject(c);
+    return !obj ? kEmpty : obj->AsTile() ? 0 : kOtherObject;
+  });
+}
+
+int32_t FieldGenerator::CellAt(const VectorInt3& c) {
+  if (!replay_.Valid(c)) return kEmpty;
+  int32_t& code = cellTile_[replay_.Index(c)];
+  if (code == kUnread) {
+    FieldObject* obj = grid_->GetFieldObject(c);
+    Tile* tile = obj ? obj->AsTile() : nullptr;
+    code = tile ? BoardIndex(tile) : obj ? kOtherObject : kEmpty;
+  }
+  return code;
 }
 
 int32_t FieldGenerator::BoardIndex(Tile* tile) {
@@ -123,62 +131,54 @@ int32_t FieldGenerator::BoardIndex(Tile* tile) {
 }
 
 void FieldGenerator::BuildBoard(const FieldGrid& fieldGrid, std::span<Tile* const> tiles) {
-  bits_.Build(fieldGrid);
+  grid_ = &fieldGrid;
   const SizeInt3 size = fieldGrid.fieldCellSize();
-  const size_t cells = static_cast<size_t>(size.width) * static_cast<size_t>(size.height) *
-                       static_cast<size_t>(size.depth);
+  replay_.Reset(size);
   size_t capacity = 16;
   while (capacity < 2 * tiles.size() + 2) capacity *= 2;
   lookup_.assign(capacity, {nullptr, 0});
   boardTiles_.clear();
   spanIndex_.clear();
   for (Tile* t : tiles) spanIndex_.push_back(t ? BoardIndex(t) : -1);
-  cellTile_.assign(cells, -1);
-  for (int32_t z = 0; z < size.depth; ++z) {
-    for (int32_t y = 0; y < size.height; ++y) {
-      for (int32_t x = 0; x < size.width; ++x) {
-        const VectorInt3 c(x, y, z);
-        if (Tile* t = fieldGrid.GetTile(c)) cellTile_[bits_.Index(c)] = BoardIndex(t);
-      }
-    }
-  }
-  auto tileAt = [&](const VectorInt3& c) {
-    return bits_.Valid(c) ? cellTile_[bits_.Index(c)] : -1;
-  };
+  cellTile_.assign(static_cast<size_t>(size.width) * static_cast<size_t>(size.height) *
+                       static_cast<size_t>(size.depth),
+                   kUnread);
   // The distinct tiles of a footprint, first occurrence kept, in the grid's order.
-  auto collect = [&](const VectorInt3& corner, const SizeInt3& footprint, auto& out, uint8_t& count,
-                     size_t room) {
-    count = 0;
+  auto collect = [&](const VectorInt3& corner, const SizeInt3& footprint, Near& out) {
+    out.count = 0;
     FieldGrid::ForEachCell(corner, footprint, [&](const VectorInt3& c) {
-      const int32_t t = tileAt(c);
+      const int32_t t = CellAt(c);
       if (t < 0) return true;
-      for (uint8_t k = 0; k < count; ++k) {
-        if (out[k] == t) return true;
+      for (uint8_t k = 0; k < out.count; ++k) {
+        if (out.at[k] == t) return true;
       }
-      if (count < room) out[count++] = t;
+      if (out.count < 4) out.at[out.count++] = t;
       return true;
     });
   };
-  nodes_.resize(boardTiles_.size());
+  // A tile met as a neighbour joins the board and gets its own neighbours in turn.
   for (size_t i = 0; i < boardTiles_.size(); ++i) {
     const Tile& tile = *boardTiles_[i];
-    Node& n = nodes_[i];
+    Node n;
     n.cell = tile.CellCoord;
     n.alive = tile.Alive();
     n.origin = tile.pairingInfo.IsOrigin;
-    collect(n.cell + VectorInt3::Forward, tile.Size(), n.forward.at, n.forward.count, 4);
-    collect(n.cell + VectorInt3(-2, 0, 0), tile.EdgeSize(), n.left.at, n.left.count, 4);
-    collect(n.cell + VectorInt3(1, 0, 0), tile.EdgeSize(), n.right.at, n.right.count, 4);
-    collect(n.cell + VectorInt3::Backward, tile.Size(), n.backward.at, n.backward.count, 4);
+    collect(n.cell + VectorInt3::Forward, tile.Size(), n.forward);
+    collect(n.cell + VectorInt3(-2, 0, 0), tile.EdgeSize(), n.left);
+    collect(n.cell + VectorInt3(1, 0, 0), tile.EdgeSize(), n.right);
+    collect(n.cell + VectorInt3::Backward, tile.Size(), n.backward);
     n.ringCount = 0;
     for (const VectorInt3& d : VectorInt3::FlatDirectionsAround) {
-      const int32_t t = tileAt(n.cell + d * 2);
+      const int32_t t = CellAt(n.cell + d * 2);
       if (t < 0 || !FieldGrid::IsTilesNear(n.cell, boardTiles_[static_cast<size_t>(t)]->CellCoord))
         continue;
       if (std::find(n.ring, n.ring + n.ringCount, t) == n.ring + n.ringCount)
         n.ring[n.ringCount++] = t;
     }
+    if (nodes_.size() < boardTiles_.size()) nodes_.resize(boardTiles_.size());
+    nodes_[i] = n;
   }
+  nodes_.resize(boardTiles_.size());
   state_.resize(boardTiles_.size());
   pairingIndex_.resize(boardTiles_.size());
 }
@@ -250,10 +250,8 @@ std::optional<std::vector<TilePair>> FieldGenerator::GetPairs(
     }
     auto pairs = Run(plain ? *plainest : *settings, tiles, puzzlePairsCount, specials);
     if (pairs) {
-      replay_.size = bits_.size;
-      replay_.tiles = bits_.tiles;
-      replay_.objects = bits_.objects;
-      if (Replay(replay_, *pairs)) return pairs;
+      replay_.Reset(fieldGrid.fieldCellSize());
+      if (Replay(replay_, *pairs, [this](const VectorInt3& c) { return CellAt(c); })) return pairs;
     }
     LogUtils::LogInfoFormat(
         "FieldGenerator.GetPairs: attempt {0} gave no order that play can clear", attempt);

@@ -70,14 +70,18 @@ class FieldGenerator {
  private:
   using Element = BasketElement<int32_t>;
 
-  // Which cells hold a tile and which hold any field object, one bit each: the replay of a
-  // pairing takes tiles away on a copy of these instead of a copy of the grid.
-  struct GridBits {
-    SizeInt3 size;
-    std::vector<uint64_t> tiles;
-    std::vector<uint64_t> objects;
+  // What a cell holds, as the board records it: a tile's board index, or one of these.
+  static constexpr int32_t kUnread = -2;
+  static constexpr int32_t kEmpty = -1;
+  static constexpr int32_t kOtherObject = -3;
 
-    void Build(const FieldGrid& grid);
+  // The replay of a pairing by the free-tile rule of play: taking a tile clears its cells in
+  // a bit set, in place of a copy of the grid. `kind` says what a cell holds.
+  struct GridReplay {
+    SizeInt3 size;
+    std::vector<uint64_t> cleared;
+
+    void Reset(const SizeInt3& gridSize);
     bool Valid(const VectorInt3& c) const {
       return c.x >= 0 && c.y >= 0 && c.z >= 0 && c.x < size.width && c.y < size.height &&
              c.z < size.depth;
@@ -88,14 +92,12 @@ class FieldGenerator {
                  (static_cast<size_t>(c.y) +
                   static_cast<size_t>(size.height) * static_cast<size_t>(c.z));
     }
-    static bool Test(const std::vector<uint64_t>& bits, size_t i) {
-      return (bits[i >> 6] >> (i & 63)) & 1u;
-    }
-    // The free-tile rule of play, as the grid answers it.
-    bool CanGetTile(const VectorInt3& corner, const SizeInt3& tileSize) const;
+    template <class Kind>
+    bool CanGetTile(const VectorInt3& corner, const SizeInt3& tileSize, Kind&& kind) const;
     void Take(const VectorInt3& corner, const SizeInt3& tileSize);
   };
-  static bool Replay(GridBits& bits, std::span<const TilePair> pairs);
+  template <class Kind>
+  static bool Replay(GridReplay& replay, std::span<const TilePair> pairs, Kind&& kind);
 
   // Up to four distinct tiles touching one side of a tile, as board indices.
   struct Near {
@@ -113,8 +115,8 @@ class FieldGenerator {
     int32_t ring[8];
   };
 
-  // Indexes the tiles to pair (first, in their order) and every tile on the grid, and finds
-  // each one's neighbours. The grid does not change while the tiles are paired.
+  // Indexes the tiles to pair (first, in their order) and every tile reached from them, and
+  // finds each one's neighbours. The grid does not change while the tiles are paired.
   void BuildBoard(const FieldGrid& fieldGrid, std::span<Tile* const> tiles);
   int32_t BoardIndex(Tile* tile);
   std::optional<std::vector<TilePair>> Run(const FieldGenerationSettings& rule,
@@ -147,8 +149,10 @@ class FieldGenerator {
   std::vector<std::pair<Tile*, int32_t>> lookup_;
   std::vector<PairingInfo::PairingState> state_;
   std::vector<int32_t> pairingIndex_;
-  GridBits bits_;
-  GridBits replay_;
+  // What each cell holds, read from the grid the first time it is asked.
+  int32_t CellAt(const VectorInt3& c);
+  const FieldGrid* grid_ = nullptr;
+  GridReplay replay_;
   std::vector<Element> candidates_;
 };
 
