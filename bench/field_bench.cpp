@@ -1,6 +1,6 @@
 // The tile field's set-up and upkeep: pairing a layout and handing out its symbols, on the
-// largest shipped layout and on a synthetic one far larger than any level, and the free-tile
-// rule's upkeep after one tile leaves the grid.
+// largest shipped layout and on a synthetic one far larger than any level, the whole deal of
+// the largest shipped level, and the free-tile rule's upkeep after one tile leaves the grid.
 
 #include <benchmark/benchmark.h>
 
@@ -120,6 +120,28 @@ void BM_PairsAndSymbols_Synthetic500(benchmark::State& state) {
   PairAndSymbols(state, SyntheticLevel());
 }
 BENCHMARK(BM_PairsAndSymbols_Synthetic500)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The whole deal of the largest shipped level as an activation makes it: the tiles built,
+// paired, equipped and given their symbols.
+void BM_WholeDeal_Shipped144(benchmark::State& state) {
+  QuietLog quiet;
+  platform::Random random(3);
+  platform::Random* previous = platform::Random::SetCurrent(&random);
+  auto owned = ShippedLevel("12_citadel.json");
+  long failed = 0;
+  for (auto _ : state) {
+    std::string error;
+    const auto deal = FieldDeal::Make(*owned, Content(), 0, error);
+    if (!deal) ++failed;
+    benchmark::DoNotOptimize(deal);
+  }
+  platform::Random::SetCurrent(previous);
+  state.counters["failed"] = static_cast<double>(failed);
+}
+BENCHMARK(BM_WholeDeal_Shipped144)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

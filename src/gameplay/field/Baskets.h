@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace tc {
@@ -21,7 +22,9 @@ class Baskets {
 
   int32_t Count() const { return count_; }
   int32_t CurrentFirstQueueIndex() const { return currentFirstQueueIndex_; }
-  const std::vector<std::vector<Element>>& Lists() const { return baskets_; }
+  std::span<const std::vector<Element>> Lists() const {
+    return {baskets_.data(), static_cast<size_t>(used_)};
+  }
 
   Element Add(const T& value) { return AddAt(value, 0); }
   Element Add(const T& value, const Element& parent) {
@@ -30,7 +33,7 @@ class Baskets {
 
   // Removes the element with that value from its basket; the others keep their order.
   void Remove(const Element& element) {
-    if (element.BasketIndex < 0 || element.BasketIndex >= static_cast<int32_t>(baskets_.size())) {
+    if (element.BasketIndex < 0 || element.BasketIndex >= used_) {
       return;
     }
     auto& basket = baskets_[element.BasketIndex];
@@ -40,8 +43,7 @@ class Baskets {
     basket.erase(it);
     --count_;
     if (element.BasketIndex == currentFirstQueueIndex_) {
-      while (currentFirstQueueIndex_ < static_cast<int32_t>(baskets_.size()) &&
-             baskets_[currentFirstQueueIndex_].empty()) {
+      while (currentFirstQueueIndex_ < used_ && baskets_[currentFirstQueueIndex_].empty()) {
         ++currentFirstQueueIndex_;
       }
     }
@@ -58,21 +60,26 @@ class Baskets {
     out.clear();
     const int64_t last =
         std::min<int64_t>(static_cast<int64_t>(currentFirstQueueIndex_) + std::max(depth, 0),
-                          static_cast<int64_t>(baskets_.size()) - 1);
+                          static_cast<int64_t>(used_) - 1);
     for (int64_t i = currentFirstQueueIndex_; i <= last; ++i) {
       out.insert(out.end(), baskets_[i].begin(), baskets_[i].end());
     }
   }
 
+  // The baskets are emptied, not freed: the generator clears its queue for every run.
   void Clear() {
-    baskets_.clear();
+    for (int32_t i = 0; i < used_; ++i) baskets_[static_cast<size_t>(i)].clear();
+    used_ = 0;
     count_ = 0;
     currentFirstQueueIndex_ = 0;
   }
 
  private:
   Element AddAt(const T& value, int32_t index) {
-    if (index == static_cast<int32_t>(baskets_.size())) baskets_.emplace_back();
+    if (index == used_) {
+      if (used_ == static_cast<int32_t>(baskets_.size())) baskets_.emplace_back();
+      ++used_;
+    }
     const Element element{value, index};
     baskets_[index].push_back(element);
     ++count_;
@@ -80,7 +87,9 @@ class Baskets {
     return element;
   }
 
+  // Baskets past `used_` are empty ones kept from an earlier run.
   std::vector<std::vector<Element>> baskets_;
+  int32_t used_ = 0;
   int32_t currentFirstQueueIndex_ = 0;
   int32_t count_ = 0;
 };

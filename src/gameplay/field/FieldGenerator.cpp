@@ -14,16 +14,11 @@ namespace tc {
 
 namespace {
 
-bool Gone(const Tile* t) { return !t->Alive() || t->pairingInfo.IsPaired(); }
+using IndexPair = std::pair<int32_t, int32_t>;
 
 // Axis by axis, the nearer of the two tiles of a pair.
-VectorInt3 Distance(const Tile& tile, const TilePair& pair) {
-  return VectorInt3::Min(VectorInt3::Abs(tile.CellCoord - pair.Item1()->CellCoord),
-                         VectorInt3::Abs(tile.CellCoord - pair.Item2()->CellCoord));
-}
-
-VectorInt3 Distance(const Tile& a, const Tile& b) {
-  return VectorInt3::Abs(a.CellCoord - b.CellCoord);
+VectorInt3 Distance(const VectorInt3& tile, const VectorInt3& a, const VectorInt3& b) {
+  return VectorInt3::Min(VectorInt3::Abs(tile - a), VectorInt3::Abs(tile - b));
 }
 
 // What a run writes into a tile, to put back before the next run.
@@ -34,32 +29,199 @@ struct TileState {
 
 }  // namespace
 
-bool FieldGenerator::IsNewOpenTile(const FieldGrid& fieldGrid, const Tile* tile) {
-  if (!tile || !tile->Alive() || !tile->pairingInfo.IsNew()) return false;
-  for (const Tile* t : fieldGrid.GetForwardTiles(*tile)) {
-    if (!Gone(t)) return false;
-  }
-  const NearTiles left = fieldGrid.GetLeftTiles(*tile);
-  if (std::all_of(left.begin(), left.end(), Gone)) return true;
-  const NearTiles right = fieldGrid.GetRightTiles(*tile);
-  return std::all_of(right.begin(), right.end(), Gone);
+void FieldGenerator::GridReplay::Reset(const SizeInt3& gridSize) {
+  size = gridSize;
+  const size_t cells = static_cast<size_t>(size.width) * static_cast<size_t>(size.height) *
+                       static_cast<size_t>(size.depth);
+  cleared.assign((cells + 63) / 64, 0);
 }
 
-void FieldGenerator::AddOpenTile(Tile* tile, const Element* parent) {
+template <class Kind>
+bool FieldGenerator::GridReplay::CanGetTile(const VectorInt3& corner, const SizeInt3& tileSize,
+                                            Kind&& kind) const {
+  auto holds = [&](const VectorInt3& c, bool tilesOnly) {
+    if (!Valid(c)) return false;
+    const size_t i = Index(c);
+    if ((cleared[i >> 6] >> (i & 63)) & 1u) return false;
+    const int32_t k = kind(c);
+    return tilesOnly ? k >= 0 : k != kEmpty;
+  };
+  const VectorInt3 above = corner + VectorInt3::Forward;
+  if (Valid(above)) {
+    bool free = true;
+    FieldGrid::ForEachCell(above, tileSize,
+                           [&](const VectorInt3& c) { return free = !holds(c, false); });
+    if (!free) return false;
+  }
+  // A side strip whose corner lies outside the grid is free; only tiles block sideways.
+  auto sideFree = [&](const VectorInt3& strip) {
+    if (!Valid(strip)) return true;
+    bool free = true;
+    FieldGrid::ForEachCell(strip, Tile::tileEdgeSize,
+                           [&](const VectorInt3& c) { return free = !holds(c, true); });
+    return free;
+  };
+  return sideFree(corner + VectorInt3(-2, 0, 0)) || sideFree(corner + VectorInt3(1, 0, 0));
+}
+
+void FieldGenerator::GridReplay::Take(const VectorInt3& corner, const SizeInt3& tileSize) {
+  FieldGrid::ForEachCell(corner, tileSize, [&](const VectorInt3& c) {
+    if (Valid(c)) {
+      const size_t i = Index(c);
+      cleared[i >> 6] |= uint64_t{1} << (i & 63);
+    }
+    return true;
+  });
+}
+
+template <class Kind>
+bool FieldGenerator::Replay(GridReplay& replay, std::span<const TilePair> pairs, Kind&& kind) {
+  for (const TilePair& pair : pairs) {
+    const Tile& a = *pair.Item1();
+    const Tile& b = *pair.Item2();
+    if (!replay.CanGetTile(a.CellCoord, a.Size(), kind) ||
+        !replay.CanGetTile(b.CellCoord, b.Size(), kind))
+      return false;
+    replay.Take(a.CellCoord, a.Size());
+    replay.Take(b.CellCoord, b.Size());
+  }
+  return true;
+}
+
+bool FieldGenerator::IsClearable(const FieldGrid& fieldGrid, std::span<const TilePair> pairs) {
+  GridReplay replay;
+  replay.Reset(fieldGrid.fieldCellSize());
+  return Replay(replay, pairs, [&](const VectorInt3& c) {
+    const FieldObject* obj = fieldGrid.GetFieldObject(c);
+    return !obj ? kEmpty : obj->AsTile() ? 0 : kOtherObject;
+  });
+}
+
+int32_t FieldGenerator::CellAt(const VectorInt3& c) {
+  if (!replay_.Valid(c)) return kEmpty;
+  int32_t& code = cellTile_[replay_.Index(c)];
+  if (code == kUnread) {
+    FieldObject* obj = grid_->GetFieldObject(c);
+    Tile* tile = obj ? obj->AsTile() : nullptr;
+    code = tile ? BoardIndex(tile) : obj ? kOtherObject : kEmpty;
+  }
+  return code;
+}
+
+int32_t FieldGenerator::BoardIndex(Tile* tile) {
+  // Open addressing over the tile's address, kept at most half full.
+  auto slotOf = [this](const Tile* t) {
+    const size_t mask = lookup_.size() - 1;
+    size_t i = ((reinterpret_cast<uintptr_t>(t) >> 4) * 0x9E3779B97F4A7C15ULL >> 32) & mask;
+    while (lookup_[i].first && lookup_[i].first != t) i = (i + 1) & mask;
+    return i;
+  };
+  const size_t slot = slotOf(tile);
+  if (lookup_[slot].first) return lookup_[slot].second;
+  const auto index = static_cast<int32_t>(boardTiles_.size());
+  boardTiles_.push_back(tile);
+  if (2 * boardTiles_.size() <= lookup_.size()) {
+    lookup_[slot] = {tile, index};
+    return index;
+  }
+  lookup_.assign(2 * lookup_.size(), {nullptr, 0});
+  for (size_t k = 0; k < boardTiles_.size(); ++k)
+    lookup_[slotOf(boardTiles_[k])] = {boardTiles_[k], static_cast<int32_t>(k)};
+  return index;
+}
+
+void FieldGenerator::BuildBoard(const FieldGrid& fieldGrid, std::span<Tile* const> tiles) {
+  grid_ = &fieldGrid;
+  const SizeInt3 size = fieldGrid.fieldCellSize();
+  replay_.Reset(size);
+  size_t capacity = 16;
+  while (capacity < 2 * tiles.size() + 2) capacity *= 2;
+  lookup_.assign(capacity, {nullptr, 0});
+  boardTiles_.clear();
+  spanIndex_.clear();
+  for (Tile* t : tiles) spanIndex_.push_back(t ? BoardIndex(t) : -1);
+  cellTile_.assign(static_cast<size_t>(size.width) * static_cast<size_t>(size.height) *
+                       static_cast<size_t>(size.depth),
+                   kUnread);
+  // The distinct tiles of a footprint, first occurrence kept, in the grid's order.
+  auto collect = [&](const VectorInt3& corner, const SizeInt3& footprint, Near& out) {
+    out.count = 0;
+    FieldGrid::ForEachCell(corner, footprint, [&](const VectorInt3& c) {
+      const int32_t t = CellAt(c);
+      if (t < 0) return true;
+      for (uint8_t k = 0; k < out.count; ++k) {
+        if (out.at[k] == t) return true;
+      }
+      if (out.count < 4) out.at[out.count++] = t;
+      return true;
+    });
+  };
+  // A tile met as a neighbour joins the board and gets its own neighbours in turn.
+  for (size_t i = 0; i < boardTiles_.size(); ++i) {
+    const Tile& tile = *boardTiles_[i];
+    Node n;
+    n.cell = tile.CellCoord;
+    n.alive = tile.Alive();
+    n.origin = tile.pairingInfo.IsOrigin;
+    collect(n.cell + VectorInt3::Forward, tile.Size(), n.forward);
+    collect(n.cell + VectorInt3(-2, 0, 0), tile.EdgeSize(), n.left);
+    collect(n.cell + VectorInt3(1, 0, 0), tile.EdgeSize(), n.right);
+    collect(n.cell + VectorInt3::Backward, tile.Size(), n.backward);
+    n.ringCount = 0;
+    for (const VectorInt3& d : VectorInt3::FlatDirectionsAround) {
+      const int32_t t = CellAt(n.cell + d * 2);
+      if (t < 0 || !FieldGrid::IsTilesNear(n.cell, boardTiles_[static_cast<size_t>(t)]->CellCoord))
+        continue;
+      if (std::find(n.ring, n.ring + n.ringCount, t) == n.ring + n.ringCount)
+        n.ring[n.ringCount++] = t;
+    }
+    if (nodes_.size() < boardTiles_.size()) nodes_.resize(boardTiles_.size());
+    nodes_[i] = n;
+  }
+  nodes_.resize(boardTiles_.size());
+  state_.resize(boardTiles_.size());
+  pairingIndex_.resize(boardTiles_.size());
+}
+
+bool FieldGenerator::IsNewOpenTile(int32_t i) const {
+  const Node& n = nodes_[static_cast<size_t>(i)];
+  if (!n.alive || state_[static_cast<size_t>(i)] != PairingInfo::PairingState::New) return false;
+  for (uint8_t k = 0; k < n.forward.count; ++k) {
+    if (!Gone(n.forward.at[k])) return false;
+  }
+  auto allGone = [&](const Near& side) {
+    for (uint8_t k = 0; k < side.count; ++k) {
+      if (!Gone(side.at[k])) return false;
+    }
+    return true;
+  };
+  return allGone(n.left) || allGone(n.right);
+}
+
+void FieldGenerator::AddOpenTile(int32_t tile, const Element* parent) {
   if (parent) {
     openTiles.Add(tile, *parent);
   } else {
     openTiles.Add(tile);
   }
-  tile->pairingInfo.SetOpen();
+  state_[static_cast<size_t>(tile)] = PairingInfo::PairingState::Open;
+  boardTiles_[static_cast<size_t>(tile)]->pairingInfo.SetOpen();
 }
 
-void FieldGenerator::SelectStartTiles(const FieldGrid& fieldGrid, std::span<Tile* const> tiles) {
-  std::vector<bool> open(tiles.size());
-  for (size_t i = 0; i < tiles.size(); ++i) open[i] = IsNewOpenTile(fieldGrid, tiles[i]);
-  for (size_t i = 0; i < tiles.size(); ++i) {
-    if (open[i]) AddOpenTile(tiles[i], nullptr);
+void FieldGenerator::SetPairingIndex(int32_t tile, int32_t index) {
+  pairingIndex_[static_cast<size_t>(tile)] = index;
+  boardTiles_[static_cast<size_t>(tile)]->pairingInfo.pairingIndex = index;
+}
+
+void FieldGenerator::SelectStartTiles(size_t count) {
+  // Every tile is judged before any joins the queue.
+  std::vector<Element>& open = candidates_;
+  open.clear();
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t t = spanIndex_[i];
+    if (t >= 0 && IsNewOpenTile(t)) open.push_back({t, 0});
   }
+  for (const Element& e : open) AddOpenTile(e.Value, nullptr);
 }
 
 std::optional<std::vector<TilePair>> FieldGenerator::GetPairs(
@@ -75,6 +237,7 @@ std::optional<std::vector<TilePair>> FieldGenerator::GetPairs(
     }
   };
 
+  BuildBoard(fieldGrid, tiles);
   std::optional<FieldGenerationSettings> plainest;
   const int attempts = kAttemptsWithSettings + kAttemptsWithPlainestRule;
   for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -85,9 +248,11 @@ std::optional<std::vector<TilePair>> FieldGenerator::GetPairs(
           "FieldGenerator.GetPairs: falling back to the plainest rule after {0} attempts", attempt);
       plainest = settings->Plainest();
     }
-    auto pairs =
-        GetPairsOnce(plain ? *plainest : *settings, fieldGrid, tiles, puzzlePairsCount, specials);
-    if (pairs && IsClearable(fieldGrid, *pairs)) return pairs;
+    auto pairs = Run(plain ? *plainest : *settings, tiles, puzzlePairsCount, specials);
+    if (pairs) {
+      replay_.Reset(fieldGrid.fieldCellSize());
+      if (Replay(replay_, *pairs, [this](const VectorInt3& c) { return CellAt(c); })) return pairs;
+    }
     LogUtils::LogInfoFormat(
         "FieldGenerator.GetPairs: attempt {0} gave no order that play can clear", attempt);
   }
@@ -101,101 +266,131 @@ std::optional<std::vector<TilePair>> FieldGenerator::GetPairs(
 std::optional<std::vector<TilePair>> FieldGenerator::GetPairsOnce(
     const FieldGenerationSettings& rule, const FieldGrid& fieldGrid, std::span<Tile* const> tiles,
     int puzzlePairsCount, const SpecialTilesGameConfig& specials) {
+  BuildBoard(fieldGrid, tiles);
+  return Run(rule, tiles, puzzlePairsCount, specials);
+}
+
+std::optional<std::vector<TilePair>> FieldGenerator::Run(const FieldGenerationSettings& rule,
+                                                         std::span<Tile* const> tiles,
+                                                         int puzzlePairsCount,
+                                                         const SpecialTilesGameConfig& specials) {
   openTiles.Clear();
+  // The run starts from what the tiles hold now: a tile off the list keeps what an earlier
+  // run wrote into it.
+  for (size_t i = 0; i < boardTiles_.size(); ++i) {
+    state_[i] = boardTiles_[i]->pairingInfo.state;
+    pairingIndex_[i] = boardTiles_[i]->pairingInfo.pairingIndex;
+  }
   const int pairsCount = static_cast<int>(tiles.size() / 2);
-  SelectStartTiles(fieldGrid, tiles);
+  SelectStartTiles(tiles.size());
   std::vector<TilePair> pairs;
   pairs.reserve(static_cast<size_t>(pairsCount));
-  std::optional<TilePair> prev;
+  std::optional<IndexPair> prev;
   int puzzlePairs = 0;
   for (int k = 0; k < pairsCount; ++k) {
     if (openTiles.Count() == 0) return std::nullopt;
-    auto pair = GetPair(rule, k, prev, fieldGrid);
+    const auto pair = GetPair(rule, k, prev);
     if (!pair) return std::nullopt;
-    pair->Item1()->pairingInfo.pairingIndex = 2 * k;
-    pair->Item2()->pairingInfo.pairingIndex = 2 * k + 1;
+    SetPairingIndex(pair->first, 2 * k);
+    SetPairingIndex(pair->second, 2 * k + 1);
+    Tile* first = boardTiles_[static_cast<size_t>(pair->first)];
+    Tile* second = boardTiles_[static_cast<size_t>(pair->second)];
     if (puzzlePairsCount > 0 && k == ((pairsCount - 1) * (puzzlePairs + 1)) / puzzlePairsCount) {
-      pair->Item1()->tileSuitType = TileSuitType::Puzzle;
-      pair->Item2()->tileSuitType = TileSuitType::Puzzle;
+      first->tileSuitType = TileSuitType::Puzzle;
+      second->tileSuitType = TileSuitType::Puzzle;
       ++puzzlePairs;
     }
-    ValidateSpecials(*pair);
-    pairs.push_back(*pair);
+    const TilePair tilePair(first, second);
+    ValidateSpecials(tilePair);
+    pairs.push_back(tilePair);
     prev = pair;
   }
   AssignSpecialBehaviours(specials, pairs);
   return pairs;
 }
 
-std::optional<TilePair> FieldGenerator::GetPair(const FieldGenerationSettings& rule, int step,
-                                                const std::optional<TilePair>& prevPair,
-                                                const FieldGrid& fieldGrid) {
+std::optional<IndexPair> FieldGenerator::GetPair(const FieldGenerationSettings& rule, int step,
+                                                 const std::optional<IndexPair>& prevPair) {
   const auto first = ChooseFirstTile(rule, step, prevPair);
   if (!first) return std::nullopt;
-  SetPaired(fieldGrid, *first);
+  SetPaired(*first);
   const bool uncoveredPartner = openTiles.Count() == 0;
   if (uncoveredPartner) {
     platform::Log::Error("Non classic generation for classic settings");
-    AddNewOpenTiles(fieldGrid, *first);
+    AddNewOpenTiles(*first);
   }
-  const auto second = ChooseSecondTile(rule, step, *first->Value);
+  const auto second = ChooseSecondTile(rule, step, first->Value);
   if (!second) return std::nullopt;
-  SetPaired(fieldGrid, *second);
-  if (!uncoveredPartner) AddNewOpenTiles(fieldGrid, *first);
-  AddNewOpenTiles(fieldGrid, *second);
-  return TilePair(first->Value, second->Value);
+  SetPaired(*second);
+  if (!uncoveredPartner) AddNewOpenTiles(*first);
+  AddNewOpenTiles(*second);
+  return IndexPair(first->Value, second->Value);
 }
 
 std::optional<FieldGenerator::Element> FieldGenerator::ChooseFirstTile(
-    const FieldGenerationSettings& rule, int step, const std::optional<TilePair>& prevPair) {
+    const FieldGenerationSettings& rule, int step, const std::optional<IndexPair>& prevPair) {
   std::vector<Element>& candidates = candidates_;
-  rule.ChoosePossibleTiles(step, openTiles, candidates);
+  rule.ChoosePossibleTiles(
+      step, openTiles, candidates,
+      [this](int32_t t) { return nodes_[static_cast<size_t>(t)].cell.z; },
+      [this](int32_t t) { return nodes_[static_cast<size_t>(t)].origin; });
   if (candidates.empty()) return std::nullopt;
   if (!prevPair) {
     return candidates[static_cast<size_t>(
         platform::Random::Current().Range(0, static_cast<int>(candidates.size())))];
   }
+  const VectorInt3 a = nodes_[static_cast<size_t>(prevPair->first)].cell;
+  const VectorInt3 b = nodes_[static_cast<size_t>(prevPair->second)].cell;
+  const RandomParameter::Reader wx(rule.pairsDistanceWeightX), wy(rule.pairsDistanceWeightY),
+      wz(rule.pairsDistanceWeightZ);
   const Element* chosen =
       RandomParameter::Choose(std::span<const Element>(candidates), [&](const Element& e) {
-        const VectorInt3 d = Distance(*e.Value, *prevPair);
-        return rule.pairsDistanceWeightX.GetValue(d.x) * rule.pairsDistanceWeightY.GetValue(d.y) *
-               rule.pairsDistanceWeightZ.GetValue(d.z);
+        const VectorInt3 d = Distance(nodes_[static_cast<size_t>(e.Value)].cell, a, b);
+        return wx(d.x) * wy(d.y) * wz(d.z);
       });
   return chosen ? std::optional<Element>(*chosen) : std::nullopt;
 }
 
 std::optional<FieldGenerator::Element> FieldGenerator::ChooseSecondTile(
-    const FieldGenerationSettings& rule, int step, const Tile& firstTile) {
+    const FieldGenerationSettings& rule, int step, int32_t firstTile) {
   std::vector<Element>& candidates = candidates_;
-  rule.ChoosePossibleTiles(step, openTiles, candidates);
+  rule.ChoosePossibleTiles(
+      step, openTiles, candidates,
+      [this](int32_t t) { return nodes_[static_cast<size_t>(t)].cell.z; },
+      [this](int32_t t) { return nodes_[static_cast<size_t>(t)].origin; });
   if (candidates.empty()) return std::nullopt;
+  const VectorInt3 first = nodes_[static_cast<size_t>(firstTile)].cell;
+  const RandomParameter::Reader wx(rule.distanceInPairWeightX), wy(rule.distanceInPairWeightY),
+      wz(rule.distanceInPairWeightZ);
   const Element* chosen =
       RandomParameter::Choose(std::span<const Element>(candidates), [&](const Element& e) {
-        const VectorInt3 d = Distance(*e.Value, firstTile);
-        return rule.distanceInPairWeightX.GetValue(d.x) * rule.distanceInPairWeightY.GetValue(d.y) *
-               rule.distanceInPairWeightZ.GetValue(d.z);
+        const VectorInt3 d = VectorInt3::Abs(nodes_[static_cast<size_t>(e.Value)].cell - first);
+        return wx(d.x) * wy(d.y) * wz(d.z);
       });
   return chosen ? std::optional<Element>(*chosen) : std::nullopt;
 }
 
-void FieldGenerator::SetPaired(const FieldGrid& fieldGrid, const Element& element) {
-  Tile& tile = *element.Value;
+void FieldGenerator::SetPaired(const Element& element) {
+  const auto t = static_cast<size_t>(element.Value);
+  const Node& n = nodes_[t];
   bool last = true;
-  for (const Tile* n : fieldGrid.GetTilesAroundFlatDirections(tile.CellCoord)) {
-    last = last && n->pairingInfo.IsPaired() &&
-           n->pairingInfo.pairingIndex != PairingInfo::defaultPairingIndex;
+  for (uint8_t k = 0; k < n.ringCount; ++k) {
+    const auto j = static_cast<size_t>(n.ring[k]);
+    last = last && state_[j] == PairingInfo::PairingState::Paired &&
+           pairingIndex_[j] != PairingInfo::defaultPairingIndex;
   }
+  Tile& tile = *boardTiles_[t];
   tile.pairingInfo.IsLastOfNeighbors = last;
   openTiles.Remove(element);
+  state_[t] = PairingInfo::PairingState::Paired;
   tile.pairingInfo.SetPaired();
 }
 
-void FieldGenerator::AddNewOpenTiles(const FieldGrid& fieldGrid, const Element& element) {
-  const Tile& tile = *element.Value;
-  for (const NearTiles& near : {fieldGrid.GetLeftTiles(tile), fieldGrid.GetRightTiles(tile),
-                                fieldGrid.GetBackwardTiles(tile)}) {
-    for (Tile* t : near) {
-      if (IsNewOpenTile(fieldGrid, t)) AddOpenTile(t, &element);
+void FieldGenerator::AddNewOpenTiles(const Element& element) {
+  const Node& n = nodes_[static_cast<size_t>(element.Value)];
+  for (const Near* near : {&n.left, &n.right, &n.backward}) {
+    for (uint8_t k = 0; k < near->count; ++k) {
+      if (IsNewOpenTile(near->at[k])) AddOpenTile(near->at[k], &element);
     }
   }
 }
@@ -226,24 +421,6 @@ std::optional<TilePair> FieldGenerator::FirstStuckPair(const FieldGrid& fieldGri
   }
   if (left.empty()) return std::nullopt;
   return left.front();
-}
-
-bool FieldGenerator::IsClearable(const FieldGrid& fieldGrid, std::span<const TilePair> pairs) {
-  FieldGrid grid = fieldGrid;
-  auto take = [&grid](const Tile& t) {
-    FieldGrid::ForEachCell(t.CellCoord, t.Size(), [&](const VectorInt3& c) {
-      grid.SetFieldObject(nullptr, c);
-      return true;
-    });
-  };
-  for (const TilePair& pair : pairs) {
-    const Tile& a = *pair.Item1();
-    const Tile& b = *pair.Item2();
-    if (!grid.CanGetTile(a) || !grid.CanGetTile(b)) return false;
-    take(a);
-    take(b);
-  }
-  return true;
 }
 
 bool FieldGenerator::CanBeSpecial(const Tile& tile, TileType tileType) {

@@ -26,6 +26,26 @@ class RandomParameter {
   bool Empty() const { return curve.length() == 0; }
   float GetValue(int param) const;
 
+  // GetValue for a run of reads over a table that does not change meanwhile: a plain table
+  // lookup when reads draw no noise, GetValue itself otherwise. Reads give what GetValue gives.
+  class Reader {
+   public:
+    explicit Reader(const RandomParameter& p)
+        : p_(&p),
+          direct_(!p.Empty() && !p.values.empty() &&
+                  !(p.dispersion > std::numeric_limits<float>::denorm_min())),
+          last_(static_cast<int>(p.values.size()) - 1) {}
+    float operator()(int param) const {
+      if (!direct_) return p_->GetValue(param);
+      return p_->values[static_cast<size_t>(param < 0 ? 0 : param > last_ ? last_ : param)];
+    }
+
+   private:
+    const RandomParameter* p_;
+    bool direct_;
+    int last_;
+  };
+
   // A weighted pick: r drawn in [0, sum of weights], the first item whose weight brings r to
   // zero or below, else the last. The weights are all computed, in list order, before r is
   // drawn. An empty list has nothing to give: -1, logged.

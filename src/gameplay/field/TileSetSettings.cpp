@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "gameplay/field/JsonRead.h"
 #include "gameplay/field/RandomParameter.h"
@@ -75,14 +76,20 @@ void TileSetSettings::InitTilesPairOptions(const TileSetDesc* tileSet,
     return;
   }
   const std::vector<int> order = VisitingOrder(static_cast<int>(pairs.size()), startPair);
+  // The symbols of one suit, gathered again only when the suit changes: most pairs share
+  // one, and copying the shared symbols costs a counter update each.
   std::vector<TileOptionPtr> suited;
+  std::optional<TileSuitType> suitedType;
   for (int i : order) {
     const TilePair& pair = pairs[static_cast<size_t>(i)];
     const Tile& first = *pair.Item1();
     if (first.tileOption || first.tileSuitType == TileSuitType::None) continue;
-    suited.clear();
-    for (const TileOptionPtr& o : tileOptions) {
-      if (o->suitType == first.tileSuitType) suited.push_back(o);
+    if (suitedType != first.tileSuitType) {
+      suitedType = first.tileSuitType;
+      suited.clear();
+      for (const TileOptionPtr& o : tileOptions) {
+        if (o->suitType == first.tileSuitType) suited.push_back(o);
+      }
     }
     if (suited.empty()) {
       platform::Log::Error("Unexpected Tile Suit Type " + ToString(first.tileSuitType));
@@ -126,15 +133,16 @@ void TileSetSettings::InitOptions(const TilePair& pair, std::span<const TileOpti
     for (const TileOptionPtr& o : options) pool.push_back(&o);
   }
 
-  const NearTiles under[2] = {fieldGrid.GetBackwardTiles(*pair.Item1()),
-                              fieldGrid.GetBackwardTiles(*pair.Item2())};
-  auto excluded = [&](const TileOption& o) {
-    for (const NearTiles& tiles : under) {
-      for (const Tile* t : tiles) {
-        if (t->tileOption && t->tileOption->typeId == o.typeId) return true;
-      }
+  // The symbols of the tiles under the pair, read once rather than once per candidate.
+  int32_t under[8];
+  size_t underCount = 0;
+  for (const Tile* tile : {pair.Item1(), pair.Item2()}) {
+    for (const Tile* t : fieldGrid.GetBackwardTiles(*tile)) {
+      if (t->tileOption) under[underCount++] = t->tileOption->typeId;
     }
-    return false;
+  }
+  auto excluded = [&](const TileOption& o) {
+    return std::find(under, under + underCount, o.typeId) != under + underCount;
   };
   std::erase_if(pool, [&](Slot o) { return excluded(**o); });
   if (pool.empty()) {
