@@ -229,8 +229,10 @@ void IAPHandler::OnSyncIapInfo(SyncIapInfo& r) {
   r.title = desc->title;
 }
 
-void IAPHandler::OnSyncCanRestoreIapTransactions(SyncCanRestoreIapTransactions&) {
-  // Consumables only: there is nothing to restore.
+void IAPHandler::OnSyncCanRestoreIapTransactions(SyncCanRestoreIapTransactions& r) {
+  // Heard only once the store is up: the player may then ask for paid orders that were never
+  // delivered, without waiting for the next start.
+  r.available = true;
 }
 
 void IAPHandler::OnRestoreIapTransactions(const EvRestoreIapTransactions&) {

@@ -5,6 +5,7 @@
 #include "gameplay/level/GameConfig.h"
 #include "platform/engine/Archive.h"
 #include "platform/engine/Log.h"
+#include "platform/services/AnalyticsSinks.h"
 #include "runtime/AudioEvents.h"
 #include "runtime/CommandReaper.h"
 #include "runtime/Format.h"
@@ -60,6 +61,24 @@ void NimbrelSDKController::OnEnable() {
       },
       life);
   sdk.UserDataCallbacks.OnUserDataLockError.Add(this, [] { OnUserDataLockError(); }, life);
+  sdk.PrivacyPolicyCallbacks.OnPrivacyPolicyAsked.Add(this, [this] { OnPrivacyPolicyAsked(); }, life);
+  sdk.PrivacyPolicyCallbacks.OnPrivacyPolicyStatus.Add(
+      this, [this](bool accepted) { OnPrivacyPolicyStatus(accepted); }, life);
+}
+
+// The service's consent page waits for the player: a start is not stalled while somebody reads.
+void NimbrelSDKController::OnPrivacyPolicyAsked() { DisposeWatchDogTimer(); }
+
+// The watchdog guards the rest of the start from the player's answer on. A decline keeps the
+// gate closed on purpose: that is no stalled start, and the game says why it waits.
+void NimbrelSDKController::OnPrivacyPolicyStatus(bool accepted) {
+  if (!accepted && platform::Nimbrel::CheckPrivacyPolicy()) {
+    DisposeWatchDogTimer();
+    return;
+  }
+  if (privateGameStateOrNull_ && Initialized()) return;  // open already
+  StartWatchDogTimer();
+  ValidateNimbrelSDKState();
 }
 
 NimbrelSDKController::~NimbrelSDKController() {
@@ -82,6 +101,7 @@ void NimbrelSDKController::OnAdStarted() {
 void NimbrelSDKController::OnAdFinished() {
   EventManager::Broadcast(EvLockMusic::Release(AD_AUDIO_LOCK_OWNER));
   EventManager::Broadcast(EvLockSound::Release(AD_AUDIO_LOCK_OWNER));
+  platform::AttributionService::TrackEvent("ad_watched");
 }
 
 void NimbrelSDKController::Start() {
@@ -112,6 +132,8 @@ void NimbrelSDKController::OnDisable() {
   sdk.UserDataCallbacks.OnUserDataLockError.Remove(this);
   sdk.UserDataCallbacks.OnUserDataMergeSuccessful.Remove(this);
   sdk.UserDataCallbacks.OnUserDataMergeFailed.Remove(this);
+  sdk.PrivacyPolicyCallbacks.OnPrivacyPolicyAsked.Remove(this);
+  sdk.PrivacyPolicyCallbacks.OnPrivacyPolicyStatus.Remove(this);
   if (loginController_) {
     loginController_->Dispose();
     loginController_.reset();
@@ -286,6 +308,7 @@ void NimbrelSDKController::OnUserDataSyncError() {
 
 void NimbrelSDKController::OnInitializationCompleted() {
   platform::Log::Debug("Nimbrel initialization completed!");
+  platform::AttributionService::TrackEvent("af_sessionStart");
 }
 
 void NimbrelSDKController::ValidateNimbrelSDKState() {

@@ -82,6 +82,8 @@ class NimbrelSDKController : public platform::Component {
   void OnUserDataError(const platform::NimbrelErrorMessage& error);
   void OnUserDataSyncError();
   void OnInitializationCompleted();
+  void OnPrivacyPolicyAsked();
+  void OnPrivacyPolicyStatus(bool accepted);
   static void OnNimbrelReward(const platform::PushNotificationRewardResponse& response);
   static void OnAdStarted();
   static void OnAdFinished();

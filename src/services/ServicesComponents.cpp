@@ -60,7 +60,8 @@ void RegisterServicesComponents() {
       "NimbrelConsumabledDescProvider");
   auto& registry = platform::ComponentRegistry::Instance();
   registry.Register<IAPHandler>("IAPHandler");
-  registry.Register<IAPRestoreController>("IAPRestoreController");
+  registry.Register<IAPRestoreController>("IAPRestoreController")
+      .Method<&IAPRestoreController::RestorePurchase>("RestorePurchase");
   registry.Register<AdManager>("AdManager");
   registry.Register<AdMediationController>("AdMediationController");
   registry.Register<RewardedAdhandler>("RewardedAdhandler");

@@ -180,13 +180,18 @@ TEST_F(IAPHandlerTest, EachInitialisationFailureIsLoggedAndTriedAgainOnTheNextSt
   EXPECT_EQ(store.initializeCalls, starts + 1);
 }
 
-TEST_F(IAPHandlerTest, TheRestoreControlIsToldFalseAndARestoreIsReported) {
-  StartAndInitialize();
+TEST_F(IAPHandlerTest, TheRestoreControlIsOfferedOnceTheStoreIsUpAndARestoreIsReported) {
   std::vector<bool> offered;
-  auto* restore = platform::GameObject::Create("settings")->AddComponent<IAPRestoreController>();
-  restore->canRestorePurchases.AddListener([&](bool v) { offered.push_back(v); });
-  engine.Frame(0.02f);
-  EXPECT_EQ(offered, std::vector<bool>{false});
+  const auto place = [&] {
+    auto* restore = platform::GameObject::Create("settings")->AddComponent<IAPRestoreController>();
+    restore->canRestorePurchases.AddListener([&](bool v) { offered.push_back(v); });
+    engine.Frame(0.02f);
+    return restore;
+  };
+  place();  // nobody answers before the store is up
+  StartAndInitialize();
+  IAPRestoreController* restore = place();
+  EXPECT_EQ(offered, (std::vector<bool>{false, true}));
 
   std::vector<bool> restored;
   EventManager::Subscribe<EvAllIapTransactionsRestored>(

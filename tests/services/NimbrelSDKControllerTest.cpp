@@ -13,6 +13,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 #include "platform/sdk/Nimbrel.h"
+#include "platform/services/AnalyticsSinks.h"
 #include "runtime/AudioEvents.h"
 #include "runtime/CmdInvokeAction.h"
 #include "runtime/Executor.h"
@@ -158,6 +159,46 @@ TEST_F(NimbrelSDKControllerTest, WithoutAPrivacyAnswerTheWatchdogEndsTheStart) {
   EXPECT_EQ(opened, 0);
 }
 
+// While the service's consent page waits for the player the watchdog is off; an accepting
+// answer starts it afresh, a decline leaves it off (the gate stays closed on purpose).
+TEST_F(NimbrelSDKControllerTest, TheWatchdogCountsFromThePrivacyAnswer) {
+  struct Case {
+    const char* answer;
+    bool watching;
+  };
+  for (const Case c : {Case{"true", true}, Case{"false", false}}) {
+    SCOPED_TRACE(c.answer);
+    fatal.clear();
+    NimbrelSDKController* sdk = Make(true);
+    EXPECT_TRUE(sdk->WatchDogRunning());
+    native.Send("PrivacyPolicyAsked");
+    EXPECT_FALSE(sdk->WatchDogRunning());
+    Run(40.f);
+    EXPECT_TRUE(fatal.empty());
+    native.Send("PrivacyPolicyStatus", c.answer);
+    EXPECT_EQ(sdk->WatchDogRunning(), c.watching);
+    Run(29.5f);
+    EXPECT_TRUE(fatal.empty());
+    Run(1.f);
+    EXPECT_EQ(fatal.size(), c.watching ? 1u : 0u);
+    platform::Destroy(&sdk->GetGameObject());
+    engine.Frame(0.02f);
+  }
+}
+
+// Accepted after the three reports: the answer itself opens the gate.
+TEST_F(NimbrelSDKControllerTest, APrivacyAnswerAfterTheReportsOpensTheGate) {
+  NimbrelSDKController* sdk = Make(true);
+  ReportAll();
+  EXPECT_FALSE(Gate());
+  native.Send("PrivacyPolicyStatus", "true");
+  EXPECT_TRUE(Gate());
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(sdk->WatchDogRunning());
+  native.Send("PrivacyPolicyStatus", "true");  // open already: no second announcement
+  EXPECT_EQ(opened, 1);
+}
+
 TEST_F(NimbrelSDKControllerTest, TheWatchdogWaitsAgainWhileALoginRuns) {
   // A login flow, answering after the controller's own guest answer.
   NimbrelSDKController* sdk = Make(true);
@@ -230,6 +271,22 @@ TEST_F(NimbrelSDKControllerTest, AdsHoldTheOneNamedAudioLockAndPushRewardsGoToTh
   EXPECT_EQ(native.lastArgs[2], "Event Reward");
   EXPECT_EQ(native.lastArgs[3], "Push Notification");
   EXPECT_EQ(native.lastArgs[5], "");
+}
+
+// The attribution service hears the end of the service's start and every finished ad, not
+// the ad's start.
+TEST_F(NimbrelSDKControllerTest, TheSessionStartAndEachFinishedAdReachAttribution) {
+  platform::RecordingSink sink;
+  Make(true);
+  native.Send("AdStart", "RewardVideo");
+  EXPECT_TRUE(sink.Names("attribution").empty());
+  native.Send("InitializationCompleted");
+  native.Send("AdFinished", R"({"type": "RewardVideo"})");
+  native.Send("AdFinished", R"({"type": "Interstitial"})");
+  EXPECT_EQ(sink.Names("attribution"),
+            (std::vector<std::string>{"af_sessionStart", "ad_watched", "ad_watched"}));
+  for (const auto& e : sink.Of("attribution")) EXPECT_TRUE(e.parameters.empty()) << e.name;
+  EXPECT_TRUE(log.Contains("Nimbrel initialization completed!"));
 }
 
 TEST_F(NimbrelSDKControllerTest, ThePrivacyListenerDeclinesOnlyOnALaterReport) {

@@ -182,6 +182,44 @@ TEST_F(MapEntryScreensTest, EveryAnswerOfTheService) {
   EXPECT_TRUE(log.Contains("did not answer within 15 s"));
 }
 
+// A splash screen that is the service's own ad reports the ad's start when it opens and its
+// finish when it ends, closed or taken; a plain one reports no ad.
+TEST_F(MapEntryScreensTest, ASplashScreenThatIsAnAdReportsItsStartAndFinish) {
+  struct Case {
+    const char* name;
+    bool ad;
+    const char* action;
+    std::vector<std::string> heard;
+  };
+  const Case cases[] = {
+      {"ad closed", true, "close", {"started", "finished"}},
+      {"ad taken", true, "openShop", {"started", "finished"}},
+      {"no ad", false, "close", {}},
+  };
+  std::vector<std::string> heard;
+  auto& ads = Nimbrel::Instance().AdvertisementCallbacks;
+  ads.OnAdStarted.Add(this, [&](platform::EnumAdType) { heard.push_back("started"); });
+  ads.OnAdFinished.Add(this, [&](const platform::NimbrelAdFinishedResponse&) { heard.push_back("finished"); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenAnswer screen;
+    screen.answer = "Screen";
+    screen.ad = c.ad;
+    screen.action = c.action;
+    service.Script().splashScreen = {screen};
+    service.Script().dailyBonus = {ScreenAnswer{}};
+    heard.clear();
+    milestones.clear();
+    Enter();
+    Run(2);
+    EXPECT_EQ(milestones, kOrder);
+    EXPECT_EQ(splash, "closed");
+    EXPECT_EQ(heard, c.heard);
+  }
+  ads.OnAdStarted.Remove(this);
+  ads.OnAdFinished.Remove(this);
+}
+
 TEST_F(MapEntryScreensTest, AnOpenScreenIsWaitedForAndTheBonusComesOncePerServerDay) {
   ScreenAnswer stays;
   stays.answer = "Screen";

@@ -7,6 +7,7 @@
 #include "platform/present/EventSystem.h"
 #include "platform/present/HoleShade.h"
 #include "platform/present/ImageEffects.h"
+#include "platform/present/ObjectSwitch.h"
 #include "platform/present/ParticleSystem.h"
 #include "platform/present/Renderers.h"
 #include "platform/present/Skeleton.h"
@@ -26,6 +27,9 @@ void RegisterPresentComponents() {
   r.Register<GraphicRaycaster>("GraphicRaycaster")
       .Method<&GraphicRaycaster::SetRaycasterEnabled>("SetEnabled");
   r.Register<RectMask2D>("RectMask2D");
+  r.Register<ObjectSwitch>("ObjectSwitch")
+      .Method<&ObjectSwitch::Show>("Show")
+      .Method<&ObjectSwitch::Hide>("Hide");
   r.Register<BlurEffect>("BlurEffect");
   InstallSoftwareWorldCapture();
   r.Register<ColorCorrectionCurves>("ColorCorrectionCurves");

@@ -578,6 +578,8 @@ void Nimbrel::Dispatch(const std::string& method, const std::string& payload) {
     SocialLoginCallbacks.OnAuthenticationError.Raise(ParseError(payload));
   } else if (method == "PrivacyPolicyStatus") {
     PrivacyPolicyCallbacks.OnPrivacyPolicyStatus.Raise(payload == "true");
+  } else if (method == "PrivacyPolicyAsked") {
+    PrivacyPolicyCallbacks.OnPrivacyPolicyAsked.Raise();
   } else if (method == "ServerTimeRequestSuccess") {
     int64_t ms = 0;
     const auto [end, ec] = std::from_chars(payload.data(), payload.data() + payload.size(), ms);

@@ -252,6 +252,8 @@ class Nimbrel {
   };
   struct PrivacyPolicyCallbacksT {
     SdkEvent<bool> OnPrivacyPolicyStatus;
+    // The service's consent page is up and waits for the player.
+    SdkEvent<> OnPrivacyPolicyAsked;
   };
   struct ServerTimeCallbacksT {
     SdkEvent<int64_t> OnServerTimeRequestSuccess;  // UTC milliseconds
@@ -468,6 +470,9 @@ struct ScreenAnswer {
   int64_t screenMs = 500;  // how long the screen stays up before its action
   // Splash screens: "close", "openShop" or "buy" (then closes); the bonus always closes.
   std::string action = "close";
+  // A splash screen that is the service's own advertisement: it reports the ad's start when it
+  // opens and its finish when it ends.
+  bool ad = false;
   std::string productId;
   std::string errorName = "ServiceError";
   // The bonus: the day's reward on the wallet (currency name and amount).
@@ -479,6 +484,9 @@ struct ScreenAnswer {
 // takes the next answer of its list, the last one repeating.
 struct PublishingScript {
   int64_t localizationDelayMs = 100;
+  // "Accepted": the privacy policy counts as accepted at once; "Screen": the service's consent
+  // page waits for the player's accept or decline.
+  std::string privacyPolicy = "Accepted";
   std::vector<ScreenAnswer> splashScreen;
   std::vector<ScreenAnswer> dailyBonus;
 
@@ -569,6 +577,8 @@ class NimbrelLocalService : public INimbrelNative {
   // is an error.
   bool ReadScript(const std::string& file, std::string* error);
   void AnswerSplashScreen();
+  // The consent page (false when it cannot be drawn); its answer is the privacy status.
+  bool DrawPrivacyScreen();
   void AnswerDailyBonus(bool show);
   // The text of the service's own text store in the current locale.
   std::string StandInText(const std::string& key, const std::string& fallback);

@@ -113,6 +113,10 @@ PublishingScript PublishingScript::Parse(std::string_view text, std::string_view
   if (!j.is_object()) throw std::runtime_error(name + ": not a JSON object");
   PublishingScript script;
   script.localizationDelayMs = NonNegative(j, "localizationDelayMs", script.localizationDelayMs, name);
+  script.privacyPolicy = TextField(j, "privacyPolicy", script.privacyPolicy, name);
+  if (script.privacyPolicy != "Accepted" && script.privacyPolicy != "Screen") {
+    throw std::runtime_error(name + ".privacyPolicy: wants Accepted or Screen");
+  }
   for (const char* listName : {"splashScreen", "dailyBonus"}) {
     if (!j.contains(listName)) continue;
     if (!j[listName].is_array()) throw std::runtime_error(name + "." + listName + ": wants a list");
@@ -132,6 +136,10 @@ PublishingScript PublishingScript::Parse(std::string_view text, std::string_view
       a.action = TextField(e, "action", a.action, where);
       if (a.action != "close" && a.action != "openShop" && a.action != "buy" && a.action != "stay") {
         throw std::runtime_error(where + ".action: wants close, openShop, buy or stay");
+      }
+      if (e.contains("ad")) {
+        if (!e["ad"].is_boolean()) throw std::runtime_error(where + ".ad: wants true or false");
+        a.ad = e["ad"].get<bool>();
       }
       a.productId = TextField(e, "productId", a.productId, where);
       a.errorName = TextField(e, "errorName", a.errorName, where);
@@ -293,6 +301,12 @@ void NimbrelLocalService::AnswerSplashScreen() {
   }
   // The scripted action, then the close, once the screen ends.
   const auto end = [this, a](bool takeOffer, int64_t delayMs) {
+    if (a.ad) {
+      PostMessage("AdFinished",
+                  json{{"type", "interstitial"}, {"reason", takeOffer ? "completed" : "closed"},
+                       {"reward", nullptr}, {"network", "stand-in"}}.dump(),
+                  delayMs);
+    }
     if (takeOffer && a.action == "openShop") PostMessage("SplashScreenOpenShop", {}, delayMs);
     if (takeOffer && a.action == "buy") {
       PostMessage("IAPRequestPurchase",
@@ -309,11 +323,26 @@ void NimbrelLocalService::AnswerSplashScreen() {
       StandInText("ui_splash_title", "Special offer"),
       StandInText("ui_splash_message", "Fresh offers for detectives, today only"), action,
       StandInText("ui_service_screen_close", "Close"),
-      [this] { PostMessage("SplashScreenOpen", {}, 0); },
+      [this, ad = a.ad] {
+        PostMessage("SplashScreenOpen", {}, 0);
+        if (ad) PostMessage("AdStart", "interstitial", 0);
+      },
       [end](bool takeOffer) { end(takeOffer, 0); });
   if (drawn) return;
   PostMessage("SplashScreenOpen", {}, a.delayMs);
+  if (a.ad) PostMessage("AdStart", "interstitial", a.delayMs);
   if (a.action != "stay") end(true, a.delayMs + a.screenMs);
+}
+
+bool NimbrelLocalService::DrawPrivacyScreen() {
+  return DrawScreen(
+      0.0, -1.0, StandInText("ui_privacy_title", "Privacy policy"),
+      StandInText("ui_privacy_message",
+                  "Your progress and purchases are kept on our servers. Do you accept the privacy "
+                  "policy?"),
+      StandInText("ui_privacy_accept", "Accept"), StandInText("ui_privacy_decline", "Decline"),
+      [this] { PostMessage("PrivacyPolicyAsked", {}, 0); },
+      [this](bool accepted) { PostMessage("PrivacyPolicyStatus", accepted ? "true" : "false", 0); });
 }
 
 void NimbrelLocalService::AnswerDailyBonus(bool show) {
@@ -679,7 +708,13 @@ std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
 
   if (method == "initialize") {
     const json& ask = Arg(args, 0);
-    if (ask.is_boolean() && ask.get<bool>()) Reply("PrivacyPolicyStatus", "true");
+    if (ask.is_boolean() && ask.get<bool>()) {
+      LoadScript();
+      // A page that cannot be drawn (no canvas) accepts, as the shipped script does.
+      if (script_.privacyPolicy != "Screen" || !DrawPrivacyScreen()) {
+        Reply("PrivacyPolicyStatus", "true");
+      }
+    }
     Reply("InitializationCompleted");
     if (failing) {
       ReplyError("ConfigError", "InitializationFailed", failure, nullptr);
@@ -936,7 +971,10 @@ std::string NimbrelLocalService::Call(std::string_view name, const json& args) {
     AnalyticsSinks::Dispatch(std::move(event));
     return {};
   }
-  if (method == "showPrivacyPolicySettings") return {};
+  if (method == "showPrivacyPolicySettings") {
+    DrawPrivacyScreen();
+    return {};
+  }
   Log::Warning("NimbrelLocalService: no method " + method);
   return {};
 }

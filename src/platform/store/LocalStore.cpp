@@ -293,9 +293,13 @@ void LocalStore::ConfirmPendingPurchase(const StoreProduct& product) {
 }
 
 void LocalStore::RestoreTransactions(std::function<void(bool)> done) {
-  // Consumables are never restored: the answer says only that the store heard the request.
-  calls_.Post(settings_.initializationDelayMs, [done = std::move(done), alive = alive_] {
-    if (*alive && done) done(true);
+  // What was paid and never confirmed comes again; a confirmed order was delivered and is done.
+  calls_.Post(settings_.initializationDelayMs, [this, done = std::move(done), alive = alive_] {
+    if (!*alive) return;
+    if (initialized_) {
+      for (const auto& order : ledger_.Unconfirmed()) Deliver(order);
+    }
+    if (done) done(initialized_);
   });
 }
 

@@ -112,6 +112,42 @@ TEST_F(LocalStoreTest, APaidOrderNotConfirmedComesAgainAfterTheNextInitialisatio
   }
 }
 
+// A restore hands over again what was paid and never confirmed, and nothing confirmed; before
+// the store is up it reports a failure.
+TEST_F(LocalStoreTest, ARestoreDeliversOnlyTheUnconfirmedOrders) {
+  LocalStore store;
+  Open(store);
+  auto& ledger = store.Ledger();
+  const std::string token(32, 'a');
+  ASSERT_TRUE(ledger.AddPaid({"GPA.old.1", kCoins, token, 1000, "paid"}));
+  ASSERT_TRUE(ledger.AddPaid({"GPA.old.2", kLives, token, 2000, "paid"}));
+  ASSERT_TRUE(ledger.AddPaid({"GPA.open.3", kCoins, token, 3000, "paid"}));
+  ASSERT_TRUE(ledger.Confirm("GPA.old.1"));
+  ASSERT_TRUE(ledger.Confirm("GPA.old.2"));
+  std::vector<bool> outcomes;
+  store.RestoreTransactions([&](bool ok) { outcomes.push_back(ok); });
+  store.Calls().Advance(100);
+  EXPECT_EQ(outcomes, std::vector<bool>{false});
+
+  Heard heard;
+  store.Initialize({kCoins, kLives}, heard.Listener());
+  store.Calls().Advance(100);
+  const std::vector<std::string> started{"initialized", std::string("paid ") + kCoins + " GPA.open.3"};
+  ASSERT_EQ(heard.lines, started);
+  store.RestoreTransactions([&](bool ok) { outcomes.push_back(ok); });
+  store.Calls().Advance(100);
+  EXPECT_EQ(outcomes, (std::vector<bool>{false, true}));
+  std::vector<std::string> again = started;
+  again.push_back(std::string("paid ") + kCoins + " GPA.open.3");
+  EXPECT_EQ(heard.lines, again);
+
+  store.ConfirmPendingPurchase(*store.FindProduct(kCoins));
+  store.RestoreTransactions([&](bool ok) { outcomes.push_back(ok); });
+  store.Calls().Advance(100);
+  EXPECT_EQ(heard.lines, again) << "all three are confirmed now";
+  EXPECT_EQ(outcomes.back(), true);
+}
+
 TEST_F(LocalStoreTest, ACompleteAnswerFinishesTheOrderAtOnce) {
   LocalStore store;
   Open(store);
