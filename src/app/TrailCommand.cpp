@@ -21,12 +21,15 @@
 #include "gameplay/profile/ChallengeTrailEvents.h"
 #include "gameplay/profile/PrivateGameState.h"
 #include "gameplay/profile/ProfileEvents.h"
+#include "gameplay/story/TimedTrailLocation.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Reachability.h"
 #include "platform/engine/Scene.h"
+#include "platform/present/Canvas.h"
 #include "platform/present/Presenter.h"
+#include "platform/present/TapDriver.h"
 #include "runtime/CommandLine.h"
 #include "runtime/GameVariable.h"
 #include "runtime/GlobalCache.h"
@@ -72,8 +75,9 @@ std::string StateName(const SyncChallengeTrailState& s) {
   return "none";
 }
 
-// {"state", "event", "timeLeftMs", "stars", "rewardGrantedIndex", "isNew", "granted"}
-std::string StateLine(const std::vector<ItemUnit>& granted) {
+// {"state", "event", "timeLeftMs", "stars", "rewardGrantedIndex", "isNew", "granted",
+// "startPopupTaps"}
+std::string StateLine(const std::vector<ItemUnit>& granted, int startPopupTaps) {
   SyncChallengeTrailState s;
   EventManager::SyncBroadcast(s);
   nlohmann::ordered_json j;
@@ -103,12 +107,42 @@ std::string StateLine(const std::vector<ItemUnit>& granted) {
     list.push_back(one);
   }
   j["granted"] = list;
+  j["startPopupTaps"] = startPopupTaps;
   return Line(j);
 }
 
 ChallengeTrailsRewardWindow* OpenRewardWindow() {
   for (auto* w : platform::FindObjectsOfType<ChallengeTrailsRewardWindow>()) {
     if (w->Opened() && !w->Closed()) return w;
+  }
+  return nullptr;
+}
+
+// The map's trail panel, where a player taps it to enter the running trail.
+platform::TapPoint TapTrailPanel(platform::Engine& engine) {
+  for (auto* view : platform::FindObjectsOfType<ChallengeTrailsView>()) {
+    if (!view->GetGameObject().ActiveInHierarchy()) continue;
+    return platform::TapDriver(engine).Tap(&view->GetGameObject());
+  }
+  return platform::FindTapPoint(nullptr);
+}
+
+// The timed trail's start pop-up while it is up, or null.
+platform::GameObject* StartPopup() {
+  for (auto* popup : platform::FindObjectsOfType<TCTStartPopupShowManager>()) {
+    if (popup->GetGameObject().ActiveInHierarchy()) return &popup->GetGameObject();
+  }
+  return nullptr;
+}
+
+// The budget the map's top bar draws on the screen; null where it draws none.
+nlohmann::json BudgetShown() {
+  for (auto* timer : platform::FindObjectsOfType<TimeChallengeTrailsTimer>()) {
+    if (!timer->GetGameObject().ActiveInHierarchy()) continue;
+    const platform::Transform* time = timer->GetTransform().Find("Time");
+    const auto* text = time ? time->GetGameObject().GetComponent<platform::Text>() : nullptr;
+    platform::ScreenRect drawn;
+    if (text && platform::DrawnRect(text->GetGameObject(), drawn)) return text->GetText();
   }
   return nullptr;
 }
@@ -151,8 +185,13 @@ int RunTrail(const TrailOptions& options) {
     AutoPlayer autoplay(engine, false);
     bool inTrail = false;
     bool leaveLevel = false;
+    int startPopupTaps = 0;
+    // What the top bar showed on the map before the level in play, and before that.
+    nlohmann::json budgetOnMap;
+    nlohmann::json budgetAtStart;
     EventManager::Subscribe<EvLevelStarted>(&kKey, &kKey, [&](const EvLevelStarted&) {
       inLevel = true;
+      budgetAtStart = budgetOnMap;
       // A new player's start goes into a story level: back to the map from it, between frames.
       if (!inTrail) {
         leaveLevel = true;
@@ -175,6 +214,7 @@ int RunTrail(const TrailOptions& options) {
       reward.id = e.id.caseId;
       reward.startTime = s.desc ? s.desc->startTimeInSeconds : -1;
       j["tierReached"] = EventManager::SyncBroadcast(reward).hasReward;
+      j["budget"] = budgetAtStart;
       // Printed once the profile holds the result.
       lines.push_back({Line(j), RecordWriteHoldingAll()});
     });
@@ -189,6 +229,7 @@ int RunTrail(const TrailOptions& options) {
       std::vector<platform::WeakRef<Window>> answered;
       bool story = false;
       bool asked = false;
+      long panelFrames = 0;
       long settle = -1;
       for (long frame = 1; frame <= kFrameLimit && !saves.Failed(); ++frame) {
         engine.Frame(1.f / 60.f);
@@ -204,14 +245,18 @@ int RunTrail(const TrailOptions& options) {
           EventManager::Broadcast(EvLoadLastPlayedStoryScene{});
         }
         if (story && !asked && !inLevel && MapIsUp()) {
-          asked = true;
           SyncChallengeTrailState s;
           EventManager::SyncBroadcast(s);
           if (StateName(s) != "running" || options.play == 0) {
+            asked = true;
             settle = 0;
-          } else {
+          } else if (const platform::TapPoint tap = TapTrailPanel(engine)) {
+            // The player enters the trail from the story map's panel.
+            asked = true;
             inTrail = true;
-            EventManager::Broadcast(EvSwitchChapter{s.desc->id, 0});
+          } else if (++panelFrames > kSettleFrames * 20) {
+            std::fprintf(stderr, "tilecase: the trail panel takes no tap: %s\n", tap.Reason().c_str());
+            break;
           }
         }
         ChallengeTrailsRewardWindow* reward = OpenRewardWindow();
@@ -225,7 +270,15 @@ int RunTrail(const TrailOptions& options) {
         } else {
           AnswerWindows(engine, answered, true);
         }
-        if (inTrail && wins < options.play && !inLevel && !PressPreLevelPlay(engine)) TapCurrentPin(engine);
+        platform::GameObject* popup = inTrail && !inLevel && !reward ? StartPopup() : nullptr;
+        if (popup && TapPath(engine, *popup, "Panel/Start")) ++startPopupTaps;
+        // The bar hides as a level is entered: what it showed last is what the level starts with.
+        if (inTrail && !inLevel) {
+          if (nlohmann::json shown = BudgetShown(); !shown.is_null()) budgetOnMap = std::move(shown);
+        }
+        if (inTrail && !popup && wins < options.play && !inLevel && !PressPreLevelPlay(engine)) {
+          TapCurrentPin(engine);
+        }
         // Played enough: the next level's window, opened by the map on its own, is closed so
         // the picture shows the trail.
         if (inTrail && wins >= options.play && !reward) ClosePreLevel(engine);
@@ -246,7 +299,7 @@ int RunTrail(const TrailOptions& options) {
         std::fprintf(stderr, "tilecase: the trail run did not end within %ld frames\n", kFrameLimit);
       }
       // What the run could not keep is not reported.
-      if (!saves.Failed()) std::printf("%s\n", StateLine(granted).c_str());
+      if (!saves.Failed()) std::printf("%s\n", StateLine(granted, startPopupTaps).c_str());
       std::fflush(stdout);
       if (!options.screenshot.empty() && !WriteScreenshot(presenter, options.screenshot)) code = 1;
     }

@@ -34,7 +34,8 @@ void RegisterRuntimeComponents() {
   registry.Register<DisposableWraper>("DisposableWraper")
       .Method<&DisposableWraper::Dispose>("Dispose");
   registry.Register<ObjectExtensions>("ObjectExtensions")
-      .Method<&ObjectExtensions::SetInactive>("SetInactive");
+      .Method<&ObjectExtensions::SetInactive>("SetInactive")
+      .Method<&ObjectExtensions::Hide>("Hide");
   registry.Register<CurveAnimation>("CurveAnimation")
       .Method<&CurveAnimation::StartAnimation>("StartAnimation");
   registry.Register<Console>("Console");

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "app/Headless.h"
 #include "app/HeadlessBoot.h"
 #include "app/RunContext.h"
 #include "events/EventManager.h"
+#include "gameplay/field/ConsumableEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Time.h"
@@ -26,6 +30,8 @@
 #include "services/IAPHandler.h"
 #include "ui/Window.h"
 #include "ui/windows/ShopElements.h"
+#include "ui/windows/ConsumableBarView.h"
+#include "ui/windows/HUDAnimationLayer.h"
 #include "ui/windows/ShopWindow.h"
 
 namespace tc {
@@ -144,6 +150,76 @@ TEST_F(ShopCoinRowsTest, EachCoinRowShowsWhatBuyingItGrants) {
     if (package.packageId.find("goldpack") == std::string::npos) continue;
     EXPECT_EQ(shown.count(package.packageId), 1u) << package.packageId;
   }
+}
+
+// On a story map (whose chapter load unloads every scene but the application's), coins bought
+// with taps from the top bar's shop fly from the row to the coins bar and the balance lands.
+TEST_F(ShopCoinRowsTest, CoinsBoughtInTheShopOnTheMapFlyToTheCoinsBar) {
+  const auto coins = [] {
+    SyncConsumable c(ConsumableType::Coins);
+    return EventManager::SyncBroadcast(c).count;
+  };
+  const auto distance = [](const platform::GameObject& a, const platform::GameObject& b) {
+    const platform::Vector3 p = a.GetTransform().Position(), q = b.GetTransform().Position();
+    return std::hypot(p.x - q.x, p.y - q.y);
+  };
+  enum class Step { OpenShop, Buy, Flying, Landed } step = Step::OpenShop;
+  int32_t before = 0;
+  std::string bought;
+  std::vector<float> toTheBar;  // the first flying coin's distance to the bar, frame by frame
+  int32_t flights = 0;
+  HeadlessMapOptions options;
+  options.dataDir = TC_DATA_DIR;
+  options.caseName = "KZQ";
+  options.onMap = [&](long frames) {
+    platform::Engine& engine = platform::Engine::Current();
+    IAPHandler* store = platform::FindObjectOfType<IAPHandler>();
+    if (store && !store->IsInitialized()) store->Initialize();
+    const ConsumableBarView* bar = nullptr;
+    for (auto* view : platform::FindObjectsOfType<ConsumableBarView>()) {
+      if (view->GetGameObject().Name() == "CoinsBar" && view->GetGameObject().ActiveInHierarchy()) bar = view;
+    }
+    if (step == Step::OpenShop && bar && store && store->IsInitialized()) {
+      const platform::Transform* plus = bar->GetTransform().Find("Plus");
+      if (plus && platform::TapDriver(engine).Tap(&plus->GetGameObject())) step = Step::Buy;
+    } else if (step == Step::Buy && !Rows().empty()) {
+      InAppShopElement* row = Rows().front();
+      bought = row->Package().packageId;
+      ScrollTo(engine, *row);
+      row = RowOf(bought);
+      platform::Transform* buy = row ? row->GetTransform().Find("Buy") : nullptr;
+      before = coins();
+      const platform::TapPoint tap = platform::TapDriver(engine).Tap(buy ? &buy->GetGameObject() : nullptr);
+      EXPECT_TRUE(tap) << tap.Reason();
+      step = tap ? Step::Flying : Step::Landed;
+    } else if (step == Step::Flying) {
+      std::vector<HUDAnimationLayer*> layers = platform::FindObjectsOfType<HUDAnimationLayer>();
+      EXPECT_EQ(layers.size(), 1u) << "one layer on the map, or coins fly twice";
+      for (HUDAnimationLayer* layer : layers) {
+        flights = std::max(flights, layer->Flights());
+        if (layer->GetTransform().ChildCount() > 0 && bar) {
+          const platform::GameObject& coin = layer->GetTransform().GetChild(0).GetGameObject();
+          toTheBar.push_back(distance(coin, bar->GetGameObject()));
+        }
+      }
+      if (coins() != before && !store->PurchaseInProgress() && toTheBar.size() > 1 &&
+          layers.front()->GetTransform().ChildCount() == 0) {
+        step = Step::Landed;
+      }
+    }
+    return step == Step::Landed || frames > 3000;
+  };
+  options.resultJson = [] { return std::string("{}"); };
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(RunHeadlessMap(options), 0);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(step, Step::Landed);
+  EXPECT_FALSE(bought.empty()) << "the shop showed no coin row";
+  EXPECT_GE(flights, 1) << "no coin flew";
+  ASSERT_GE(toTheBar.size(), 2u);
+  const float farthest = *std::max_element(toTheBar.begin(), toTheBar.end());
+  EXPECT_GT(farthest, 0.f) << "the coin never moved";
+  EXPECT_LT(toTheBar.back(), farthest) << "the coin ends nearer the coins bar";
 }
 
 }  // namespace

@@ -389,11 +389,13 @@ TEST_F(ShopTest, BalanceChangesRebuildAndCoinPurchasesGoOneAtATime) {
   EXPECT_EQ(world.boughtBundles, (std::vector<int32_t>{30}));
 
   GameObject* before = &rows[0]->GetGameObject();
+  const platform::WeakRef<GameObject> beforeRef(before);
   EventManager::Broadcast(EvConsumableChanged{"ItemBought"});
-  EXPECT_TRUE(before->IsDestroyed());
+  EXPECT_FALSE(before->IsDestroyed()) << "rebuilt on the next frame, not inside the change";
+  engine.Frame(kFrame);
+  EXPECT_EQ(beforeRef.Get(), nullptr);
   const auto rebuilt = RowsOf<BundlesShopElement>(*shop);
   ASSERT_EQ(rebuilt.size(), 2u);
-  EXPECT_NE(&rebuilt[0]->GetGameObject(), before);
 
   // The service's answer completes the purchase though its row is gone: the notice shows
   // and holds the input until it ends by itself.

@@ -13,6 +13,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Reachability.h"
 #include "platform/present/Canvas.h"
+#include "platform/present/Widgets.h"
 #include "runtime/CmdInvokeAction.h"
 #include "runtime/CmdLogMessage.h"
 #include "runtime/CmdToggleMode.h"
@@ -80,6 +81,11 @@ void ChallengeTrailsView::ValidateState() {
   noConnection.Invoke(!reachable);
   if (s.desc) isTimedTrailChallenge = s.desc->isTimedChallengeTrail;
   isNew.Invoke(reachable && s.isNew);
+  // The panel's tap switches to the running trail; where that goes nowhere (no trail, or its
+  // own map) the panel is no button, rather than one that silently does nothing.
+  if (auto* button = GetComponent<platform::Button>()) {
+    button->SetEnabled(reachable && ChallengeTrailsActions::CanOpenActiveChallengeTrailsEventScene());
+  }
   if (reachable) UpdateView(s.viewDesc);
 }
 
@@ -398,13 +404,17 @@ void ChallengeTrailsActions::OpenStarsInfoDialog() {
   if (auto* info = dynamic_cast<StarsInfoWindow*>(window)) info->isChallengeTrailsMode = true;
 }
 
-void ChallengeTrailsActions::OpenActiveChallengeTrailsEventScene() {
+bool ChallengeTrailsActions::CanOpenActiveChallengeTrailsEventScene() {
   const SyncChallengeTrailState s = TrailState();
-  if (!s.hasActiveEvent || !s.viewDesc || !s.desc) return;
+  if (!s.hasActiveEvent || !s.viewDesc || !s.desc) return false;
   SyncLoadedChapter loaded;
   EventManager::SyncBroadcast(loaded);
-  if (loaded.caseId == s.desc->id) return;
-  EventManager::Broadcast(EvSwitchChapter{s.desc->id, 0});
+  return loaded.caseId != s.desc->id;
+}
+
+void ChallengeTrailsActions::OpenActiveChallengeTrailsEventScene() {
+  if (!CanOpenActiveChallengeTrailsEventScene()) return;
+  EventManager::Broadcast(EvSwitchChapter{TrailState().desc->id, 0});
 }
 
 // --- the reward window ---

@@ -195,6 +195,9 @@ class ChallengeTrailsActions : public platform::Component {
  public:
   void OpenStarsInfoDialog();
   void OpenActiveChallengeTrailsEventScene();
+  // Whether the switch would take the player anywhere: a running trail that is not the
+  // chapter already loaded.
+  static bool CanOpenActiveChallengeTrailsEventScene();
 };
 
 // The reward window after a trail level: every reached tier not granted yet is granted when

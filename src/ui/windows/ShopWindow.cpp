@@ -80,6 +80,13 @@ void ShopWindow::OnDisable() {
   EventManager::Unsubscribe<&ShopWindow::UpdateToggleCheckBox>(this);
 }
 
+void ShopWindow::Update() {
+  Window::Update();
+  if (!rebuildDue_) return;
+  rebuildDue_ = false;
+  OpenTab(CurrentShop);
+}
+
 void ShopWindow::Start() {
   Window::Start();
   OpenTab(overrideShopType == ShopType::None ? LastOpenedShopTab() : overrideShopType);

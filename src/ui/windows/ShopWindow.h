@@ -109,9 +109,13 @@ class ShopWindow : public Window, public IWindowContext<ShopType> {
   void Start() override;
   void OnDisable() override;
   void OnDestroy() override;
+  void Update() override;
 
  private:
-  void OnConsumableChanged(const EvConsumableChanged&) { OpenTab(CurrentShop); }
+  bool rebuildDue_ = false;
+  // Rebuilt on the next frame: a purchase's grant changes the balance while the purchase is
+  // still being announced, and the bought row must hear it (its coins fly) before it goes.
+  void OnConsumableChanged(const EvConsumableChanged&) { rebuildDue_ = true; }
   void OnIapOneLifeUpMaxPurchase(const EvIapOneLifeUpMaxPurchase&) { OpenTab(ShopType::LivesShop); }
   void OpenNewTileSet(EvTileSetChanged& e);
   void UpdateToggleCheckBox(EvTileUpdateTileToggles& e);
