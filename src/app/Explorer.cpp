@@ -56,6 +56,7 @@
 #include "platform/services/GameServices.h"
 #include "platform/social/LocalSocialDialog.h"
 #include "platform/store/LocalPurchaseSheet.h"
+#include "platform/store/Store.h"
 #include "runtime/CommandLine.h"
 #include "runtime/GlobalCache.h"
 #include "runtime/LevelStateEvents.h"
@@ -254,8 +255,8 @@ class Session {
       error_ = context_->Error();
       return;
     }
-    // A player with no money to spend: the store's sheet is declined.
-    context_->Store().Settings().outcome = "PaymentDeclined";
+    // A player with no money to spend closes the store's sheet without buying.
+    context_->Store().Settings().outcome = "UserCancelled";
     context_->Store().Settings().outcomes.clear();
     engine_ = std::make_unique<platform::Engine>(settings.options.dataDir);
     for (const auto& [path, text] : settings.overlay) engine_->PutData(path, text);
@@ -284,12 +285,17 @@ class Session {
         this, this, [this](const EvTutorialStepActivated& e) { tutorialStep_ = e.trackingName; });
     EventManager::Subscribe<EvLevelStarted>(this, this,
                                             [this](const EvLevelStarted&) { levelStop_.clear(); });
+    EventManager::Subscribe<EvIapFailed>(this, this, [this](const EvIapFailed& e) {
+      if (e.error == platform::ToString(platform::PurchaseFailureReason::UserCancelled))
+        cancelled_.push_back(e.productId);
+    });
   }
 
   ~Session() {
     EventManager::Unsubscribe<EvMilestoneAchieved>(this, this);
     EventManager::Unsubscribe<EvTutorialStepActivated>(this, this);
     EventManager::Unsubscribe<EvLevelStarted>(this, this);
+    EventManager::Unsubscribe<EvIapFailed>(this, this);
     if (engine_) {
       engine_->RemoveHook(clockHook_);
       engine_->Input().SetPointerHandler(std::move(*pointerHandler_));
@@ -362,6 +368,17 @@ class Session {
     log_.push_back(action);
     Settle();
     return out;
+  }
+
+  // The lines the purchase handler logs, as warnings, for each sheet the explorer closed since
+  // the last call: a player closing the sheet is no fault of the game.
+  std::set<std::string> TakeOwnCancels() {
+    std::set<std::string> lines;
+    for (const std::string& id : std::exchange(cancelled_, {})) {
+      lines.insert("IAPHandler: purchase failed: " + id);
+      lines.insert(platform::ToString(platform::PurchaseFailureReason::UserCancelled));
+    }
+    return lines;
   }
 
   const std::vector<Action>& Log() const { return log_; }
@@ -750,6 +767,8 @@ class Session {
   std::string tutorialStep_;
   // What last stopped the play of the level (a tutorial step, a window), since it began.
   std::string levelStop_;
+  // Products whose store sheet was closed without buying, since TakeOwnCancels.
+  std::vector<std::string> cancelled_;
   std::string error_;
 };
 
@@ -963,10 +982,11 @@ class Walk {
     findings_[kind].push_back(brief);
   }
 
-  void Warnings(const State& s, const Action& action) {
+  void Warnings(Session& session, const State& s, const Action& action) {
+    const std::set<std::string> ownCancels = session.TakeOwnCancels();
     for (const LogWatch::Entry& e : logs_.Take()) {
       const std::string text = PlainLine(e.text);
-      if (!warned_.insert(text).second) continue;
+      if (ownCancels.count(text) || !warned_.insert(text).second) continue;
       AddFinding("warning", s, action, {{"line", text}});
     }
   }
@@ -982,7 +1002,7 @@ class Walk {
     checks_.Load(session->Engine(), DataDirs(), LocalizationWrapper::GetAppLocale());
     const int start = Arrive(*session, session->Look());
     if (start < 0) return 1;
-    Warnings(states_[start], {Action::Kind::Back, "", "start"});
+    Warnings(*session, states_[start], {Action::Kind::Back, "", "start"});
     // The play that is on hand, and the state it is in.
     int at = start;
     Progress progress("explore", "actions", 0, err_, Progress::IsTerminal(err_));
@@ -1003,6 +1023,13 @@ class Walk {
         }
         Try(*session, index, todo);
         at = session ? CurrentIndex(*session) : -1;
+        // Most taps open a window that the back key closes again: going back costs a few
+        // frames where a replay from the start costs hundreds. The way there then holds the
+        // detour, which replays the same.
+        if (session && at >= 0 && at != index && states_[index].next < states_[index].todo.size()) {
+          session->Do({Action::Kind::Back, "", ""});
+          at = CurrentIndex(*session);
+        }
         progress.Update(tried_, std::to_string(states_.size()) + " screens");
       }
       states_[index].explored = true;
@@ -1022,7 +1049,7 @@ class Walk {
     const Session::Outcome o = session.Do(todo.action);
     if (!o.done) return;
     const Session::Screen screen = session.Look();
-    Warnings(states_[index], todo.action);
+    Warnings(session, states_[index], todo.action);
     ++tried_;
     if (screen.key == beforeKey) {
       const std::string after = session.Signature();

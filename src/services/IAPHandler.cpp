@@ -105,6 +105,7 @@ void IAPHandler::OnInitialized() {
   EventManager::Subscribe<&IAPHandler::OnSyncCanRestoreIapTransactions>(this);
   EventManager::Subscribe<&IAPHandler::OnRestoreIapTransactions>(this);
   EventManager::Subscribe<&IAPHandler::OnIapGrantCompleted>(this);
+  EventManager::Broadcast(EvIapInitialized{});
 }
 
 void IAPHandler::OnInitializeFailed(platform::InitializationFailureReason reason) {
@@ -215,6 +216,7 @@ const ProductDesc* IAPHandler::FindProductDesc(const std::string& skuId) const {
 }
 
 void IAPHandler::OnSyncIapInfo(SyncIapInfo& r) {
+  r.answered = true;
   if (const platform::StoreProduct* product = Store()->FindProduct(r.skuId)) {
     r.product = *product;
   } else {

@@ -31,7 +31,13 @@ struct SyncIapInfo : Request {
   std::optional<platform::StoreProduct> product;
   std::optional<std::string> sprite;
   std::optional<std::string> title;
+  // Set by the purchase handler: false means the store has not answered its initialisation
+  // yet, which is no missing product.
+  bool answered = false;
 };
+
+// The store answered its initialisation: from now on purchases are heard and products answered.
+struct EvIapInitialized {};
 
 struct SyncCanRestoreIapTransactions : Request {
   bool available = false;

@@ -51,6 +51,60 @@ class FirstSessionTest : public testing::ShellWorld {
     return done();
   }
 
+  // A new profile from Play through the opening dialog, read by tapping its panel, to the
+  // welcome on the map.
+  void PlayToTheWelcome() {
+    BootToMainMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    shipped.emplace(GameConfigController::LoadBuiltIn());
+    tutorialsAway.reset();  // a new player meets them
+    EventManager::Subscribe<EvTutorialStepActivated>(this, this, [this](const EvTutorialStepActivated& e) {
+      SyncGameState state;
+      SyncWindowsQueueState windows;
+      steps.push_back(e.trackingName + (EventManager::SyncBroadcast(state).isLocation ? " on the map" : "") +
+                      (EventManager::SyncBroadcast(windows).isEmpty ? ", nothing open" : ", over a window"));
+    });
+    EventManager::Subscribe<EvTutorialCompleted>(this, this, [this](const EvTutorialCompleted& e) {
+      completed.push_back(ToString(e.id));
+    });
+    EventManager::Subscribe<EvLevelStarted>(this, this, [this](const EvLevelStarted& e) { started.push_back(e.id); });
+    EventManager::Subscribe<EvLevelCompleted>(this, this, [this](const EvLevelCompleted& e) { results.push_back(e); });
+    EventManager::Subscribe<EvPromoteStoryLine>(this, this, [this](const EvPromoteStoryLine& e) {
+      if (e.state.type == StoryPointType::ChapterBegin && !e.state.shown) opening.push_back(e.state);
+    });
+
+    Tap("MainMenu/Play");
+
+    // The opening dialog: each line goes on with a tap on its panel, the text's own box.
+    ASSERT_TRUE(StepUntil([] { return CurrentDialogView() != nullptr; }, 3000)) << timeline.Dump();
+    const platform::WeakRef<DialogView> dialog(CurrentDialogView());
+    int taps = 0;
+    for (int i = 0; i < 3000 && dialog; ++i) {
+      DialogView* view = dialog.Get();
+      if (view->CurrentState() != DialogView::State::Idle) {
+        Step();
+        continue;
+      }
+      const size_t before = opening.size();
+      Tap(*view, "Panel");
+      ++taps;
+      if (dialog && dialog.Get()->CurrentState() != DialogView::State::Complete &&
+          dialog.Get()->CurrentState() != DialogView::State::Destroyed) {
+        ASSERT_EQ(opening.size(), before + 1) << "a tap on the panel reads the next line";
+      }
+    }
+    ASSERT_FALSE(dialog) << "the dialog closes after its last line";
+    // Its four lines, each read: three taps go on, the fourth closes it.
+    EXPECT_EQ(taps, 4);
+    ASSERT_GE(opening.size(), 4u);
+    for (int32_t line = 0; line < 4; ++line) EXPECT_EQ(opening[static_cast<size_t>(line)].storyObjectStep, line);
+
+    // The welcome: a tap ends it. It has no fader, so the tap on its bubble goes on to the map
+    // below as well, as the step means it to.
+    ASSERT_TRUE(StepUntil([&] { return !steps.empty() && StepSettled(); }, 3000)) << timeline.Dump();
+    EXPECT_EQ(steps.back(), "tutorial_Welcome_step_1 on the map, nothing open");
+  }
+
   std::optional<ScopedGameConfig> shipped;
   std::vector<std::string> steps;  // "tutorial_Pin_step_1 on the map, nothing open"
   std::vector<std::string> completed;
@@ -62,55 +116,8 @@ class FirstSessionTest : public testing::ShellWorld {
 };
 
 TEST_F(FirstSessionTest, PlayTheOpeningTheMapsTutorialsAndTheFirstLevelBackToTheMap) {
-  BootToMainMenu();
+  PlayToTheWelcome();
   if (HasFatalFailure()) return;
-  shipped.emplace(GameConfigController::LoadBuiltIn());
-  tutorialsAway.reset();  // a new player meets them
-  EventManager::Subscribe<EvTutorialStepActivated>(this, this, [this](const EvTutorialStepActivated& e) {
-    SyncGameState state;
-    SyncWindowsQueueState windows;
-    steps.push_back(e.trackingName + (EventManager::SyncBroadcast(state).isLocation ? " on the map" : "") +
-                    (EventManager::SyncBroadcast(windows).isEmpty ? ", nothing open" : ", over a window"));
-  });
-  EventManager::Subscribe<EvTutorialCompleted>(this, this, [this](const EvTutorialCompleted& e) {
-    completed.push_back(ToString(e.id));
-  });
-  EventManager::Subscribe<EvLevelStarted>(this, this, [this](const EvLevelStarted& e) { started.push_back(e.id); });
-  EventManager::Subscribe<EvLevelCompleted>(this, this, [this](const EvLevelCompleted& e) { results.push_back(e); });
-  EventManager::Subscribe<EvPromoteStoryLine>(this, this, [this](const EvPromoteStoryLine& e) {
-    if (e.state.type == StoryPointType::ChapterBegin && !e.state.shown) opening.push_back(e.state);
-  });
-
-  Tap("MainMenu/Play");
-
-  // The opening dialog: each line goes on with a tap on its panel, the text's own box.
-  ASSERT_TRUE(StepUntil([] { return CurrentDialogView() != nullptr; }, 3000)) << timeline.Dump();
-  const platform::WeakRef<DialogView> dialog(CurrentDialogView());
-  int taps = 0;
-  for (int i = 0; i < 3000 && dialog; ++i) {
-    DialogView* view = dialog.Get();
-    if (view->CurrentState() != DialogView::State::Idle) {
-      Step();
-      continue;
-    }
-    const size_t before = opening.size();
-    Tap(*view, "Panel");
-    ++taps;
-    if (dialog && dialog.Get()->CurrentState() != DialogView::State::Complete &&
-        dialog.Get()->CurrentState() != DialogView::State::Destroyed) {
-      ASSERT_EQ(opening.size(), before + 1) << "a tap on the panel reads the next line";
-    }
-  }
-  ASSERT_FALSE(dialog) << "the dialog closes after its last line";
-  // Its four lines, each read: three taps go on, the fourth closes it.
-  EXPECT_EQ(taps, 4);
-  ASSERT_GE(opening.size(), 4u);
-  for (int32_t line = 0; line < 4; ++line) EXPECT_EQ(opening[static_cast<size_t>(line)].storyObjectStep, line);
-
-  // The welcome: a tap ends it. It has no fader, so the tap on its bubble goes on to the map
-  // below as well, as the step means it to.
-  ASSERT_TRUE(StepUntil([&] { return !steps.empty() && StepSettled(); }, 3000)) << timeline.Dump();
-  EXPECT_EQ(steps.back(), "tutorial_Welcome_step_1 on the map, nothing open");
   platform::ScreenRect bubble;
   ASSERT_TRUE(platform::DrawnRect(*View()->textEffect.Resolve(*View()), bubble));
   platform::TapDriver(*engine).TapAt(bubble.Center());
@@ -178,6 +185,28 @@ TEST_F(FirstSessionTest, PlayTheOpeningTheMapsTutorialsAndTheFirstLevelBackToThe
   next.levelId = LevelId(CaseId::TUT, 1);
   EXPECT_TRUE(EventManager::SyncBroadcast(next).isCurrent) << "the second pin is the player's next";
   EXPECT_EQ(results.size(), 1u);
+}
+
+// A player who taps the first pin while the welcome is up, before the pin's step has come:
+// the pin's window opens, and the step waits for the map instead of covering the window with
+// a ring that opens nothing; closed by the back key, the window gives the map back to it.
+TEST_F(FirstSessionTest, APinTappedBeforeItsStepOpensItsWindowAndTheStepStaysAway) {
+  PlayToTheWelcome();
+  if (HasFatalFailure()) return;
+  SyncPin firstPin(LevelId(CaseId::TUT, 0));
+  ASSERT_NE(EventManager::SyncBroadcast(firstPin).pin, nullptr);
+  Tap(&firstPin.pin->GetGameObject());
+  ASSERT_TRUE(StepUntil([] { return Top() && Top()->id == WindowID::PreLevel && Top()->Opened(); }, 600))
+      << timeline.Dump();
+  Frames(600);
+  ASSERT_NE(Top(), nullptr);
+  EXPECT_EQ(Top()->id, WindowID::PreLevel);
+  EXPECT_FALSE(View() && View()->Visible()) << "a step is up over the pin's window";
+  EXPECT_FALSE(timeline.Contains("Prelevel window not found")) << timeline.Dump();
+
+  platform::TapDriver(*engine).Back();
+  ASSERT_TRUE(StepUntil([&] { return !Top() && StepSettled(); }, 600)) << timeline.Dump();
+  EXPECT_EQ(steps.back(), "tutorial_Pin_step_1 on the map, nothing open");
 }
 
 }  // namespace

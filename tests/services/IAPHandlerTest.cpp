@@ -99,10 +99,17 @@ TEST_F(IAPHandlerTest, RefusedRequestsStartNothingAndLeaveTheHandlerFree) {
   SyncIapInfo early;
   early.skuId = kCoins;
   EventManager::SyncBroadcast(early);
-  EXPECT_FALSE(early.product || early.sprite || early.title);
+  EXPECT_FALSE(early.product || early.sprite || early.title || early.answered);
   EXPECT_TRUE(store.purchases.empty());
 
+  // The store's answer is told to whoever waits for it (the shop), and requests are answered.
+  int told = 0;
+  EventManager::Subscribe<EvIapInitialized>(this, &told, [&told](const EvIapInitialized&) { ++told; });
   store.FinishInitialize();
+  EXPECT_EQ(told, 1);
+  SyncIapInfo late;
+  late.skuId = kCoins;
+  EXPECT_TRUE(EventManager::SyncBroadcast(late).answered);
   for (const char* id : {"com.dazarazovo.qzr.nonesuch", "com.dazarazovo.qzr.gone"}) {
     log.Clear();
     Buy(id);

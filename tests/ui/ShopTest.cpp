@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -95,6 +96,7 @@ struct FakeShopWorld {
   std::map<std::string, platform::StoreProduct> products;
   int32_t livesMissing = 0;
   bool unlimited = false;
+  bool storeReady = true;  // false: the store has not answered its initialisation
   std::vector<int32_t> boughtBundles;
   std::vector<std::string> iapPurchases;
   std::vector<EvAddConsumable> adds;
@@ -118,6 +120,8 @@ struct FakeShopWorld {
       if (r.type == ConsumableType::Coins) r.itemId = kCoinsId;
     });
     EventManager::Subscribe<SyncIapInfo>(this, this, [this](SyncIapInfo& r) {
+      if (!storeReady) return;
+      r.answered = true;
       const auto it = products.find(r.skuId);
       if (it == products.end()) return;
       r.product = it->second;
@@ -275,8 +279,10 @@ TEST_F(ShopTest, CatalogueSkipsWhatCannotBeSold) {
   world.products["unavailable"] = {"unavailable", false, "", "1 €"};
   const std::vector<std::string> ids = {"coins", "starter", "onelife", "shuffles", "nostore", "unavailable", "unknown"};
   // A one-entity package is never a bundle; a package whose first entity is not coins is no coin pack.
-  EXPECT_EQ(PackageIds(ShopCatalogue::BundlePackageRows(ids)), (std::vector<int32_t>{2, 4}));
-  EXPECT_EQ(PackageIds(ShopCatalogue::CoinPackageRows(ids)), (std::vector<int32_t>{1, 2}));
+  bool storeNotReady = false;
+  EXPECT_EQ(PackageIds(ShopCatalogue::BundlePackageRows(ids, storeNotReady)), (std::vector<int32_t>{2, 4}));
+  EXPECT_EQ(PackageIds(ShopCatalogue::CoinPackageRows(ids, storeNotReady)), (std::vector<int32_t>{1, 2}));
+  EXPECT_FALSE(storeNotReady);
   EXPECT_TRUE(log.Contains("Product not found 5"));
   EXPECT_FALSE(log.Contains("Product not found 6"));
 }
@@ -338,6 +344,54 @@ TEST_F(ShopTest, CoinTabFetchesPackagesWhileNoPackRowExists) {
   EXPECT_EQ(flags.back(), "loaded");
   // Attempt 3 finds a pack row and does not ask.
   EXPECT_EQ(native.CountOf("getAllPackages"), 2);
+}
+
+TEST_F(ShopTest, StoreRowsWaitForTheStoreWithoutAnError) {
+  // A player opening the shop before the store has answered gets the shop loading, no error,
+  // and the store's rows once it answers, in the coin tab and in the bundles tab.
+  struct Case {
+    const char* window;
+    bool coinPacks;  // else real-money bundles
+    size_t rows;     // once the store has answered
+  };
+  // The starter pack gives coins first: it is a coin pack and a bundle.
+  const Case cases[] = {{"windows/SimpleShopInApp", true, 2}, {"windows/SimpleShopBundles", false, 1}};
+  const auto storeRows = [this](const Case& c, const ShopWindow& s) {
+    return c.coinPacks ? RowsOf<InAppShopElement>(s).size() : RowsOf<BundleIapShopElement>(s).size();
+  };
+  StockTheShop();
+  world.products["com.dazarazovo.qzr.starterpack"] = {"com.dazarazovo.qzr.starterpack", true, "", "1.99 €"};
+  Nimbrel::Instance().PackagesObject.Packages = {
+      MakePackage(1, "com.dazarazovo.qzr.goldpack1", {{kCoinsId, 1000}}),
+      MakePackage(2, "com.dazarazovo.qzr.starterpack", {{kCoinsId, 2000}, {4, 3}})};
+  for (const Case& c : cases) {
+    world.storeReady = false;
+    log.Clear();
+    ShopWindow* shop = Open(c.window);
+    ASSERT_NE(shop, nullptr) << c.window;
+    std::vector<std::string> flags, loading;
+    shop->arePackgesNotAvailable.AddListener([&](const bool& v) { flags.push_back(v ? "none" : "some"); });
+    shop->showLoadingAnimation.AddListener([&](const bool& v) { loading.push_back(v ? "loading" : "loaded"); });
+    native.Send("PackagesAvailable", platform::ToJson(Nimbrel::Instance().PackagesObject.Packages).dump());
+    engine.Frame(kFrame);
+    EXPECT_EQ(storeRows(c, *shop), 0u) << c.window;
+    EXPECT_EQ(log.Count(platform::LogLevel::Error), 0) << c.window;
+    EXPECT_TRUE(std::find(flags.begin(), flags.end(), "none") == flags.end()) << c.window;
+    if (!loading.empty()) {
+      EXPECT_EQ(loading.back(), "loading") << c.window;
+    }
+
+    world.storeReady = true;
+    EventManager::Broadcast(EvIapInitialized{});
+    engine.Frame(kFrame);
+    EXPECT_EQ(storeRows(c, *shop), c.rows) << c.window;
+    EXPECT_TRUE(shop->IsPurchaseAvailable()) << c.window;
+    ASSERT_FALSE(loading.empty()) << c.window;
+    EXPECT_EQ(loading.back(), "loaded") << c.window;
+    EXPECT_EQ(flags.back(), "some") << c.window;
+    platform::Destroy(&shop->GetGameObject());
+    engine.Frame(kFrame);
+  }
 }
 
 TEST_F(ShopTest, TabSwitchDisposesAWaitingFetch) {

@@ -36,10 +36,17 @@ SyncIapInfo AskIapInfo(const std::string& skuId) {
 }
 
 // The package for a configured id, with its store product; nullopt when it cannot be sold.
-std::optional<ShopCatalogue::PackageRow> Sellable(const platform::Package& package) {
+// A store that has not answered its initialisation yet knows no product: that is no fault,
+// and the caller hears of it to wait for the store.
+std::optional<ShopCatalogue::PackageRow> Sellable(const platform::Package& package,
+                                                  bool& storeNotReady) {
   ShopCatalogue::PackageRow row;
   row.package = &package;
   row.info = AskIapInfo(package.packageId);
+  if (!row.info.answered) {
+    storeNotReady = true;
+    return std::nullopt;
+  }
   if (!row.info.product) {
     platform::Log::Error("Product not found " + std::to_string(package.id));
     return std::nullopt;
@@ -116,19 +123,19 @@ std::vector<ShopCatalogue::SoftRow> ShopCatalogue::SoftCurrencyRows(
 }
 
 std::vector<ShopCatalogue::PackageRow> ShopCatalogue::BundlePackageRows(
-    const std::vector<std::string>& productIds) {
+    const std::vector<std::string>& productIds, bool& storeNotReady) {
   std::vector<PackageRow> rows;
   const auto& packages = platform::Nimbrel::Instance().PackagesObject;
   for (const auto& id : productIds) {
     const platform::Package* package = packages.GetPackageByPackageId(id);
     if (!package || package->Entities.size() < 2) continue;
-    if (auto row = Sellable(*package)) rows.push_back(std::move(*row));
+    if (auto row = Sellable(*package, storeNotReady)) rows.push_back(std::move(*row));
   }
   return rows;
 }
 
 std::vector<ShopCatalogue::PackageRow> ShopCatalogue::CoinPackageRows(
-    const std::vector<std::string>& productIds) {
+    const std::vector<std::string>& productIds, bool& storeNotReady) {
   std::vector<PackageRow> rows;
   const auto& packages = platform::Nimbrel::Instance().PackagesObject;
   SyncItemId coins;
@@ -137,7 +144,7 @@ std::vector<ShopCatalogue::PackageRow> ShopCatalogue::CoinPackageRows(
   for (const auto& id : productIds) {
     const platform::Package* package = packages.GetPackageByPackageId(id);
     if (!package || package->Entities.empty() || package->Entities.front().id != coinsId) continue;
-    if (auto row = Sellable(*package)) rows.push_back(std::move(*row));
+    if (auto row = Sellable(*package, storeNotReady)) rows.push_back(std::move(*row));
   }
   return rows;
 }

@@ -62,10 +62,13 @@ class ShopCatalogue {
   // A bundle gives a tile set the player already holds in full. A tile set without a
   // full-set bundle counts as not held in full.
   static bool GivesTileSetHeldInFull(const platform::Bundle& bundle);
-  // Real-money bundles: packages of two entities or more, in the ids' order.
-  static std::vector<PackageRow> BundlePackageRows(const std::vector<std::string>& productIds);
-  // Coin packs: packages whose first entity is coins, in the ids' order.
-  static std::vector<PackageRow> CoinPackageRows(const std::vector<std::string>& productIds);
+  // Real-money bundles: packages of two entities or more, in the ids' order. storeNotReady
+  // becomes true when a package was left out because the store has not answered yet.
+  static std::vector<PackageRow> BundlePackageRows(const std::vector<std::string>& productIds,
+                                                   bool& storeNotReady);
+  // Coin packs: packages whose first entity is coins, in the ids' order (storeNotReady as above).
+  static std::vector<PackageRow> CoinPackageRows(const std::vector<std::string>& productIds,
+                                                 bool& storeNotReady);
 };
 
 }  // namespace tc

@@ -70,6 +70,7 @@ void ShopWindow::OnEnable() {
   EventManager::Subscribe<&ShopWindow::OnIapOneLifeUpMaxPurchase>(this);
   EventManager::Subscribe<&ShopWindow::OpenNewTileSet>(this);
   EventManager::Subscribe<&ShopWindow::UpdateToggleCheckBox>(this);
+  EventManager::Subscribe<&ShopWindow::OnIapInitialized>(this);
 }
 
 void ShopWindow::OnDisable() {
@@ -78,6 +79,7 @@ void ShopWindow::OnDisable() {
   EventManager::Unsubscribe<&ShopWindow::OnIapOneLifeUpMaxPurchase>(this);
   EventManager::Unsubscribe<&ShopWindow::OpenNewTileSet>(this);
   EventManager::Unsubscribe<&ShopWindow::UpdateToggleCheckBox>(this);
+  EventManager::Unsubscribe<&ShopWindow::OnIapInitialized>(this);
 }
 
 void ShopWindow::Update() {
@@ -152,6 +154,7 @@ void ShopWindow::OpenTab(ShopType id, std::optional<ConsumableType> chosenTileSe
   if (overrideShopType == ShopType::None) SetLastOpenedShopTab(id);
   ClearRows();
   ClearTileToggles();
+  waitingForStore_ = false;
   executor_.ClearCommands();
   showLoadingAnimation.Invoke(false);
   arePackgesNotAvailable.Invoke(false);
@@ -219,9 +222,16 @@ void ShopWindow::CreateElementsForShop(ShopType shopType, const platform::Templa
   }
 }
 
+void ShopWindow::ShowPackageFlags(bool storeNotReady) {
+  waitingForStore_ = storeNotReady;
+  arePackgesNotAvailable.Invoke(!IsPurchaseAvailable() && !storeNotReady);
+  if (storeNotReady) showLoadingAnimation.Invoke(true);
+}
+
 void ShopWindow::UpdateBundlePackages() {
+  bool storeNotReady = false;
   if (const ShopContentDescriptions* settings = Content()) {
-    for (const auto& row : ShopCatalogue::BundlePackageRows(settings->iapProductIds)) {
+    for (const auto& row : ShopCatalogue::BundlePackageRows(settings->iapProductIds, storeNotReady)) {
       platform::GameObject* made = AddRow(iapBundleElementTemplate, true);
       if (!made) break;
       if (auto* element = made->GetComponent<BundleIapShopElement>()) {
@@ -230,14 +240,15 @@ void ShopWindow::UpdateBundlePackages() {
       }
     }
   }
-  arePackgesNotAvailable.Invoke(!IsPurchaseAvailable());
+  ShowPackageFlags(storeNotReady);
 }
 
 void ShopWindow::UpdatePackagesList() {
   ClearRows();
   AddRow(rewardedVideoElementTemplate, false);
+  bool storeNotReady = false;
   if (const ShopContentDescriptions* settings = Content()) {
-    for (const auto& row : ShopCatalogue::CoinPackageRows(settings->iapProductIds)) {
+    for (const auto& row : ShopCatalogue::CoinPackageRows(settings->iapProductIds, storeNotReady)) {
       platform::GameObject* made = AddRow(inAppElementTemplate, true);
       if (!made) break;
       if (auto* element = made->GetComponent<InAppShopElement>()) {
@@ -246,7 +257,7 @@ void ShopWindow::UpdatePackagesList() {
       }
     }
   }
-  arePackgesNotAvailable.Invoke(!IsPurchaseAvailable());
+  ShowPackageFlags(storeNotReady);
 }
 
 void ShopWindow::FetchPackages() {
@@ -264,7 +275,7 @@ void ShopWindow::FetchPackages() {
       if (life) life->UpdatePackagesList();
     });
     attempt->Add<CmdInvokeAction<>>([life] {
-      if (life) life->showLoadingAnimation.Invoke(false);
+      if (life) life->showLoadingAnimation.Invoke(life->waitingForStore_);
     });
     auto empty = std::make_shared<ConditionFunc>(
         [life] { return life && life->IsPurchaseAvailable(); }, true);

@@ -117,6 +117,12 @@ class ShopWindow : public Window, public IWindowContext<ShopType> {
   // still being announced, and the bought row must hear it (its coins fly) before it goes.
   void OnConsumableChanged(const EvConsumableChanged&) { rebuildDue_ = true; }
   void OnIapOneLifeUpMaxPurchase(const EvIapOneLifeUpMaxPurchase&) { OpenTab(ShopType::LivesShop); }
+  // The tab left its store rows out for a store not ready: it is built again now.
+  void OnIapInitialized(const EvIapInitialized&) {
+    if (waitingForStore_) OpenTab(CurrentShop);
+  }
+  // The package rows' flags: nothing to buy, or still loading while the store is not ready.
+  void ShowPackageFlags(bool storeNotReady);
   void OpenNewTileSet(EvTileSetChanged& e);
   void UpdateToggleCheckBox(EvTileUpdateTileToggles& e);
   void BuildTileSetTab(std::optional<ConsumableType> chosen);
@@ -141,6 +147,8 @@ class ShopWindow : public Window, public IWindowContext<ShopType> {
   std::vector<platform::WeakRef<platform::GameObject>> shopElements_;
   int32_t purchaseRows_ = 0;
   bool switchingToggle_ = false;
+  // The current tab's store rows wait for the store's initialisation.
+  bool waitingForStore_ = false;
   std::vector<ConsumableType> listOfTileTogglesTypeExist_;
   std::vector<platform::WeakRef<platform::GameObject>> listOfTileToggles_;
 };
