@@ -20,7 +20,8 @@ TEST(StartUpLibrariesTest, TheGameNeedsNoLibraryItOpensOnFirstUse) {
   ASSERT_EQ(::pclose(pipe), 0) << "readelf could not read " << TC_TILECASE;
   ASSERT_NE(needed.find("libSDL2-2.0"), std::string::npos) << "no needed libraries read:\n"
                                                           << needed;
-  for (const char* lazy : {"libSDL2_mixer", "libSDL2_image", "libcurl"}) {
+  for (const char* lazy :
+       {"libSDL2_mixer", "libSDL2_image", "libSDL2_ttf", "libfontconfig", "libcurl"}) {
     EXPECT_EQ(needed.find(lazy), std::string::npos) << lazy << " is needed at start:\n" << needed;
   }
 }

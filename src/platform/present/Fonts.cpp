@@ -1,14 +1,13 @@
 #include "platform/present/Fonts.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 
 #include "platform/engine/Log.h"
+#include "platform/present/FontApi.h"
 #include "platform/present/NameTable.h"
 
 namespace tc::platform {
@@ -32,31 +31,37 @@ constexpr FaceQuery kQueries[3] = {
     {"Symbola", "Symbola", "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"},
 };
 
-// fontconfig answers with its best match even for a missing family: accept only the family
-// asked for.
+// The usual place first: asking fontconfig loads its whole configuration, milliseconds before
+// the first frame. fontconfig answers with its best match even for a missing family: accept
+// only the family asked for.
 std::string FindFontFile(const FaceQuery& q, bool& usedFontconfig) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(q.fallback, ec)) return q.fallback;
+  const FontconfigApi* fc = LoadFontconfigApi();
+  if (!fc) return {};
   usedFontconfig = true;
   std::string path;
-  if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(q.pattern))) {
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+  if (FcPattern* pattern = fc->NameParse(reinterpret_cast<const FcChar8*>(q.pattern))) {
+    fc->ConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    fc->DefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    if (FcPattern* match = fc->FontMatch(nullptr, pattern, &result)) {
       FcChar8* family = nullptr;
       FcChar8* file = nullptr;
-      if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-          FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+      if (fc->PatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+          fc->PatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
           std::string_view(reinterpret_cast<const char*>(family)) == q.family) {
         path = reinterpret_cast<const char*>(file);
       }
-      FcPatternDestroy(match);
+      fc->PatternDestroy(match);
     }
-    FcPatternDestroy(pattern);
+    fc->PatternDestroy(pattern);
   }
-  std::error_code ec;
-  if (path.empty() && std::filesystem::is_regular_file(q.fallback, ec)) path = q.fallback;
   return path;
 }
+
+// SDL_ttf, opened with the first font library; null when it cannot be.
+const TtfApi* ttfApi = nullptr;
 
 uint64_t Key(FontFace face, int px, char32_t c) {
   return (static_cast<uint64_t>(face) << 56) | (static_cast<uint64_t>(px & 0xFFFFFF) << 32) | c;
@@ -79,8 +84,11 @@ FontLibrary& FontLibrary::Instance() {
 }
 
 FontLibrary::FontLibrary() {
-  ttf_ = TTF_WasInit() > 0 || TTF_Init() == 0;
-  if (!ttf_) Log::Error(std::string("Fonts: SDL_ttf did not start: ") + TTF_GetError());
+  // Both font libraries are opened here, with the first text: a missing SDL_ttf is logged once
+  // where it is opened.
+  ttfApi = LoadTtfApi();
+  ttf_ = ttfApi && (ttfApi->WasInit() > 0 || ttfApi->Init() == 0);
+  if (ttfApi && !ttf_) Log::Error(std::string("Fonts: SDL_ttf did not start: ") + SDL_GetError());
   for (size_t i = 0; i < 3; ++i) {
     faces_[i].path = FindFontFile(kQueries[i], fontconfig_);
     if (faces_[i].path.empty()) {
@@ -93,12 +101,14 @@ FontLibrary::FontLibrary() {
 FontLibrary::~FontLibrary() {
   for (Face& f : faces_) {
     for (auto& [px, font] : f.sizes) {
-      if (font) TTF_CloseFont(font);
+      if (font) ttfApi->CloseFont(font);
     }
   }
-  if (ttf_) TTF_Quit();
+  if (ttf_) ttfApi->Quit();
   // The font lookup loaded fontconfig's configuration; give it back.
-  if (fontconfig_) FcFini();
+  if (fontconfig_) {
+    if (const FontconfigApi* fc = LoadFontconfigApi()) fc->Fini();
+  }
 }
 
 bool FontLibrary::Available(FontFace face) const {
@@ -113,8 +123,8 @@ TTF_Font* FontLibrary::Open(FontFace face, int px) {
   if (!Available(face) || px <= 0) return nullptr;
   Face& f = faces_[static_cast<size_t>(face)];
   if (const auto it = f.sizes.find(px); it != f.sizes.end()) return it->second;
-  TTF_Font* font = TTF_OpenFont(f.path.c_str(), px);
-  if (!font) Log::Error("Fonts: cannot open " + f.path + ": " + TTF_GetError());
+  TTF_Font* font = ttfApi->OpenFont(f.path.c_str(), px);
+  if (!font) Log::Error("Fonts: cannot open " + f.path + ": " + SDL_GetError());
   f.sizes.emplace(px, font);
   return font;
 }
@@ -123,7 +133,7 @@ bool FontLibrary::Provides(FontFace face, char32_t c) {
   const uint64_t key = Key(face, 0, c);
   if (const auto it = provides_.find(key); it != provides_.end()) return it->second;
   TTF_Font* font = Open(face, 32);
-  const bool has = font && TTF_GlyphIsProvided32(font, c) != 0;
+  const bool has = font && ttfApi->GlyphIsProvided32(font, c) != 0;
   provides_.emplace(key, has);
   return has;
 }
@@ -139,7 +149,7 @@ const GlyphMetrics& FontLibrary::Glyph(FontFace face, char32_t c, int px) {
   if (const auto it = metrics_.find(key); it != metrics_.end()) return it->second;
   GlyphMetrics m;
   if (TTF_Font* font = Open(face, px);
-      font && TTF_GlyphMetrics32(font, c, &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance) == 0) {
+      font && ttfApi->GlyphMetrics32(font, c, &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance) == 0) {
   } else {
     // No font: a plain estimate keeps layouts sensible.
     m = {0, px / 2, 0, px * 7 / 10, px * 11 / 20};
@@ -148,24 +158,24 @@ const GlyphMetrics& FontLibrary::Glyph(FontFace face, char32_t c, int px) {
 }
 
 int FontLibrary::Ascent(FontFace face, int px) {
-  if (TTF_Font* font = Open(face, px)) return TTF_FontAscent(font);
+  if (TTF_Font* font = Open(face, px)) return ttfApi->FontAscent(font);
   return px * 4 / 5;
 }
 
 int FontLibrary::LineHeight(FontFace face, int px) {
-  if (TTF_Font* font = Open(face, px)) return TTF_FontLineSkip(font);
+  if (TTF_Font* font = Open(face, px)) return ttfApi->FontLineSkip(font);
   return px * 6 / 5;
 }
 
 SDL_Surface* FontLibrary::RenderGlyph(FontFace face, char32_t c, int px) {
   TTF_Font* font = Open(face, px);
   if (!font) return nullptr;
-  SDL_Surface* cell = TTF_RenderGlyph32_Blended(font, c, SDL_Color{255, 255, 255, 255});
+  SDL_Surface* cell = ttfApi->RenderGlyph32_Blended(font, c, SDL_Color{255, 255, 255, 255});
   if (!cell) return nullptr;
   // The cell starts at the pen (or at the ink when it reaches left of the pen) and holds the
   // font's full height with the baseline at the ascent.
   const GlyphMetrics& m = Glyph(face, c, px);
-  SDL_Rect ink{m.minX - std::min(m.minX, 0), TTF_FontAscent(font) - m.maxY, m.maxX - m.minX,
+  SDL_Rect ink{m.minX - std::min(m.minX, 0), ttfApi->FontAscent(font) - m.maxY, m.maxX - m.minX,
                m.maxY - m.minY};
   ink.w = std::max(1, std::min(ink.w, cell->w - ink.x));
   ink.h = std::max(1, std::min(ink.h, cell->h - ink.y));

@@ -121,6 +121,7 @@ SDL_Surface* SdlRenderer::BaseFor(const DrawItem& item, const Key& key) {
   }
   const SpriteDef& def = SpriteAtlas::Get(item.sprite);
   SDL_Surface* surface = nullptr;
+  ++rasterised_;
   if (def.shape == SpriteShape::Glyph) {
     surface = FontLibrary::Instance().RenderGlyph(def.face, def.codepoint, key.param);
   } else {
@@ -142,7 +143,7 @@ SDL_Surface* SdlRenderer::BaseFor(const DrawItem& item, const Key& key) {
   return surface;
 }
 
-const SdlRenderer::Cached* SdlRenderer::TextureFor(const DrawItem& item) {
+SdlRenderer::Cached* SdlRenderer::TextureFor(const DrawItem& item) {
   const SpriteDef& def = SpriteAtlas::Get(item.sprite);
   Key key{item.sprite, 0, 0, 0, 0};
   if (def.shape == SpriteShape::Glyph) {
@@ -170,8 +171,8 @@ const SdlRenderer::Cached* SdlRenderer::TextureFor(const DrawItem& item) {
       if (tinted) {
         const uint32_t tr = (key.tint >> 16) & 0xFF, tg = (key.tint >> 8) & 0xFF,
                        tb = key.tint & 0xFF, ta = key.tint >> 24;
+        SDL_LockSurface(tinted);
         if (key.tint != 0xFFFFFFFFu) {
-          SDL_LockSurface(tinted);
           for (int y = 0; y < tinted->h; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(tinted->pixels) +
                                                     y * tinted->pitch);
@@ -184,20 +185,47 @@ const SdlRenderer::Cached* SdlRenderer::TextureFor(const DrawItem& item) {
               row[x] = a << 24 | r << 16 | g << 8 | b;
             }
           }
-          SDL_UnlockSurface(tinted);
         }
-        cached.texture = SDL_CreateTextureFromSurface(renderer_, tinted);
         cached.width = tinted->w;
         cached.height = tinted->h;
-        OpaqueBand(tinted, cached.bandBegin, cached.bandEnd);
+        if (surface_) {
+          cached.pixels.resize(static_cast<size_t>(tinted->w) * static_cast<size_t>(tinted->h));
+          cached.rows.resize(static_cast<size_t>(tinted->h));
+          for (int y = 0; y < tinted->h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                static_cast<const uint8_t*>(tinted->pixels) + y * tinted->pitch);
+            uint32_t* out = cached.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(tinted->w);
+            std::copy(row, row + tinted->w, out);
+            RowSpans& spans = cached.rows[static_cast<size_t>(y)];
+            int run = -1;
+            for (int x = 0; x <= tinted->w; ++x) {
+              const uint32_t a = x < tinted->w ? row[x] >> 24 : 0;
+              if (a != 0) {
+                if (spans.ink.end == 0) spans.ink.begin = x;
+                spans.ink.end = x + 1;
+              }
+              if (a == 0xFF && run < 0) run = x;
+              if (a != 0xFF && run >= 0) {
+                if (x - run > spans.opaque.end - spans.opaque.begin) spans.opaque = {run, x};
+                run = -1;
+              }
+            }
+          }
+        }
+        SDL_UnlockSurface(tinted);
+        if (!surface_) {
+          cached.texture = SDL_CreateTextureFromSurface(renderer_, tinted);
+          if (cached.texture) SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
+          OpaqueBand(tinted, cached.bandBegin, cached.bandEnd);
+        }
         SDL_FreeSurface(tinted);
       }
     }
-    if (cached.texture) SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
-    it = textures_.emplace(key, cached).first;
+    it = textures_.emplace(key, std::move(cached)).first;
   }
   it->second.lastUsed = frame_;
-  return it->second.texture ? &it->second : nullptr;
+  Cached& found = it->second;
+  return found.texture || !found.pixels.empty() ? &found : nullptr;
 }
 
 void SdlRenderer::Evict() {
@@ -206,7 +234,7 @@ void SdlRenderer::Evict() {
   if (textures_.size() >= 768) {
     std::erase_if(textures_, [this](auto& entry) {
       if (frame_ - entry.second.lastUsed <= 90) return false;
-      SDL_DestroyTexture(entry.second.texture);
+      if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
       return true;
     });
   }
@@ -219,14 +247,64 @@ void SdlRenderer::Evict() {
   }
 }
 
+bool SdlRenderer::PrepareItem(const DrawList& list, const DrawItem& item,
+                              const SDL_Rect& viewport, Prepared& p, SDL_Rect& opaque) {
+  p = Prepared{};
+  p.clip = viewport;
+  opaque = {0, 0, 0, 0};
+  if (item.clip >= 0 && static_cast<size_t>(item.clip) < list.clips.size()) {
+    const SDL_Rect inner = ToRect(list.clips[static_cast<size_t>(item.clip)]);
+    if (!SDL_IntersectRect(&viewport, &inner, &p.clip)) return false;
+  }
+  const Color& c = item.color;
+  // Opaque plain rectangles are filled; see-through ones (faders) blend faster as pictures.
+  if (item.sprite == SpriteAtlas::kWhite && item.rotation == 0.f && c.a >= 1.f) {
+    p.fill = true;
+    p.dst = ToRect(item.rect);
+    opaque = p.dst;
+    return true;
+  }
+  p.texture = TextureFor(item);
+  if (!p.texture) return false;
+  const Cached& t = *p.texture;
+  p.src = {0, 0, t.width, t.height};
+  const SpriteDef& def = SpriteAtlas::Get(item.sprite);
+  if (def.shape == SpriteShape::Glyph && def.inset > 0.f) {
+    const int ix = static_cast<int>(std::lround(static_cast<float>(t.width) * def.inset));
+    const int iy = static_cast<int>(std::lround(static_cast<float>(t.height) * def.inset));
+    p.src = {ix, iy, std::max(1, t.width - 2 * ix), std::max(1, t.height - 2 * iy)};
+  }
+  // Whole pixels, the picture's own size, centred where the item wants it.
+  const float cx = item.rect.x + item.rect.w * 0.5f;
+  const float cy = item.rect.y + item.rect.h * 0.5f;
+  p.dst = {static_cast<int>(std::lround(cx - static_cast<float>(p.src.w) * 0.5f)),
+           static_cast<int>(std::lround(cy - static_cast<float>(p.src.h) * 0.5f)), p.src.w,
+           p.src.h};
+  const int begin = std::max(t.bandBegin, p.src.y);
+  const int end = std::min(t.bandEnd, p.src.y + p.src.h);
+  if (item.rotation == 0.f && end > begin) {
+    opaque = {p.dst.x, p.dst.y + begin - p.src.y, p.dst.w, end - begin};
+  }
+  return true;
+}
+
 void SdlRenderer::Render(const DrawList& list) {
   ++frame_;
+  const SDL_Rect viewport = ToRect(list.viewport);
+  if (surface_) {
+    RenderToSurface(list, viewport);
+  } else {
+    RenderToWindow(list, viewport);
+  }
+  Evict();
+}
+
+void SdlRenderer::RenderToWindow(const DrawList& list, const SDL_Rect& viewport) {
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   const Color& clear = list.clearColor;
   SDL_SetRenderDrawColor(renderer_, Byte(clear.r), Byte(clear.g), Byte(clear.b), 255);
   SDL_RenderClear(renderer_);
-  const SDL_Rect viewport = ToRect(list.viewport);
   const Color& bg = list.backgroundColor;
   SDL_SetRenderDrawColor(renderer_, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
   SDL_RenderFillRect(renderer_, &viewport);
@@ -242,44 +320,9 @@ void SdlRenderer::Render(const DrawList& list) {
   for (size_t n = list.items.size(); n-- > 0;) {
     // The passes read the world's own pixels: what the canvases cover is still drawn.
     if (lens && n + 1 == list.worldItems) occluders.clear();
-    const DrawItem& item = list.items[n];
     Prepared& p = prepared[n];
-    p = Prepared{};
-    p.clip = viewport;
-    if (item.clip >= 0 && static_cast<size_t>(item.clip) < list.clips.size()) {
-      const SDL_Rect inner = ToRect(list.clips[static_cast<size_t>(item.clip)]);
-      if (!SDL_IntersectRect(&viewport, &inner, &p.clip)) continue;
-    }
-    const Color& c = item.color;
-    SDL_Rect opaque{0, 0, 0, 0};
-    // Opaque plain rectangles are filled; see-through ones (faders) blend faster as pictures.
-    if (item.sprite == SpriteAtlas::kWhite && item.rotation == 0.f && c.a >= 1.f) {
-      p.fill = true;
-      p.dst = ToRect(item.rect);
-      opaque = p.dst;
-    } else {
-      p.texture = TextureFor(item);
-      if (!p.texture) continue;
-      const Cached& t = *p.texture;
-      p.src = {0, 0, t.width, t.height};
-      const SpriteDef& def = SpriteAtlas::Get(item.sprite);
-      if (def.shape == SpriteShape::Glyph && def.inset > 0.f) {
-        const int ix = static_cast<int>(std::lround(static_cast<float>(t.width) * def.inset));
-        const int iy = static_cast<int>(std::lround(static_cast<float>(t.height) * def.inset));
-        p.src = {ix, iy, std::max(1, t.width - 2 * ix), std::max(1, t.height - 2 * iy)};
-      }
-      // Whole pixels, the picture's own size, centred where the item wants it.
-      const float cx = item.rect.x + item.rect.w * 0.5f;
-      const float cy = item.rect.y + item.rect.h * 0.5f;
-      p.dst = {static_cast<int>(std::lround(cx - static_cast<float>(p.src.w) * 0.5f)),
-               static_cast<int>(std::lround(cy - static_cast<float>(p.src.h) * 0.5f)), p.src.w,
-               p.src.h};
-      const int begin = std::max(t.bandBegin, p.src.y);
-      const int end = std::min(t.bandEnd, p.src.y + p.src.h);
-      if (item.rotation == 0.f && end > begin) {
-        opaque = {p.dst.x, p.dst.y + begin - p.src.y, p.dst.w, end - begin};
-      }
-    }
+    SDL_Rect opaque;
+    if (!PrepareItem(list, list.items[n], viewport, p, opaque)) continue;
     SDL_Rect touched;
     if (!SDL_IntersectRect(&p.dst, &p.clip, &touched)) continue;
     bool hidden = false;
@@ -326,8 +369,159 @@ void SdlRenderer::Render(const DrawList& list) {
   if (lens && list.worldItems >= list.items.size()) RunImagePasses(list);
   SDL_RenderSetClipRect(renderer_, nullptr);
   if (list.worldItems >= list.items.size() && list.worldGrading) GradeViewport(viewport, *list.worldGrading);
-  if (window_) SDL_RenderPresent(renderer_);
-  Evict();
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlRenderer::RenderToSurface(const DrawList& list, const SDL_Rect& viewport) {
+  const int width = surface_->w;
+  const int height = surface_->h;
+  auto* pixels = static_cast<uint32_t*>(surface_->pixels);
+  const auto pitch = static_cast<size_t>(surface_->pitch / 4);
+  const auto word = [](const Color& c, float alpha) {
+    return static_cast<uint32_t>(Byte(alpha)) << 24 | static_cast<uint32_t>(Byte(c.r)) << 16 |
+           static_cast<uint32_t>(Byte(c.g)) << 8 | Byte(c.b);
+  };
+  const SDL_Rect target{0, 0, width, height};
+
+  // Walked front to back first: each item keeps the spans of its rows that nothing drawn
+  // later covers opaquely, then adds its own opaque span of each row to the cover.
+  std::vector<Prepared>& prepared = prepared_;
+  prepared.resize(list.items.size());
+  segments_.clear();
+  cover_.Reset(height);
+  const bool lens = !list.imagePasses.empty();
+  for (size_t n = list.items.size(); n-- > 0;) {
+    // The passes read the world's own pixels: what the canvases cover is still drawn.
+    if (lens && n + 1 == list.worldItems) cover_.Reset(height);
+    const DrawItem& item = list.items[n];
+    Prepared& p = prepared[n];
+    SDL_Rect opaque;
+    if (!PrepareItem(list, item, viewport, p, opaque)) continue;
+    const bool turned = !p.fill && (item.rotation != 0.f || item.flipX);
+    SDL_Rect reach = p.dst;
+    if (turned && item.rotation != 0.f) {
+      // A turned picture reaches out to the box around it.
+      const double r = static_cast<double>(item.rotation) * 3.14159265358979323846 / 180.0;
+      const double w = p.dst.w, h = p.dst.h;
+      const double bw = std::abs(w * std::cos(r)) + std::abs(h * std::sin(r));
+      const double bh = std::abs(w * std::sin(r)) + std::abs(h * std::cos(r));
+      const int grow = static_cast<int>(std::ceil(std::max(bw - w, bh - h) * 0.5)) + 1;
+      reach = {p.dst.x - grow, p.dst.y - grow, p.dst.w + 2 * grow, p.dst.h + 2 * grow};
+    }
+    SDL_Rect clipped;
+    SDL_Rect touched;
+    if (!SDL_IntersectRect(&reach, &p.clip, &clipped) ||
+        !SDL_IntersectRect(&clipped, &target, &touched)) {
+      continue;
+    }
+    p.segBegin = segments_.size();
+    const int left = touched.x;
+    const int right = touched.x + touched.w;
+    for (int y = touched.y; y < touched.y + touched.h; ++y) {
+      int begin = left;
+      int end = right;
+      const RowSpans* spans = nullptr;
+      if (!p.fill && !turned) {
+        spans = &p.texture->rows[static_cast<size_t>(y - p.dst.y + p.src.y)];
+        const int shift = p.dst.x - p.src.x;
+        begin = std::max(begin, spans->ink.begin + shift);
+        end = std::min(end, spans->ink.end + shift);
+        if (begin >= end) continue;
+      }
+      open_.clear();
+      cover_.Open(y, begin, end, open_);
+      for (const Span& s : open_) segments_.push_back({y, s});
+      if (turned) continue;
+      if (spans) {
+        const int shift = p.dst.x - p.src.x;
+        begin = std::max(left, spans->opaque.begin + shift);
+        end = std::min(right, spans->opaque.end + shift);
+      }
+      if (end - begin >= 4 && skipCovered_) cover_.Cover(y, begin, end);
+    }
+    p.segEnd = segments_.size();
+    p.draw = p.segEnd > p.segBegin;
+  }
+  // Under everything: the camera's background where the world leaves it open, the clear
+  // colour outside the viewport (nothing draws there).
+  const uint32_t clear = word(list.clearColor, 1.f);
+  const uint32_t bg = word(list.backgroundColor, 1.f);
+  SDL_Rect area;
+  if (!SDL_IntersectRect(&viewport, &target, &area)) area = {0, 0, 0, 0};
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = pixels + static_cast<size_t>(y) * pitch;
+    if (y < area.y || y >= area.y + area.h) {
+      FillSpan(row, width, clear);
+      continue;
+    }
+    FillSpan(row, area.x, clear);
+    FillSpan(row + area.x + area.w, width - area.x - area.w, clear);
+    open_.clear();
+    cover_.Open(y, area.x, area.x + area.w, open_);
+    for (const Span& s : open_) FillSpan(row + s.begin, s.end - s.begin, bg);
+  }
+
+  for (size_t n = 0; n < list.items.size(); ++n) {
+    if (n == list.worldItems && (lens || list.worldGrading)) {
+      if (lens) RunImagePasses(list);
+      if (list.worldGrading) GradeViewport(viewport, *list.worldGrading);
+      SDL_RenderFlush(renderer_);
+    }
+    const Prepared& p = prepared[n];
+    if (!p.draw) continue;
+    const DrawItem& item = list.items[n];
+    if (p.fill) {
+      const uint32_t color = word(item.color, 1.f);
+      for (size_t s = p.segBegin; s < p.segEnd; ++s) {
+        const RowSegment& g = segments_[s];
+        FillSpan(pixels + static_cast<size_t>(g.row) * pitch + g.span.begin,
+                 g.span.end - g.span.begin, color);
+      }
+      continue;
+    }
+    if (item.rotation != 0.f || item.flipX) {
+      DrawTurned(item, p);
+      continue;
+    }
+    const Cached& t = *p.texture;
+    const int shift = p.dst.x - p.src.x;
+    for (size_t s = p.segBegin; s < p.segEnd; ++s) {
+      const RowSegment& g = segments_[s];
+      const int sy = g.row - p.dst.y + p.src.y;
+      const uint32_t* from = t.pixels.data() + static_cast<size_t>(sy) * static_cast<size_t>(t.width);
+      uint32_t* to = pixels + static_cast<size_t>(g.row) * pitch;
+      // Blended on either side of the row's opaque run, copied inside it.
+      const Span& o = t.rows[static_cast<size_t>(sy)].opaque;
+      const int ob = std::clamp(o.begin + shift, g.span.begin, g.span.end);
+      const int oe = std::clamp(o.end + shift, ob, g.span.end);
+      BlendSpan(to + g.span.begin, from + (g.span.begin - shift), ob - g.span.begin);
+      std::copy(from + (ob - shift), from + (oe - shift), to + ob);
+      BlendSpan(to + oe, from + (oe - shift), g.span.end - oe);
+    }
+  }
+  if (lens && list.worldItems >= list.items.size()) RunImagePasses(list);
+  if (list.worldItems >= list.items.size() && list.worldGrading) GradeViewport(viewport, *list.worldGrading);
+  SDL_RenderFlush(renderer_);
+}
+
+void SdlRenderer::DrawTurned(const DrawItem& item, const Prepared& p) {
+  Cached& t = *p.texture;
+  if (!t.texture) {
+    t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                  t.width, t.height);
+    if (!t.texture) {
+      Log::Error(std::string("SdlRenderer: no texture for a turned picture: ") + SDL_GetError());
+      return;
+    }
+    SDL_UpdateTexture(t.texture, nullptr, t.pixels.data(), t.width * 4);
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+  }
+  SDL_RenderSetClipRect(renderer_, &p.clip);
+  SDL_RenderCopyEx(renderer_, t.texture, &p.src, &p.dst, item.rotation, nullptr,
+                   item.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  // What the renderer queued is in the picture before the next span is drawn over it.
+  SDL_RenderFlush(renderer_);
 }
 
 void SdlRenderer::GradeViewport(const SDL_Rect& viewport, const GradingTable& grading) {

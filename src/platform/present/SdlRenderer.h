@@ -12,6 +12,7 @@
 #include "platform/engine/TimeSource.h"
 #include "platform/present/IRenderer.h"
 #include "platform/present/SdlClipboard.h"
+#include "platform/present/Spans.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -41,6 +42,11 @@ class SdlRenderer : public IRenderer {
   // The last frame as a PNG file; false with the error logged.
   bool SavePng(const std::string& path) const;
   size_t CachedTextures() const { return textures_.size(); }
+  // The software target leaves undrawn what a later opaque picture covers; off, it draws every
+  // item whole (to check that the skipping changes no pixel).
+  void SetSkipCovered(bool skip) { skipCovered_ = skip; }
+  // How many pictures were rasterised (shapes drawn, glyphs rendered) since it was made.
+  uint64_t Rasterised() const { return rasterised_; }
 
  private:
   SdlRenderer() = default;
@@ -60,8 +66,17 @@ class SdlRenderer : public IRenderer {
       return static_cast<size_t>(h);
     }
   };
+  // Of one row of a picture: the columns with any ink, and the longest opaque run.
+  struct RowSpans {
+    Span ink;
+    Span opaque;
+  };
   struct Cached {
+    // A window's renderer draws textures; the software target blends the pixels itself (a
+    // texture is made only for a turned or mirrored draw).
     SDL_Texture* texture = nullptr;
+    std::vector<uint32_t> pixels;
+    std::vector<RowSpans> rows;
     int width = 0, height = 0;
     int bandBegin = 0, bandEnd = 0;  // rows that are opaque throughout
     uint64_t lastUsed = 0;
@@ -73,14 +88,28 @@ class SdlRenderer : public IRenderer {
   };
   // An item ready to draw: its picture, where it goes and whether anything of it shows.
   struct Prepared {
-    const Cached* texture = nullptr;
+    Cached* texture = nullptr;
     SDL_Rect src{0, 0, 0, 0};
     SDL_Rect dst{0, 0, 0, 0};
     SDL_Rect clip{0, 0, 0, 0};
     bool fill = false;
     bool draw = false;
+    size_t segBegin = 0, segEnd = 0;  // into segments_ (software target)
   };
-  const Cached* TextureFor(const DrawItem& item);
+  struct RowSegment {
+    int row;
+    Span span;
+  };
+  Cached* TextureFor(const DrawItem& item);
+  // Clip, picture and rectangles of one item; false when nothing of it can show. `opaque` is
+  // the part that hides what lies under it, for the window's renderer.
+  bool PrepareItem(const DrawList& list, const DrawItem& item, const SDL_Rect& viewport,
+                   Prepared& p, SDL_Rect& opaque);
+  void RenderToWindow(const DrawList& list, const SDL_Rect& viewport);
+  // The software target: fills and blits on the open spans of each target row, found front
+  // to back so that nothing is drawn that a later opaque picture covers.
+  void RenderToSurface(const DrawList& list, const SDL_Rect& viewport);
+  void DrawTurned(const DrawItem& item, const Prepared& p);
   SDL_Surface* BaseFor(const DrawItem& item, const Key& key);
   void CopyInBands(const Cached& t, const SDL_Rect& src, const SDL_Rect& dst);
   void GradeViewport(const SDL_Rect& viewport, const GradingTable& grading);
@@ -95,6 +124,11 @@ class SdlRenderer : public IRenderer {
   std::unordered_map<Key, Base, KeyHash> bases_;  // untinted pixels by sprite and size
   std::vector<Prepared> prepared_;
   std::vector<SDL_Rect> occluders_;
+  RowCover cover_;
+  std::vector<RowSegment> segments_;
+  std::vector<Span> open_;
+  uint64_t rasterised_ = 0;
+  bool skipCovered_ = true;
   uint64_t frame_ = 0;
   SDL_Texture* gradeTexture_ = nullptr;
   int gradeWidth_ = 0;
