@@ -53,7 +53,7 @@ void Tile::SetBlocked(bool value) {
 void Tile::SetTopBlocked(bool value) {
   if (topBlocked_ == value) return;
   topBlocked_ = value;
-  if (!moving_) SetLook("TopBlocked", value);
+  if (!moving_) SetLook(TileLooks::Get().topBlocked, value);
   OnTopBlockedStatusChanged.Invoke(value);
 }
 
@@ -71,22 +71,22 @@ void Tile::SetIsEffectScheduled(bool value) {
 
 void Tile::SetSelected(bool value) {
   if (Selected() == value) return;
-  SetLook("Selected", value);
+  SetLook(TileLooks::Get().selected, value);
   OnSelectedStatusChanged.Invoke(value);
 }
 
 void Tile::SetMatched(bool value) {
-  SetLook("Matched", value);
+  SetLook(TileLooks::Get().matched, value);
   OnMatchedStatusChanged.Invoke(value);
 }
 
 void Tile::SetBottom(bool value) {
-  if (Bottom() != value) SetLook("Bottom", value);
+  if (Bottom() != value) SetLook(TileLooks::Get().bottom, value);
 }
 
 void Tile::SetMoving(bool moving) {
   moving_ = moving;
-  SetLook("TopBlocked", moving ? false : topBlocked_);
+  SetLook(TileLooks::Get().topBlocked, moving ? false : topBlocked_);
 }
 
 void Tile::OnPointerClick() {
@@ -186,7 +186,7 @@ void Tile::InitSpecialBehaviour(const TileSetDesc* set) {
 }
 
 void Tile::Bubbling() {
-  view.animator.SetTrigger("Bubbling");
+  view.animator.SetTrigger(TileLooks::Get().bubbling);
   if (!TransformOrNull()) return;
   if (auto* animator = GetComponent<platform::Animator>()) {
     if (animator->Controller() && animator->HasParameter("Bubbling")) animator->SetTrigger("Bubbling");
@@ -194,7 +194,7 @@ void Tile::Bubbling() {
 }
 
 void Tile::SetHidden(bool value) {
-  SetLook("Hidden", value);
+  SetLook(TileLooks::Get().hidden, value);
   if (!TransformOrNull()) return;
   if (auto* animator = GetComponent<platform::Animator>()) {
     if (animator->Controller() && animator->HasParameter("Hidden")) animator->SetBool("Hidden", value);

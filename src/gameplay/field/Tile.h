@@ -61,6 +61,27 @@ struct TileView {
   int32_t objectLayer = 0;
 };
 
+// The looks of a tile's view, interned once: read and set on every tile many times a frame.
+struct TileLooks {
+  using Id = AnimatorParameters::Id;
+  Id appeared{"Appeared"};
+  Id selected{"Selected"};
+  Id matched{"Matched"};
+  Id hidden{"Hidden"};
+  Id highlightBlocked{"HighlightBlocked"};
+  Id topBlocked{"TopBlocked"};
+  Id bottom{"Bottom"};
+  Id frozen{"Frozen"};
+  Id hint{"Hint"};
+  Id shake{"Shake"};
+  Id bubbling{"Bubbling"};
+  Id shakeNeighbor{"ShakeNeighbor"};
+  static const TileLooks& Get() {
+    static const TileLooks looks;
+    return looks;
+  }
+};
+
 // One mahjong tile on the field: 2 x 2 cells of one layer with a symbol, a special kind, its
 // place in the generated solution and the flags the free-tile rule keeps.
 class Tile : public FieldObject, public ITileMover {
@@ -153,27 +174,27 @@ class Tile : public FieldObject, public ITileMover {
   void SetIsEffectScheduled(bool value);
 
   // Looks kept by the view's animator and read back from it.
-  bool Appeared() const { return GetLook("Appeared"); }
-  void SetAppeared(bool value) { SetLook("Appeared", value); }
-  bool Selected() const { return GetLook("Selected"); }
+  bool Appeared() const { return GetLook(TileLooks::Get().appeared); }
+  void SetAppeared(bool value) { SetLook(TileLooks::Get().appeared, value); }
+  bool Selected() const { return GetLook(TileLooks::Get().selected); }
   void SetSelected(bool value);
-  bool Matched() const { return GetLook("Matched"); }
+  bool Matched() const { return GetLook(TileLooks::Get().matched); }
   void SetMatched(bool value);
-  bool Hidden() const { return GetLook("Hidden"); }
+  bool Hidden() const { return GetLook(TileLooks::Get().hidden); }
   // Also told to the animator of the tile's object, whose hidden state plays the flips.
   void SetHidden(bool value);
-  bool HighlightBlocked() const { return GetLook("HighlightBlocked"); }
-  void SetHighlightBlocked(bool value) { SetLook("HighlightBlocked", value); }
-  bool Bottom() const { return GetLook("Bottom"); }
+  bool HighlightBlocked() const { return GetLook(TileLooks::Get().highlightBlocked); }
+  void SetHighlightBlocked(bool value) { SetLook(TileLooks::Get().highlightBlocked, value); }
+  bool Bottom() const { return GetLook(TileLooks::Get().bottom); }
   void SetBottom(bool value);
-  bool Frozen() const { return GetLook("Frozen"); }
-  void SetFrozen(bool value) { SetLook("Frozen", value); }
-  bool Hint() const { return GetLook("Hint"); }
-  void SetHint(bool value) { SetLook("Hint", value); }
-  void Shake() { view.animator.SetTrigger("Shake"); }
+  bool Frozen() const { return GetLook(TileLooks::Get().frozen); }
+  void SetFrozen(bool value) { SetLook(TileLooks::Get().frozen, value); }
+  bool Hint() const { return GetLook(TileLooks::Get().hint); }
+  void SetHint(bool value) { SetLook(TileLooks::Get().hint, value); }
+  void Shake() { view.animator.SetTrigger(TileLooks::Get().shake); }
   // Also the tile animator's: its state shows the tile about to be smashed.
   void Bubbling();
-  void ShakeNeighbor() { view.animator.SetTrigger("ShakeNeighbor"); }
+  void ShakeNeighbor() { view.animator.SetTrigger(TileLooks::Get().shakeNeighbor); }
   // While the tile moves the covered look stays off; the move puts it back when it ends.
   bool Moving() const { return moving_; }
   void SetMoving(bool moving);
@@ -250,8 +271,8 @@ class Tile : public FieldObject, public ITileMover {
   void OnDestroy() override;
 
  private:
-  bool GetLook(std::string_view name) const { return view.animator.GetBool(name); }
-  void SetLook(std::string_view name, bool value) { view.animator.SetBool(name, value); }
+  bool GetLook(AnimatorParameters::Id look) const { return view.animator.GetBool(look); }
+  void SetLook(AnimatorParameters::Id look, bool value) { view.animator.SetBool(look, value); }
 };
 
 // The suit name and the letter or picture shown.

@@ -49,8 +49,8 @@ void TileRenderer::Update() {
   // A tap on a tile that cannot be taken shakes it hard, and its neighbours a little.
   auto& animator = tile_->view.animator;
   if (!animator.AnyTriggerSet()) return;
-  const bool shake = animator.ConsumeTrigger("Shake");
-  const bool neighbour = animator.ConsumeTrigger("ShakeNeighbor");
+  const bool shake = animator.ConsumeTrigger(TileLooks::Get().shake);
+  const bool neighbour = animator.ConsumeTrigger(TileLooks::Get().shakeNeighbor);
   if (shake || neighbour) {
     shakeStart_ = platform::Time::unscaledTime;
     shakeAmplitude_ = shake ? 0.06f : 0.03f;
