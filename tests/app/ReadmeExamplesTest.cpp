@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -311,10 +312,20 @@ Ran RunExample(const Example& e, const fs::path& dir) {
 TEST_P(ReadmeBlockTest, EachLineRunsAsShown) {
   // A scratch folder with the data and test files beside it: the examples' relative paths
   // resolve there, and their pictures and profiles land in it (/tmp/ is moved into it too).
-  const fs::path dir = fs::path(::testing::TempDir()) /
-                       ("readme-" + fs::path(GetParam().page).stem().string() + "-" +
-                        std::to_string(GetParam().line));
-  fs::remove_all(dir);
+  // A folder of its own each run: test runs of other checkouts on this machine share /tmp/.
+  std::string pattern = (fs::path(::testing::TempDir()) /
+                         ("readme-" + fs::path(GetParam().page).stem().string() + "-" +
+                          std::to_string(GetParam().line) + "-XXXXXX"))
+                            .string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
+  const fs::path dir = pattern;
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
+  } cleanup{dir};
   fs::create_directories(dir / "docs");
   fs::create_directories(dir / "tmp");
   const fs::path root = fs::path(TC_DATA_DIR).parent_path();
