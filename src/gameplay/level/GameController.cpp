@@ -386,7 +386,6 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
   gameState_ = State::Location;
   executor_.AddCommand(CmdEvent::Broadcast(EvGameStateChanged{}));
   executor_.AddCommand(std::make_unique<CmdLogMessage>("EnterLocationMode"));
-  QueueMapEntryScreens();
   SyncEditorModeOptions tool;
   EventManager::SyncBroadcast(tool);
   SyncPin here(currentLevelId_);
@@ -399,6 +398,7 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
         currentLevelId_.index >= minIndex && currentLevelId_.index < maxIndex) {
       currentLevelId_.index += 1;
     }
+    QueueMapEntryScreens();
     executor_.AddCommand(CmdToggleMode::UnlockInput());
     ExitLocationMode();
     EnterGameMode();
@@ -420,6 +420,8 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
   // The trail's intro comes once the map is up: the fader over a level just left is gone and
   // the player can tap it.
   executor_.AddCommand(std::make_unique<CmdShowChallengeTrailsIntroDialog>());
+  // The service's screens come over the map the player already sees, once per scene.
+  QueueMapEntryScreens();
   QueueNewCaseNotice();
   if (levelWasSuccesfullyCompleted && !tool.enabled) {
     QueueStarterPackOffer();
