@@ -527,6 +527,9 @@ void GameController::OnLevelCompleted(const EvLevelCompleted& ev) {
   const bool undealt = levelEndedEarly_;
   const bool won = !ev.stats.levelFailed;
   if (won) ShowStoryPoint(ev.id, StoryPointType::InLevelAfterLevel);
+  // The field hears of the win after this controller and only then sends the level's features
+  // on their way: they are told to go only once their flight has begun.
+  if (won) executor_.AddCommand(std::make_unique<CmdWaitEvent<EvFixedUpdate>>());
   executor_.AddCommand(CmdEvent::Broadcast(EvDeactivateLevelFeatures{}));
   executor_.AddCommand(CmdToggleUI::ShowUIWithAnimation(UIGroup::GameFieldBackground));
   const platform::Attribution::Parameters parameters{{"levelId", ToString(currentLevelId_)}};
