@@ -363,8 +363,8 @@ void RegisterRunModes(CommandLine& cli, const fs::path& dataDir) {
           ->group(kWindows);
   CLI::Option* show =
       root.add_option("--show", w->show,
-                      "open one window by name (or all, with --screenshot DIR) and picture it; "
-                      "--level FILE opens it over that level in play; map and cases picture a chapter's map "
+                      "open one window by name (or all, with --screenshot DIR) and picture it where its "
+                      "sample stands; --level FILE opens it over that level in play; map and cases picture a chapter's map "
                       "and its case carousel")
           ->type_name("NAME")
           ->needs(headless)

@@ -21,6 +21,15 @@ MainMenuWatch::MainMenuWatch() {
 
 MainMenuWatch::~MainMenuWatch() { EventManager::Unsubscribe<EvMilestoneAchieved>(this, this); }
 
+MapEntryScreensWatch::MapEntryScreensWatch() {
+  EventManager::Subscribe<EvMilestoneAchieved>(this, this, [this](const EvMilestoneAchieved& e) {
+    if (e.name == "splash_screen_started") ++started_;
+    if (e.name == "daily_bonus_completed") ++completed_;
+  });
+}
+
+MapEntryScreensWatch::~MapEntryScreensWatch() { EventManager::Unsubscribe<EvMilestoneAchieved>(this, this); }
+
 ChapterMapEntry::ChapterMapEntry(CaseId caseId, int chapter) : caseId_(caseId), chapter_(chapter) {
   EventManager::Subscribe<EvLevelStarted>(this, this, [this](const EvLevelStarted&) { levelStarted_ = true; });
 }
@@ -37,7 +46,7 @@ bool ChapterMapEntry::Step() {
     left_ = true;
     EventManager::Broadcast(EvSwitchToLocationSilently{});
   }
-  return switched_ && MapIsUp();
+  return switched_ && MapIsUp() && !screens_.Running();
 }
 
 SaveWatch::SaveWatch() {

@@ -23,6 +23,22 @@ class MainMenuWatch {
   bool open_ = false;
 };
 
+// Whether the service's screens the map entry shows once the map is up (the splash screen
+// and the daily bonus) are still running: from their first milestone to their last.
+class MapEntryScreensWatch {
+ public:
+  MapEntryScreensWatch();
+  ~MapEntryScreensWatch();
+  MapEntryScreensWatch(const MapEntryScreensWatch&) = delete;
+  MapEntryScreensWatch& operator=(const MapEntryScreensWatch&) = delete;
+
+  bool Running() const { return started_ > completed_; }
+
+ private:
+  int started_ = 0;
+  int completed_ = 0;
+};
+
 // The headless tools' way from start-up to a chapter's map: once the main menu is open it
 // switches to the chapter with choreographies skipped, and leaves at once a level the start
 // went into. Call `Step` after each frame.
@@ -33,12 +49,13 @@ class ChapterMapEntry {
   ChapterMapEntry(const ChapterMapEntry&) = delete;
   ChapterMapEntry& operator=(const ChapterMapEntry&) = delete;
 
-  // True once the chapter's map is up.
+  // True once the chapter's map is up and its entry's screens are over.
   bool Step();
   bool Switched() const { return switched_; }
 
  private:
   MainMenuWatch menu_;
+  MapEntryScreensWatch screens_;
   CaseId caseId_;
   int chapter_;
   bool switched_ = false;

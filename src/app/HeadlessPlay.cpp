@@ -155,6 +155,13 @@ void TapCurrentPin(platform::Engine& engine) {
   if (EventManager::SyncBroadcast(pin).pin) platform::TapDriver(engine).Tap(&pin.pin->GetGameObject());
 }
 
+bool CloseServiceScreen(platform::Engine& engine) {
+  const auto* page = platform::FindObjectOfType<platform::LocalServiceScreen>();
+  if (!page || !page->Shown()) return false;
+  const platform::Transform* close = page->GetTransform().Find("Page/Panel/Close");
+  return close && platform::TapDriver(engine).Tap(&close->GetGameObject());
+}
+
 bool PressPreLevelPlay(platform::Engine& engine) {
   SyncGetTopWindow top;
   EventManager::SyncBroadcast(top);

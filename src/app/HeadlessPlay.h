@@ -29,6 +29,8 @@ void AnswerWindows(platform::Engine& engine, std::vector<platform::WeakRef<Windo
                    bool retry);
 // On the map with nothing open: taps the pin of the level the record calls current.
 void TapCurrentPin(platform::Engine& engine);
+// Taps the close button of the service's own screen while it shows; false when none shows.
+bool CloseServiceScreen(platform::Engine& engine);
 // Taps Play on an open pre-level window; false when there is none to tap.
 bool PressPreLevelPlay(platform::Engine& engine);
 // Taps the main menu's Play button once it is there; true once tapped.

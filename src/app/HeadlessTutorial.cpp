@@ -228,6 +228,7 @@ int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
   platform::Random* previousRandom = platform::Random::SetCurrent(&random);
   static const char kKey = 0;
   const MainMenuWatch mainMenu;
+  const MapEntryScreensWatch entryScreens;
   long levelStartFrame = 0;
   long frame = 0;
   int code = 1;
@@ -255,11 +256,14 @@ int RunHeadlessTutorial(const HeadlessTutorialOptions& options) {
           if (pressed) EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, false});
         }
         if (pressed) AnswerWindows(engine, answered, true);
+        // The service's screens over the map are closed, as a player does to go on.
+        if (pressed) CloseServiceScreen(engine);
         if (!onMap && pressed && !TutorialTapper::StepShowing() && !PressPreLevelPlay(engine)) {
           TapCurrentPin(engine);
         }
         tapper.Frame(*id, options.step);
-        if (tapper.CurrentStep() == wanted && tapper.SettledFrames() >= options.frames) {
+        if (tapper.CurrentStep() == wanted && tapper.SettledFrames() >= options.frames &&
+            !entryScreens.Running()) {
           code = 0;
           break;
         }

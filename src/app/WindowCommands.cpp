@@ -576,6 +576,19 @@ ShowPlace SamplePlace(const Json& sample, const std::filesystem::path& dataDir, 
   return place;
 }
 
+// The pictures' samples: where each window stands and with what context.
+Json ReadSamples(const std::filesystem::path& dataDir) {
+  Json samples = Json::object();
+  platform::Engine engine(dataDir);
+  std::string error;
+  if (const auto text = engine.ReadData("windows/samples.json", &error)) {
+    std::string why;
+    if (!platform::TryParseJson(*text, "windows/samples.json", samples, why)) throw UsageError{why};
+    if (!samples.is_object()) throw UsageError{"windows/samples.json is not a JSON object"};
+  }
+  return samples;
+}
+
 // The catalogue of window templates, as the window manager reads it.
 struct Catalog {
   std::vector<std::pair<WindowID, std::string>> templates;  // id, template path
@@ -650,25 +663,23 @@ int WindowCommands::Show(const WindowShowOptions& options, const std::filesystem
   try {
     if (options.show.empty()) return TapLevel(options, out, context.Service(), dataDir);
     if (options.screenshot.empty()) throw UsageError{"--show needs --screenshot"};
+    const Json samples = ReadSamples(dataDir);
     if (options.show != "all") {
-      return ShowOne(ParseWindowName(options.show), options.context, options,
-                     ShowPlace{options.level, std::nullopt, std::nullopt}, options.screenshot, dataDir, out, false,
+      // One window stands where its sample stands, in the state the game reaches there; a
+      // level or context given on the command line takes the sample's place.
+      const WindowID id = ParseWindowName(options.show);
+      std::string sample = options.context;
+      ShowPlace place{options.level, std::nullopt, std::nullopt};
+      if (const auto it = samples.find(std::string(ToString(id))); it != samples.end()) {
+        if (sample.empty() && it->contains("context")) sample = (*it)["context"].dump();
+        if (options.level.empty()) place = SamplePlace(*it, dataDir, std::string(ToString(id)));
+        if (options.frames > 0) place.frames.reset();
+      }
+      return ShowOne(id, sample, options, place, options.screenshot, dataDir, out, false,
                      context.Service());
     }
     std::error_code ec;
     std::filesystem::create_directories(options.screenshot, ec);
-    Json samples = Json::object();
-    {
-      platform::Engine engine(dataDir);
-      std::string error;
-      if (const auto text = engine.ReadData("windows/samples.json", &error)) {
-        std::string why;
-        if (!platform::TryParseJson(*text, "windows/samples.json", samples, why)) {
-          throw UsageError{why};
-        }
-        if (!samples.is_object()) throw UsageError{"windows/samples.json is not a JSON object"};
-      }
-    }
     int code = 0;
     for (const auto& [id, path] : ReadCatalog(dataDir).templates) {
       const std::string name(ToString(id));

@@ -134,6 +134,9 @@ TEST_F(FirstSessionTest, PlayTheOpeningTheMapsTutorialsAndTheFirstLevelBackToThe
   ASSERT_EQ(View()->Fader()->Masks().size(), 1u);
   TutorialMask* ring = View()->Fader()->Masks().front().Get();
   ASSERT_NE(ring, nullptr);
+  // The service's screens come over the map as it is entered: closed first, as a player does.
+  TapThroughEntryScreens();
+  if (HasFatalFailure()) return;
   platform::CanvasLayout::Update();
   platform::ScreenRect pinRect;
   ASSERT_TRUE(platform::DrawnRect(firstPin.pin->GetGameObject(), pinRect));

@@ -59,10 +59,12 @@ class MapEntryTest : public testing::PresentedShellWorld {
   }
 };
 
-TEST_F(MapEntryTest, TheMapComesUpWithItsSoundAndItsTabsKeepOneOn) {
+TEST_F(MapEntryTest, TheMapComesUpWithItsSoundBeforeTheServicesScreensAndItsTabsKeepOneOn) {
   PlayToTheMap();
   if (HasFatalFailure()) return;
-  timeline.ExpectInOrder({"sound audio/sfx/tile_reveal.wav", "ui LocationHUDTop show"});
+  timeline.ExpectInOrder({"sound audio/sfx/tile_reveal.wav", "ui LocationHUDTop show",
+                          "milestone splash_screen_started", "milestone splash_screen_completed",
+                          "milestone daily_bonus_started", "milestone daily_bonus_completed"});
   ASSERT_NE(Tabs(), nullptr);
   EXPECT_FALSE(Tabs()->allowSwitchOff) << "on the map one tab is always on";
 

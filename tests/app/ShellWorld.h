@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Headless.h"
+#include "app/HeadlessBoot.h"
 #include "app/HeadlessPlay.h"
 #include "app/HeadlessTutorial.h"
 #include "app/AppComponents.h"
@@ -302,7 +303,17 @@ class ShellWorld : public ::testing::Test {
     }
     EventManager::Unsubscribe<EvLevelStarted>(this, &started);
     ASSERT_TRUE(there()) << timeline.Dump();
+    TapThroughEntryScreens();
     Frames(10);
+  }
+  // The service's screens over a map just entered (once per scene), each closed with a tap on
+  // its button as a player does who wants the map.
+  void TapThroughEntryScreens() {
+    for (int i = 0; i < 3000 && entryScreens->Running(); ++i) {
+      CloseServiceScreen(*engine);
+      Frames(1);
+    }
+    ASSERT_FALSE(entryScreens->Running()) << timeline.Dump();
   }
   // From the main menu, choreographies skipped, to that chapter's map.
   void SwitchToChapterMap(CaseId caseId = CaseId::TUT, int chapter = 0) {
@@ -331,10 +342,13 @@ class ShellWorld : public ::testing::Test {
   std::optional<platform::Engine> engine;
   std::optional<platform::EventSystem> events;
   std::optional<TutorialsAway> tutorialsAway;
+  std::optional<MapEntryScreensWatch> entryScreens;
   ApplicationController* app = nullptr;
 
  private:
   void Listen() {
+    entryScreens.reset();
+    entryScreens.emplace();
     EventManager::Subscribe<EvMilestoneAchieved>(
         this, &timeline,
         [this](const EvMilestoneAchieved& e) { timeline.Add("milestone " + e.name); });

@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/AppComponents.h"
@@ -30,8 +31,9 @@ using testing::Recorder;
 // A timed level played by auto-play with time between the moves, fast (every animation
 // skipped, as the balancing bot plays) and at the real pace (every animation played, the
 // out-of-time window opened and answered): both reach the same end.
+// Each level and seed is a case of its own, so that they run side by side.
 class FastPaceTest : public testing::GameDataWorld,
-                     public ::testing::WithParamInterface<std::string> {
+                     public ::testing::WithParamInterface<std::tuple<std::string, uint64_t>> {
  protected:
   void SetUp() override {
     GameDataWorld::SetUp();
@@ -69,7 +71,7 @@ class FastPaceTest : public testing::GameDataWorld,
     platform::ScopedMemoryPreferences profile;
     platform::Time::Reset();
     LevelSession::Options options;
-    options.levelFile = std::filesystem::path(TC_DATA_DIR) / "levels" / GetParam();
+    options.levelFile = std::filesystem::path(TC_DATA_DIR) / "levels" / std::get<0>(GetParam());
     options.skipChoreographies = fast;
     options.autoplay = true;
     options.matchInterval = interval;
@@ -120,47 +122,45 @@ class FastPaceTest : public testing::GameDataWorld,
 };
 
 TEST_P(FastPaceTest, TimeOutsMovesAndScoreAreTheSameAtEitherPace) {
-  std::ifstream in(std::filesystem::path(TC_DATA_DIR) / "levels" / GetParam());
+  std::ifstream in(std::filesystem::path(TC_DATA_DIR) / "levels" / std::get<0>(GetParam()));
   const nlohmann::json level = nlohmann::json::parse(in);
   const int64_t limitMs = level.value("timeToCompleteInSeconds", 0) * 1000LL;
   ASSERT_GT(limitMs, 0);
-  for (uint64_t seed = 1; seed <= 5; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    // Each move takes about the interval and the pair's flight (750 ms): the clock runs out
-    // with a few pairs to go, then runs out again, a new half minute each time. Of a few such
-    // intervals the one whose moves keep furthest from the moments the clock runs out is
-    // played (a game lost out of moves earlier is tried again for its own length).
-    int moves = static_cast<int>(level["layout"].size()) / 2;
-    int32_t interval = 0;
-    Game fast;
-    for (int attempt = 0; attempt < 4 && fast.line.is_null(); ++attempt) {
-      int shortest = moves;
-      for (const double left : {5.5, 6.5, 7.5}) {
-        if (moves - left < 2) continue;
-        const auto tried = static_cast<int32_t>(static_cast<double>(limitMs) / (moves - left)) - 750;
-        Game game = Play(seed, tried, true);
-        ASSERT_FALSE(game.line.is_null()) << "the fast game did not end";
-        shortest = std::min(shortest, game.line["moves"].get<int>());
-        if (game.line["timeOuts"].get<int>() < 2) continue;
-        if (fast.line.is_null() || game.margin > fast.margin) {
-          fast = std::move(game);
-          interval = tried;
-        }
+  const uint64_t seed = std::get<1>(GetParam());
+  // Each move takes about the interval and the pair's flight (750 ms): the clock runs out
+  // with a few pairs to go, then runs out again, a new half minute each time. Of a few such
+  // intervals the one whose moves keep furthest from the moments the clock runs out is
+  // played (a game lost out of moves earlier is tried again for its own length).
+  int moves = static_cast<int>(level["layout"].size()) / 2;
+  int32_t interval = 0;
+  Game fast;
+  for (int attempt = 0; attempt < 4 && fast.line.is_null(); ++attempt) {
+    int shortest = moves;
+    for (const double left : {5.5, 6.5, 7.5}) {
+      if (moves - left < 2) continue;
+      const auto tried = static_cast<int32_t>(static_cast<double>(limitMs) / (moves - left)) - 750;
+      Game game = Play(seed, tried, true);
+      ASSERT_FALSE(game.line.is_null()) << "the fast game did not end";
+      shortest = std::min(shortest, game.line["moves"].get<int>());
+      if (game.line["timeOuts"].get<int>() < 2) continue;
+      if (fast.line.is_null() || game.margin > fast.margin) {
+        fast = std::move(game);
+        interval = tried;
       }
-      moves = shortest;
     }
-    ASSERT_FALSE(fast.line.is_null()) << "no interval ran the clock out twice";
-    const Game real = Play(seed, interval, false);
-    ASSERT_FALSE(real.line.is_null()) << "the game at the real pace did not end";
-    // The end-of-level time bonus counts the milliseconds left, and the real pace spends a few
-    // more on its frames: the rest of the score is the same.
-    EXPECT_EQ(fast.scoreWithoutTimeBonus, real.scoreWithoutTimeBonus) << fast.line << real.line;
-    nlohmann::json a = fast.line;
-    nlohmann::json b = real.line;
-    a.erase("score");
-    b.erase("score");
-    EXPECT_EQ(a, b) << "interval " << interval;
+    moves = shortest;
   }
+  ASSERT_FALSE(fast.line.is_null()) << "no interval ran the clock out twice";
+  const Game real = Play(seed, interval, false);
+  ASSERT_FALSE(real.line.is_null()) << "the game at the real pace did not end";
+  // The end-of-level time bonus counts the milliseconds left, and the real pace spends a few
+  // more on its frames: the rest of the score is the same.
+  EXPECT_EQ(fast.scoreWithoutTimeBonus, real.scoreWithoutTimeBonus) << fast.line << real.line;
+  nlohmann::json a = fast.line;
+  nlohmann::json b = real.line;
+  a.erase("score");
+  b.erase("score");
+  EXPECT_EQ(a, b) << "interval " << interval;
 }
 
 std::vector<std::string> TimedLevels() {
@@ -174,14 +174,17 @@ std::vector<std::string> TimedLevels() {
   return names;
 }
 
-INSTANTIATE_TEST_SUITE_P(TimedLevels, FastPaceTest, ::testing::ValuesIn(TimedLevels()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param.substr(0, info.param.find('.'));
-                           for (char& c : name) {
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    TimedLevels, FastPaceTest,
+    ::testing::Combine(::testing::ValuesIn(TimedLevels()), ::testing::Range<uint64_t>(1, 6)),
+    [](const ::testing::TestParamInfo<std::tuple<std::string, uint64_t>>& info) {
+      const std::string& file = std::get<0>(info.param);
+      std::string name = file.substr(0, file.find('.'));
+      for (char& c : name) {
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name + "_seed" + std::to_string(std::get<1>(info.param));
+    });
 
 }  // namespace
 }  // namespace tc

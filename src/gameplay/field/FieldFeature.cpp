@@ -27,6 +27,12 @@ void FieldFeature::OnDestroy() {
 }
 
 void FieldFeature::OnDeactivateLevelFeatures(const EvDeactivateLevelFeatures&) {
+  // The end of a won level follows the win at once: a feature on its way lands first, so its
+  // flight is seen whole.
+  if (Moving()) {
+    destroyOnArrival_ = true;
+    return;
+  }
   platform::Engine::Current().Destroy(&GetGameObject());
 }
 
@@ -43,7 +49,10 @@ void FieldFeature::OnMoveFieldLevelFeature(const EvMoveFieldLevelFeature&) {
                                     EasingFunction::Ease::Linear);
   trajectoryOrNull_ = std::make_unique<LinearTrajectory>(
       TimerType::GameChoreographyGraphic, transform, to, saveScale ? scale : Vector3::One(), linear,
-      [this] { trajectoryOrNull_.reset(); });
+      [this] {
+        trajectoryOrNull_.reset();
+        if (destroyOnArrival_) platform::Engine::Current().Destroy(&GetGameObject());
+      });
 }
 
 void FieldFeature::Serialize(platform::Archive& a) {

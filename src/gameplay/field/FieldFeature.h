@@ -41,6 +41,7 @@ class FieldFeature : public platform::Component {
 
  private:
   std::unique_ptr<LinearTrajectory> trajectoryOrNull_;
+  bool destroyOnArrival_ = false;
 };
 
 // A feature whose animator counts the levels won with it.

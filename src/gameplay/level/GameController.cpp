@@ -388,7 +388,6 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
   gameState_ = State::Location;
   executor_.AddCommand(CmdEvent::Broadcast(EvGameStateChanged{}));
   executor_.AddCommand(std::make_unique<CmdLogMessage>("EnterLocationMode"));
-  QueueMapEntryScreens();
   SyncEditorModeOptions tool;
   EventManager::SyncBroadcast(tool);
   SyncPin here(currentLevelId_);
@@ -401,6 +400,7 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
         currentLevelId_.index >= minIndex && currentLevelId_.index < maxIndex) {
       currentLevelId_.index += 1;
     }
+    QueueMapEntryScreens();
     executor_.AddCommand(CmdToggleMode::UnlockInput());
     ExitLocationMode();
     EnterGameMode();
@@ -422,6 +422,8 @@ void GameController::EnterLocationMode(bool startUpEnter, bool levelWasSuccesful
   // The trail's intro comes once the map is up: the fader over a level just left is gone and
   // the player can tap it.
   executor_.AddCommand(std::make_unique<CmdShowChallengeTrailsIntroDialog>());
+  // The service's screens come over the map the player already sees, once per scene.
+  QueueMapEntryScreens();
   QueueNewCaseNotice();
   if (levelWasSuccesfullyCompleted && !tool.enabled) {
     QueueStarterPackOffer();
@@ -527,6 +529,9 @@ void GameController::OnLevelCompleted(const EvLevelCompleted& ev) {
   const bool undealt = levelEndedEarly_;
   const bool won = !ev.stats.levelFailed;
   if (won) ShowStoryPoint(ev.id, StoryPointType::InLevelAfterLevel);
+  // The field hears of the win after this controller and only then sends the level's features
+  // on their way: they are told to go only once their flight has begun.
+  if (won) executor_.AddCommand(std::make_unique<CmdWaitEvent<EvFixedUpdate>>());
   executor_.AddCommand(CmdEvent::Broadcast(EvDeactivateLevelFeatures{}));
   executor_.AddCommand(CmdToggleUI::ShowUIWithAnimation(UIGroup::GameFieldBackground));
   const platform::Attribution::Parameters parameters{{"levelId", ToString(currentLevelId_)}};
