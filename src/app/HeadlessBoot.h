@@ -33,6 +33,7 @@ class MapEntryScreensWatch {
   MapEntryScreensWatch& operator=(const MapEntryScreensWatch&) = delete;
 
   bool Running() const { return started_ > completed_; }
+  int Completed() const { return completed_; }
 
  private:
   int started_ = 0;

@@ -169,6 +169,7 @@ int RunTrail(const TrailOptions& options) {
   platform::Random* previousRandom = platform::Random::SetCurrent(&random);
   static const char kKey = 0;
   const MainMenuWatch mainMenu;
+  const MapEntryScreensWatch entryScreens;
   const SaveWatch saves;
   bool inLevel = false;
   int wins = 0;
@@ -244,7 +245,9 @@ int RunTrail(const TrailOptions& options) {
           EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, true});
           EventManager::Broadcast(EvLoadLastPlayedStoryScene{});
         }
-        if (story && !asked && !inLevel && MapIsUp()) {
+        // The service's screens over the map are closed first, as a player does to go on.
+        if (story && !inLevel && MapIsUp()) CloseServiceScreen(engine);
+        if (story && !asked && !inLevel && MapIsUp() && !entryScreens.Running()) {
           SyncChallengeTrailState s;
           EventManager::SyncBroadcast(s);
           if (StateName(s) != "running" || options.play == 0) {

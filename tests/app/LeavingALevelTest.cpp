@@ -57,6 +57,7 @@ class LeavingALevelTest : public testing::ShellWorld {
     EventManager::Subscribe<EvLevelCompleted>(this, this, [this](const EvLevelCompleted& e) { results.push_back(e); });
     EventManager::Broadcast(EvSetVariable<bool>{GameVariable::SkipChoreographies, skipChoreographies});
     RecordWins(CaseId::TUT, 0, index);
+    const int screensBefore = entryScreens->Completed();
     Tap("MainMenu/Play");
     // What the map opens with is answered as a player does: a new trail's notice is closed.
     std::vector<platform::WeakRef<Window>> answered;
@@ -65,6 +66,8 @@ class LeavingALevelTest : public testing::ShellWorld {
       AnswerWindows(*engine, answered, false);
     }
     ASSERT_TRUE(MapIsUp()) << timeline.Dump();
+    TapThroughEntryScreens(screensBefore);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(Top(), nullptr) << ToString(Top()->id);
     SyncPin pin(LevelId(CaseId::TUT, index));
     ASSERT_NE(EventManager::SyncBroadcast(pin).pin, nullptr);

@@ -162,6 +162,9 @@ TEST_F(RestoreFlowTest, RestoringFromSettingsRegrantsNothingAlreadyGranted) {
   Tap("MainMenu/Play");
   for (int i = 0; i < 2400 && !MapIsUp(); ++i) Frames(1);
   ASSERT_TRUE(MapIsUp()) << timeline.Dump();
+  // The daily bonus over the map grants its coins: the balance is taken once it is done.
+  TapThroughEntryScreens();
+  ASSERT_FALSE(HasFatalFailure());
   std::vector<std::string> purchased;
   EventManager::Subscribe<EvIapPurchased>(this, &purchased,
                                           [&](const EvIapPurchased& e) { purchased.push_back(e.transactionId); });

@@ -307,10 +307,15 @@ class ShellWorld : public ::testing::Test {
     Frames(10);
   }
   // The service's screens over a map just entered (once per scene), each closed with a tap on
-  // its button as a player does who wants the map.
-  void TapThroughEntryScreens() {
-    for (int i = 0; i < 3000 && entryScreens->Running(); ++i) {
-      CloseServiceScreen(*engine);
+  // its button as a player does who wants the map. With choreographies played they start a
+  // while after the map is up: pass the count of screens completed before the entry to wait
+  // for this entry's.
+  void TapThroughEntryScreens(int completedBefore = -1) {
+    bool shown = true;
+    for (int i = 0; i < 3000 && (shown || entryScreens->Running() ||
+                                 entryScreens->Completed() <= completedBefore);
+         ++i) {
+      shown = CloseServiceScreen(*engine);
       Frames(1);
     }
     ASSERT_FALSE(entryScreens->Running()) << timeline.Dump();

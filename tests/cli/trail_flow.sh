@@ -20,7 +20,7 @@ if grep '"result": "failed"' "$dir/trail.txt" | grep -qv '"stars": 0,'; then
   fail "a lost level with stars"
 fi
 tail -n 1 "$dir/trail.txt" | grep -q \
-  '^{"state": "running", "event": "CT_CT001", "timeLeftMs": [0-9]*, "stars": 6, "rewardGrantedIndex": 1, "isNew": false, "granted": \[{"type": "Coins", "count": 50}\]}$' ||
+  '^{"state": "running", "event": "CT_CT001", "timeLeftMs": [0-9]*, "stars": 6, "rewardGrantedIndex": 1, "isNew": false, "granted": \[{"type": "Coins", "count": 50}\], "startPopupTaps": 0}$' ||
   fail "running trail, six stars and the first tier's coins expected"
 [ -s "$dir/trail.png" ] || fail "no picture"
 # A second start-up grants nothing more.
