@@ -212,5 +212,23 @@ TEST_F(FirstSessionTest, APinTappedBeforeItsStepOpensItsWindowAndTheStepStaysAwa
   EXPECT_EQ(steps.back(), "tutorial_Pin_step_1 on the map, nothing open");
 }
 
+// The same for a window of the map's bars opened while the welcome is up: the pin's step does
+// not cover the shop, and comes once the shop is closed.
+TEST_F(FirstSessionTest, TheShopOpenedDuringTheWelcomeKeepsThePinStepAwayUntilItCloses) {
+  PlayToTheWelcome();
+  if (HasFatalFailure()) return;
+  Tap("LocationHUD/Bottom/Content/Buttons/LocationHUDBottom/Shop");
+  ASSERT_TRUE(StepUntil([] { return Top() && Top()->id == WindowID::Shop && Top()->Opened(); }, 600))
+      << timeline.Dump();
+  Frames(600);
+  ASSERT_NE(Top(), nullptr);
+  EXPECT_EQ(Top()->id, WindowID::Shop);
+  EXPECT_FALSE(View() && View()->Visible()) << "a step is up over the shop";
+
+  platform::TapDriver(*engine).Back();
+  ASSERT_TRUE(StepUntil([&] { return !Top() && StepSettled(); }, 600)) << timeline.Dump();
+  EXPECT_EQ(steps.back(), "tutorial_Pin_step_1 on the map, nothing open");
+}
+
 }  // namespace
 }  // namespace tc
