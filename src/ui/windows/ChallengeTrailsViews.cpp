@@ -61,6 +61,7 @@ ChallengeTrailsView::~ChallengeTrailsView() { OnDisable(); }
 
 void ChallengeTrailsView::OnEnable() {
   EventManager::Subscribe<&ChallengeTrailsView::OnStateChanged>(this);
+  EventManager::Subscribe<&ChallengeTrailsView::OnChapterInitialized>(this);
   ValidateState();
 }
 
@@ -68,6 +69,7 @@ void ChallengeTrailsView::Start() { ValidateState(); }
 
 void ChallengeTrailsView::OnDisable() {
   EventManager::Unsubscribe<&ChallengeTrailsView::OnStateChanged>(this);
+  EventManager::Unsubscribe<&ChallengeTrailsView::OnChapterInitialized>(this);
 }
 
 void ChallengeTrailsView::ValidateState() {

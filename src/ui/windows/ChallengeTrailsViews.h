@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gameplay/level/LevelEvents.h"
 #include "gameplay/profile/ChallengeTrailEvents.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Template.h"
@@ -57,6 +58,8 @@ class ChallengeTrailsView : public platform::Component {
 
  private:
   void OnStateChanged(const EvChallengeTrailsStateChanged&) { ValidateState(); }
+  // The bars outlive a chapter switch: the panel asks again once the trail's chapter is up.
+  void OnChapterInitialized(const EvChapterInitialized&) { ValidateState(); }
 };
 
 // The countdowns of the running and the upcoming event.
