@@ -500,7 +500,11 @@ class Session {
         return true;
       }
       if (o.GetComponent<TileTapTarget>()) return true;
-      if (!o.GetComponent<platform::Selectable>() && !platform::TakesTaps(o)) return true;
+      // A switched-off button takes no tap in the game, so it is no control here either.
+      const auto selectables = o.GetComponents<platform::Selectable>();
+      const bool selectable = std::any_of(selectables.begin(), selectables.end(),
+                                          [](const platform::Selectable* s) { return s->Enabled(); });
+      if (!selectable && !platform::TakesTaps(o)) return true;
       if (below(o)) return true;
       const platform::TapPoint p = platform::FindTapPoint(&o);
       if (p) add(o, p.point);
