@@ -190,44 +190,40 @@ TEST_F(FirstSessionTest, PlayTheOpeningTheMapsTutorialsAndTheFirstLevelBackToThe
   EXPECT_EQ(results.size(), 1u);
 }
 
-// A player who taps the first pin while the welcome is up, before the pin's step has come:
-// the pin's window opens, and the step waits for the map instead of covering the window with
-// a ring that opens nothing; closed by the back key, the window gives the map back to it.
-TEST_F(FirstSessionTest, APinTappedBeforeItsStepOpensItsWindowAndTheStepStaysAway) {
+// A window opened while the welcome is up, before the pin's step has come: the step waits for
+// the map instead of covering the window (with a ring that opens nothing); closed by the back
+// key, the window gives the map back to it.
+class PinStepWaitTest : public FirstSessionTest {
+ protected:
+  void ExpectTheStepToWaitFor(WindowID id) {
+    ASSERT_TRUE(StepUntil([id] { return Top() && Top()->id == id && Top()->Opened(); }, 600))
+        << timeline.Dump();
+    Frames(600);
+    ASSERT_NE(Top(), nullptr);
+    EXPECT_EQ(Top()->id, id);
+    EXPECT_FALSE(View() && View()->Visible()) << "a step is up over " << ToString(id);
+    EXPECT_FALSE(timeline.Contains("Prelevel window not found")) << timeline.Dump();
+
+    platform::TapDriver(*engine).Back();
+    ASSERT_TRUE(StepUntil([&] { return !Top() && StepSettled(); }, 600)) << timeline.Dump();
+    EXPECT_EQ(steps.back(), "tutorial_Pin_step_1 on the map, nothing open");
+  }
+};
+
+TEST_F(PinStepWaitTest, APinTappedBeforeItsStepOpensItsWindowAndTheStepStaysAway) {
   PlayToTheWelcome();
   if (HasFatalFailure()) return;
   SyncPin firstPin(LevelId(CaseId::TUT, 0));
   ASSERT_NE(EventManager::SyncBroadcast(firstPin).pin, nullptr);
   Tap(&firstPin.pin->GetGameObject());
-  ASSERT_TRUE(StepUntil([] { return Top() && Top()->id == WindowID::PreLevel && Top()->Opened(); }, 600))
-      << timeline.Dump();
-  Frames(600);
-  ASSERT_NE(Top(), nullptr);
-  EXPECT_EQ(Top()->id, WindowID::PreLevel);
-  EXPECT_FALSE(View() && View()->Visible()) << "a step is up over the pin's window";
-  EXPECT_FALSE(timeline.Contains("Prelevel window not found")) << timeline.Dump();
-
-  platform::TapDriver(*engine).Back();
-  ASSERT_TRUE(StepUntil([&] { return !Top() && StepSettled(); }, 600)) << timeline.Dump();
-  EXPECT_EQ(steps.back(), "tutorial_Pin_step_1 on the map, nothing open");
+  ExpectTheStepToWaitFor(WindowID::PreLevel);
 }
 
-// The same for a window of the map's bars opened while the welcome is up: the pin's step does
-// not cover the shop, and comes once the shop is closed.
-TEST_F(FirstSessionTest, TheShopOpenedDuringTheWelcomeKeepsThePinStepAwayUntilItCloses) {
+TEST_F(PinStepWaitTest, TheShopOpenedDuringTheWelcomeKeepsThePinStepAwayUntilItCloses) {
   PlayToTheWelcome();
   if (HasFatalFailure()) return;
   Tap("LocationHUD/Bottom/Content/Buttons/LocationHUDBottom/Shop");
-  ASSERT_TRUE(StepUntil([] { return Top() && Top()->id == WindowID::Shop && Top()->Opened(); }, 600))
-      << timeline.Dump();
-  Frames(600);
-  ASSERT_NE(Top(), nullptr);
-  EXPECT_EQ(Top()->id, WindowID::Shop);
-  EXPECT_FALSE(View() && View()->Visible()) << "a step is up over the shop";
-
-  platform::TapDriver(*engine).Back();
-  ASSERT_TRUE(StepUntil([&] { return !Top() && StepSettled(); }, 600)) << timeline.Dump();
-  EXPECT_EQ(steps.back(), "tutorial_Pin_step_1 on the map, nothing open");
+  ExpectTheStepToWaitFor(WindowID::Shop);
 }
 
 }  // namespace
